@@ -1,0 +1,87 @@
+#include "console/console.hpp"
+
+#include "console/console_errors.hpp"
+#include "console/redirected_input.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// The line editor's keys from the keyboard buffer.
+class KeyboardSource final : public KeySource {
+public:
+    explicit KeyboardSource(Console& console) : console_(console) {}
+    bool key_waiting() override { return console_.key_waiting(); }
+    KeyPress next_key() override { return console_.wait_key(); }
+    void discard_waiting() override {
+        console_.key_waiting();  // what the platform already holds was typed before, too
+        console_.keyboard().clear();
+    }
+
+private:
+    Console& console_;
+};
+
+}  // namespace
+
+Console::Console(Platform& platform, ConsoleStreams streams)
+    : platform_(platform),
+      streams_(streams),
+      tones_(static_cast<ToneHost&>(*this)),
+      keyboard_source_(std::make_unique<KeyboardSource>(*this)) {
+    if (streams_.input_redirected) {
+        redirected_source_ = std::make_unique<RedirectedInput>(streams_.input_fd);
+    }
+}
+
+Console::~Console() = default;
+
+Text Console::input_line(const Text& prompt) {
+    KeySource& keys = redirected_source_ ? *redirected_source_ : *keyboard_source_;
+    return read_line(screen_, keys, *this, prompt);
+}
+
+void Console::present_if_changed() {
+    if (!screen_.changed) return;
+    platform_.present(render_frame(screen_));
+    screen_.changed = false;
+}
+
+void Console::take(const InputEvent& event) {
+    if (event.kind == InputEvent::Kind::quit) {
+        quit_requested_ = true;
+    } else {
+        keyboard_.push(event.key);
+    }
+}
+
+bool Console::key_waiting() {
+    if (quit_requested_) throw QuitRequested{};
+    present_if_changed();
+    const Nanos now = platform_.now();
+    while (const auto event = platform_.wait_event(now)) {
+        take(*event);
+        if (quit_requested_) throw QuitRequested{};
+    }
+    return !keyboard_.empty();
+}
+
+KeyPress Console::wait_key() {
+    while (!key_waiting()) {
+        if (const auto event = platform_.wait_event(std::nullopt)) take(*event);
+    }
+    return *keyboard_.pop();
+}
+
+void Console::wait_until(Nanos deadline) {
+    if (quit_requested_) throw QuitRequested{};
+    present_if_changed();
+    while (platform_.now() < deadline) {
+        const auto event = platform_.wait_event(deadline);
+        if (!event) continue;
+        take(*event);
+        if (quit_requested_) throw QuitRequested{};
+    }
+}
+
+}  // namespace zumplek

@@ -1,0 +1,57 @@
+// The tone player: tones queued by play_tone sound one after another while the program goes
+// on. Its state (what sounds, how many timer periods are left, what waits) is kept against the
+// program's clock, not the audio device, so timing and the waiting rule are the same with or
+// without a sound card.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/platform.hpp"
+
+namespace zumplek {
+
+// What the player needs from the console.
+class ToneHost {
+public:
+    virtual ~ToneHost() = default;
+    virtual Nanos now() const = 0;
+    // Sleeps until `deadline`; keys typed meanwhile go to the keyboard buffer.
+    virtual void wait_until(Nanos deadline) = 0;
+    virtual void speaker_play(const ToneSegment& tone) = 0;
+    virtual void speaker_stop(Nanos at) = 0;
+};
+
+class TonePlayer {
+public:
+    explicit TonePlayer(ToneHost& host) : host_(host) {}
+
+    // Queues a tone of `frequency` Hz (0: a silent pause) lasting `duration` tone units (33
+    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has two or more
+    // periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
+    // queued nothing. A zero duration silences the player at once.
+    void play_tone(int frequency, double duration);
+
+    // The line editor's bell: waits until no tone sounds or waits, then a short beep.
+    void bell();
+
+    // Stops at once, cutting off what sounds (the program's end).
+    void stop();
+
+    // For tests and the lifecycle: whether a tone sounds or waits at program time `t`.
+    bool busy_at(Nanos t) const;
+
+private:
+    ToneHost& host_;
+    // Implementation state: the current run and its scheduled tones.
+    struct Scheduled {
+        std::uint64_t first_period;
+        std::uint32_t length;
+        std::uint16_t divisor;
+    };
+    bool running_ = false;
+    Nanos run_start_{0};
+    std::deque<Scheduled> scheduled_;
+};
+
+}  // namespace zumplek

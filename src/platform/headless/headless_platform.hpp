@@ -1,0 +1,21 @@
+// The headless backend: no window and no audio device. Keys and the passing of time come from
+// a script, on a virtual clock, so a whole pass replays in a moment and the same way each time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.hpp"
+#include "platform/headless/script.hpp"
+
+namespace zumplek {
+
+struct HeadlessOptions {
+    Script script;
+    std::optional<std::string> audio_out;  // WAV capture of everything the speaker played
+};
+
+std::unique_ptr<Platform> make_headless_platform(HeadlessOptions options);
+
+}  // namespace zumplek

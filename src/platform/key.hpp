@@ -1,0 +1,81 @@
+// One key press as a backend delivers it to the console's keyboard buffer.
+//
+// Typed characters arrive already in code page 437 (from the desktop's text input, or a
+// script's `type` line). Keys that type no character (editing, function and Ctrl/Alt keys)
+// arrive as a Key with its modifiers; the line editor decides what each means.
+#pragma once
+
+#include <cstdint>
+
+namespace zumplek {
+
+enum class Key : std::uint8_t {
+    none,  // KeyPress::Kind::character and ::no_form
+    enter,
+    escape,
+    backspace,
+    tab,
+    space,
+    delete_key,
+    insert,
+    home,
+    end,
+    left,
+    right,
+    up,
+    down,
+    page_up,
+    page_down,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    break_key,     // Pause/Break; with Ctrl it is the PC's Ctrl+Break
+    scroll_lock,   // with Ctrl, also Ctrl+Break on keyboards that have it
+    print_screen,  //
+    keypad_5,      // the keypad's 5 with Num Lock off
+    symbol,        // a key that types `symbol` when pressed alone (a-z, 0-9, punctuation),
+                   // reported only when Ctrl or Alt is held
+};
+
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;  // the left Alt; AltGr is never Alt
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+struct KeyPress {
+    enum class Kind : std::uint8_t {
+        character,  // `character` is the code-page-437 code of what was typed: 32..255 from
+                    // typed text; redirected input also gives control codes 1..31, which act
+                    // as the Ctrl key of that code (13 is Enter, 8 Backspace, 9 Tab, ...)
+        no_form,    // a character was typed that code page 437 cannot hold
+        key,        // `key` with `modifiers` (and `symbol` for Key::symbol)
+    };
+    Kind kind = Kind::key;
+    std::uint8_t character = 0;
+    Key key = Key::none;
+    Modifiers modifiers{};
+    char symbol = 0;  // for Key::symbol: the lower-case letter, digit or punctuation mark
+
+    static KeyPress typed(std::uint8_t code) { return {Kind::character, code, Key::none, {}, 0}; }
+    static KeyPress unmappable() { return {Kind::no_form, 0, Key::none, {}, 0}; }
+    static KeyPress pressed(Key key, Modifiers modifiers = {}) {
+        return {Kind::key, 0, key, modifiers, 0};
+    }
+    static KeyPress with_symbol(char symbol, Modifiers modifiers) {
+        return {Kind::key, 0, Key::symbol, modifiers, symbol};
+    }
+    friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
+}  // namespace zumplek

@@ -1,0 +1,27 @@
+// The SDL2 backend: the screen in a window (or full screen) at 4:3 with sharp, even pixels,
+// keys from the desktop's keyboard, tones from the audio device.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace zumplek {
+
+struct SdlOptions {
+    bool fullscreen = false;
+    std::optional<std::string> audio_out;  // WAV capture of what the speaker played
+};
+
+// The display could not be opened; what() names the cause.
+class DisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options);
+
+}  // namespace zumplek

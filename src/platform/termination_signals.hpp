@@ -1,0 +1,30 @@
+// SIGINT, SIGTERM and SIGHUP end the program at once, through its closing steps: a watcher
+// thread turns them into a quit request that the backend's wait_event returns.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace zumplek {
+
+class TerminationSignals {
+public:
+    // Blocks the three signals in the calling thread, which every thread started later
+    // inherits, so construct this before any other thread exists (before SDL_Init). `notify`
+    // runs on the watcher thread when a signal comes (the SDL backend wakes its event wait).
+    explicit TerminationSignals(std::function<void()> notify = {});
+    ~TerminationSignals();  // stops the watcher and restores the signal mask
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    bool requested() const { return requested_.load(); }
+
+private:
+    std::function<void()> notify_;
+    std::atomic<bool> requested_{false};
+    int wake_fd_ = -1;  // tells the watcher to stop
+    std::thread watcher_;
+};
+
+}  // namespace zumplek

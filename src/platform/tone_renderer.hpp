@@ -1,0 +1,49 @@
+// The speaker's sound: the tones of the tone player rendered as a band-limited square wave,
+// 16-bit mono at 48,000 samples a second. Both backends use it: the SDL audio callback to
+// play, the headless backend (and the capture of either) to write a WAV file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/platform.hpp"
+
+namespace zumplek {
+
+inline constexpr int SAMPLE_RATE = 48'000;
+
+// Samples from a run's start to the start of the timer period `periods`, exactly:
+// floor(periods x 2048 x 48000 / 1,193,180), in 64-bit integers so that nothing drifts.
+std::int64_t samples_for_periods(std::uint64_t periods);
+
+// The first sample at or after program time `t` on a clock that starts at sample 0 at time 0.
+std::int64_t sample_at(Nanos t);
+
+class ToneRenderer {
+public:
+    // Schedules `tone`, whose run began at sample `run_start_sample`. Tones of one run follow
+    // one another exactly; a tone of a new run starts a new run.
+    void play(const ToneSegment& tone, std::int64_t run_start_sample);
+    // Silence from sample `at` on; every tone scheduled so far is dropped from there.
+    void stop(std::int64_t at);
+
+    // Renders the next `count` samples, from position() on, and advances position().
+    void render(std::int16_t* out, std::size_t count);
+    std::int64_t position() const { return position_; }
+
+    // The amplitude of the square wave (well below full scale, as a speaker is not loud).
+    static constexpr std::int16_t AMPLITUDE = 8000;
+
+private:
+    struct Scheduled {
+        std::int64_t begin;  // first sample
+        std::int64_t end;    // one past the last sample
+        std::uint16_t divisor;
+    };
+    std::deque<Scheduled> tones_;
+    std::int64_t position_ = 0;
+    double phase_ = 0.0;  // 0..1 within the current square-wave cycle
+};
+
+}  // namespace zumplek
