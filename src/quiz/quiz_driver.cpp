@@ -1,0 +1,33 @@
+// The order of one pupil's pass, repeated for pupil after pupil.
+#include "quiz/quiz_driver.hpp"
+
+#include "quiz/quiz_clock.hpp"
+#include "quiz/quiz_screens.hpp"
+#include "quiz/quiz_state.hpp"
+
+namespace zumplek {
+
+void run_quiz(Console& console, const OperatorWords& words) {
+    QuizState state;
+    for (;;) {
+        show_title_screen(console, state);
+        show_instruction_screen(console, state);
+
+        start_clock(console);
+        state.error_count = 0;
+        state.question_number = 1;
+        state.question_index = 0;
+
+        do {
+            ask_question(console, state);
+        } while (questions_continue(console, state));
+
+        if (!finished_in_time(console, state)) {
+            show_time_up_screen(console, state);
+        }
+
+        show_results(console, state, words);  // returns on the restart word
+    }
+}
+
+}  // namespace zumplek

@@ -1,0 +1,21 @@
+// The quiz's one record: what the pupil typed last at each prompt and the three counters of
+// the pass. It lives as long as the program; every screen of the quiz reads and writes it.
+#pragma once
+
+#include "text/text.hpp"
+
+namespace zumplek {
+
+struct QuizState {
+    Text student_name;    // the name typed on the title screen
+    Text start_reply;     // the last reply at the instruction screen's start prompt
+    Text answer;          // the symbol typed in the current question turn
+    Text continue_reply;  // what was typed at a continue prompt; never looked at
+    Text operator_word;   // the last line typed at the results screen's final prompt
+
+    int error_count = 0;      // wrong answers, plus unanswered questions once time is up
+    int question_number = 0;  // the turn being asked; one higher after its status lines
+    int question_index = 0;   // the row of the question table being asked (1-based)
+};
+
+}  // namespace zumplek
