@@ -1,0 +1,117 @@
+// A quiz on the headless backend, for tests: a script of typed lines and waits, a real
+// Console on the virtual clock, and the tones the speaker was given.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/console_errors.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "platform/headless/script.hpp"
+#include "screen_text.hpp"
+
+namespace zumplek::testing {
+
+// Builds a script line by line: each typed line is its characters and Enter, all at once.
+class ScriptBuilder {
+  public:
+    // `utf8` as a pupil types it (code page 437 characters only).
+    ScriptBuilder& line(std::string_view utf8) {
+        Text text;
+        EXPECT_TRUE(text_from_utf8(utf8, text)) << utf8;
+        ScriptKeys keys;
+        for (std::size_t i = 0; i < text.size(); ++i) keys.keys.push_back(KeyPress::typed(text[i]));
+        keys.keys.push_back(KeyPress::pressed(Key::enter));
+        add(std::move(keys));
+        return *this;
+    }
+    ScriptBuilder& lines(const std::vector<std::string>& utf8_lines) {
+        for (const std::string& l : utf8_lines) line(l);
+        return *this;
+    }
+    ScriptBuilder& wait(double seconds) {
+        add(ScriptWait{std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(seconds))});
+        return *this;
+    }
+    Script build() const { return script_; }
+
+  private:
+    void add(ScriptStep step) {
+        script_.lines.push_back({static_cast<int>(script_.lines.size()) + 1, std::move(step)});
+    }
+    Script script_{"test script", {}};
+};
+
+// Passes everything on to the headless platform and keeps the tones the speaker was given.
+class RecordingPlatform final : public Platform {
+  public:
+    explicit RecordingPlatform(std::unique_ptr<Platform> inner) : inner_(std::move(inner)) {}
+    void present(const Frame& frame) override { inner_->present(frame); }
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        return inner_->wait_event(deadline);
+    }
+    Nanos now() const override { return inner_->now(); }
+    void speaker_play(const ToneSegment& tone) override {
+        tones.push_back(tone);
+        inner_->speaker_play(tone);
+    }
+    void speaker_stop(Nanos at) override { inner_->speaker_stop(at); }
+
+    std::vector<ToneSegment> tones;
+
+  private:
+    std::unique_ptr<Platform> inner_;
+};
+
+// The timer divisor that gives `hz`, as the tone player sets it.
+inline std::uint16_t divisor_for(int hz) {
+    return static_cast<std::uint16_t>(TIMER_HZ / hz);
+}
+inline constexpr std::uint32_t PERIODS_PER_TONE_UNIT = 33;
+
+// The symbols of the question table, in its order.
+inline const std::vector<std::string> ALL_SYMBOLS = {
+    "H", "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
+    "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
+
+class QuizFixture : public ::testing::Test {
+  protected:
+    // A console whose keys and time come from `script`; the screen is selected, as after the
+    // title screen's first calls.
+    void start(const ScriptBuilder& script) {
+        auto headless = make_headless_platform(HeadlessOptions{script.build(), std::nullopt});
+        platform_ = std::make_unique<RecordingPlatform>(std::move(headless));
+        console_ = std::make_unique<Console>(*platform_, ConsoleStreams{});
+    }
+
+    Console& console() { return *console_; }
+    const ScreenState& screen() { return console_->screen(); }
+    const std::vector<ToneSegment>& tones() { return platform_->tones; }
+
+    // The row as the pupil reads it, as UTF-8, trailing blanks removed.
+    std::string row(int r) { return row_utf8(screen(), r); }
+    // `length` cells from (r, column), as UTF-8.
+    std::string cells(int r, int column, int length) {
+        std::string bytes;
+        for (int c = column; c < column + length; ++c)
+            bytes += static_cast<char>(cell_code(screen(), r, c));
+        return Text::from_bytes(bytes).to_utf8();
+    }
+    int colour(int r, int column) { return cell_colour(screen(), r, column); }
+    int pixel(int x, int y) {
+        return screen().pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
+    }
+
+  private:
+    std::unique_ptr<RecordingPlatform> platform_;
+    std::unique_ptr<Console> console_;
+};
+
+}  // namespace zumplek::testing
