@@ -42,9 +42,11 @@ TEST(ElementQuestions, HoldsThirtyRowsFromHydrogenToLead) {
         ASSERT_TRUE(text_from_utf8(ALL_SYMBOLS[static_cast<std::size_t>(k - 1)], symbol));
         EXPECT_EQ(q.symbol, symbol) << k;
         const bool short_label = k == 4 || k == 6;
-        EXPECT_EQ(q.number_label, short_label ? "A kérdés száma:"_t : "A kérdés száma: "_t) << k;
-        EXPECT_EQ(q.wrong_prefix, k == 2 ? "Tévedtél,"_t : "Tévedtél, "_t) << k;
-        const Text ending = k == 7 ? "'"_t : k == 26 ? Text{} : "."_t;
+        EXPECT_EQ(q.number_label,
+                  short_label ? Text("A kérdés száma:"_t) : Text("A kérdés száma: "_t))
+            << k;
+        EXPECT_EQ(q.wrong_prefix, k == 2 ? Text("Tévedtél,"_t) : Text("Tévedtél, "_t)) << k;
+        const Text ending = k == 7 ? Text("'"_t) : k == 26 ? Text{} : Text("."_t);
         EXPECT_EQ(q.correction, ", a helyes zumplek: "_t + symbol + ending) << k;
         EXPECT_GE(q.element_name.size(), 3u);
         EXPECT_LE(q.element_name.size(), 17u);

@@ -71,19 +71,19 @@ TEST_F(TitleScreen, ShowsTheTextsInTheirColoursOnYellow) {
 TEST_F(TitleScreen, DrawsTheFourRectangles) {
     show("");
     // The credit line's outline, corners and edges.
-    for (const auto [x, y] : {std::pair{1, 1}, {318, 1}, {1, 20}, {318, 20}, {160, 1}, {1, 5}})
+    for (const auto& [x, y] : {std::pair{1, 1}, {318, 1}, {1, 20}, {318, 20}, {160, 1}, {1, 5}})
         EXPECT_EQ(pixel(x, y), 2) << x << "," << y;
     EXPECT_EQ(pixel(0, 0), 0);
     EXPECT_EQ(pixel(160, 19), 0);  // inside the outline, below the credit line
     // The title's outline inside the frame.
-    for (const auto [x, y] : {std::pair{80, 80}, {230, 80}, {80, 120}, {230, 120}, {150, 120}})
+    for (const auto& [x, y] : {std::pair{80, 80}, {230, 80}, {80, 120}, {230, 120}, {150, 120}})
         EXPECT_EQ(pixel(x, y), 12) << x << "," << y;
     EXPECT_EQ(pixel(81, 81), 0);
     // The outline around the name entry, and the dark grey bar inside it.
-    for (const auto [x, y] : {std::pair{50, 140}, {268, 140}, {50, 180}, {268, 180}, {50, 160}})
+    for (const auto& [x, y] : {std::pair{50, 140}, {268, 140}, {50, 180}, {268, 180}, {50, 160}})
         EXPECT_EQ(pixel(x, y), 9) << x << "," << y;
     EXPECT_EQ(pixel(51, 141), 0);
-    for (const auto [x, y] : {std::pair{55, 155}, {263, 155}, {55, 175}, {263, 175}, {160, 170}})
+    for (const auto& [x, y] : {std::pair{55, 155}, {263, 155}, {55, 175}, {263, 175}, {160, 170}})
         EXPECT_EQ(pixel(x, y), 8) << x << "," << y;
     EXPECT_EQ(pixel(54, 155), 0);
     EXPECT_EQ(pixel(264, 175), 0);

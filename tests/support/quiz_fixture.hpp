@@ -43,8 +43,11 @@ class ScriptBuilder {
     Script build() const { return script_; }
 
   private:
-    void add(ScriptStep step) {
-        script_.lines.push_back({static_cast<int>(script_.lines.size()) + 1, std::move(step)});
+    template <typename Step>
+    void add(Step step) {
+        ScriptLine& added = script_.lines.emplace_back();
+        added.line_number = static_cast<int>(script_.lines.size());
+        added.step.emplace<Step>(std::move(step));
     }
     Script script_{"test script", {}};
 };
