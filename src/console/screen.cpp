@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/console_errors.hpp"
@@ -70,10 +71,11 @@ void fill_clipped(ScreenState& screen, int left, int top, int right, int bottom,
 }
 
 void scroll_region_up(ScreenState& screen) {
-    const auto row_bytes = static_cast<std::ptrdiff_t>(SCREEN_WIDTH * CELL_SIZE);
-    const auto region_end = screen.pixels.begin() + row_bytes * LAST_SCROLL_ROW;
-    std::copy(screen.pixels.begin() + row_bytes, region_end, screen.pixels.begin());
-    std::fill(region_end - row_bytes, region_end, std::uint8_t{0});
+    constexpr std::size_t row_pixels = SCREEN_WIDTH * CELL_SIZE;
+    constexpr std::size_t region_pixels = row_pixels * LAST_SCROLL_ROW;
+    std::uint8_t* const region = screen.pixels.data();
+    std::memmove(region, region + row_pixels, region_pixels - row_pixels);
+    std::memset(region + region_pixels - row_pixels, 0, row_pixels);
     screen.changed = true;
 }
 
