@@ -70,6 +70,7 @@ void fill_clipped(ScreenState& screen, int left, int top, int right, int bottom,
     screen.changed = true;
 }
 
+// Rows 2 to 24 move up into rows 1 to 23 and row 24 becomes colour 0; row 25 is not touched.
 void scroll_region_up(ScreenState& screen) {
     constexpr std::size_t row_pixels = SCREEN_WIDTH * CELL_SIZE;
     constexpr std::size_t region_pixels = row_pixels * LAST_SCROLL_ROW;
