@@ -15,7 +15,7 @@ namespace zumplek {
 
 // Where the line editor's keys come from: the keyboard buffer, or redirected standard input.
 class KeySource {
-  public:
+public:
     virtual ~KeySource() = default;
     // Whether a key can be read without waiting (collects what the platform has first).
     virtual bool key_waiting() = 0;
@@ -38,7 +38,7 @@ std::optional<Text> convert_line(std::string_view line_bytes);
 // the bell (it waits for tones that still sound). Throws BreakRequested on Ctrl+C or
 // Ctrl+Break, after showing the whole line and emptying the keyboard buffer.
 class Bell {
-  public:
+public:
     virtual ~Bell() = default;
     virtual void ring() = 0;
 };
