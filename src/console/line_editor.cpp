@@ -180,6 +180,7 @@ class LineEditor {
         const std::size_t blanks = old_length > length ? old_length - length : 0;
         for (std::size_t i = 0; i < blanks; ++i) put_at_cursor(' ');
         step_back(length + blanks - point_);
+        settle_cursor();
     }
 
     // Moves the insertion point and the cursor; a forward move writes what it passes again.
