@@ -13,7 +13,7 @@ namespace zumplek::testing {
 namespace {
 
 class LineEditorTest : public ::testing::Test {
-protected:
+  protected:
     LineEditorTest() {
         screen.foreground = 15;
         locate(screen, 5, 1);
@@ -44,7 +44,9 @@ struct KeyCase {
     int bells = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
+    return out << c.name;
+}
 
 class KeyTableTest : public LineEditorTest, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -16,9 +16,15 @@ namespace zumplek::testing {
 inline KeyPress pressed(Key key, Modifiers modifiers = {}) {
     return KeyPress::pressed(key, modifiers);
 }
-inline KeyPress ctrl(Key key) { return KeyPress::pressed(key, {.ctrl = true}); }
-inline KeyPress ctrl(char symbol) { return KeyPress::with_symbol(symbol, {.ctrl = true}); }
-inline KeyPress alt(char symbol) { return KeyPress::with_symbol(symbol, {.alt = true}); }
+inline KeyPress ctrl(Key key) {
+    return KeyPress::pressed(key, {.ctrl = true});
+}
+inline KeyPress ctrl(char symbol) {
+    return KeyPress::with_symbol(symbol, {.ctrl = true});
+}
+inline KeyPress alt(char symbol) {
+    return KeyPress::with_symbol(symbol, {.alt = true});
+}
 inline const KeyPress ENTER = KeyPress::pressed(Key::enter);
 
 // The keys that type the bytes of `cp437` (code page 437 already).
@@ -29,7 +35,7 @@ inline std::vector<KeyPress> typed(std::string_view cp437) {
 }
 
 class ScriptedKeys final : public KeySource {
-public:
+  public:
     // What the screen showed when a key was read.
     struct Read {
         KeyPress key;
@@ -80,7 +86,7 @@ public:
     std::vector<Read> reads;
     std::size_t discarded = 0;
 
-private:
+  private:
     const ScreenState& screen_;
     std::deque<std::deque<KeyPress>> bursts_;
     bool started_ = false;  // the front burst's keys are in the keyboard buffer
