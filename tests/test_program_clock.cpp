@@ -1,17 +1,18 @@
-#include "console/program_clock.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console_errors.hpp"
+#include "console/program_clock.hpp"
 
 using namespace zumplek;
 using namespace std::chrono_literals;
 
 namespace {
 
-Text text_of(const std::string& s) { return Text::from_bytes(s); }
+Text text_of(const std::string& s) {
+    return Text::from_bytes(s);
+}
 std::string reading(const ProgramClock& clock, Nanos now) {
     return std::string(clock.text(now).bytes());
 }
@@ -58,9 +59,9 @@ TEST(ProgramClockTest, SetTakesTheTextAsItsReading) {
         const char* reads;
     };
     const Case cases[] = {
-        {"00:00:00", "00:00:00"}, {"23:59:59", "23:59:59"}, {"1.2.3", "01:02:03"},
-        {"1:02.3", "01:02:03"},   {"12:34", "12:34:00"},    {"7.05", "07:05:00"},
-        {"12:3:", "12:03:00"},    {"1:2.", "01:02:00"},     {"01:02:03xyz", "01:02:03"},
+        {"00:00:00", "00:00:00"},  {"23:59:59", "23:59:59"}, {"1.2.3", "01:02:03"},
+        {"1:02.3", "01:02:03"},    {"12:34", "12:34:00"},    {"7.05", "07:05:00"},
+        {"12:3:", "12:03:00"},     {"1:2.", "01:02:00"},     {"01:02:03xyz", "01:02:03"},
         {"01:02:034", "01:02:03"}, {"1:2:3:4", "01:02:03"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,3 @@
-#include "console/tone_player.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "console/console_errors.hpp"
+#include "console/tone_player.hpp"
 
 using namespace zumplek;
 using namespace std::chrono_literals;
@@ -16,7 +15,7 @@ namespace {
 
 // A clock that stands still until the player sleeps; a sleep jumps it to the deadline.
 class FakeHost final : public ToneHost {
-public:
+  public:
     Nanos clock{0};
     std::vector<Nanos> waits;  // every deadline the player slept to
     std::vector<ToneSegment> played;
@@ -34,10 +33,12 @@ public:
 };
 
 // The start of timer period `p` after a run's start: p x 2048 / 1,193,180 s, rounded down.
-Nanos period(std::int64_t p) { return Nanos(p * 2'048'000'000'000 / 1'193'180); }
+Nanos period(std::int64_t p) {
+    return Nanos(p * 2'048'000'000'000 / 1'193'180);
+}
 
 class TonePlayerTest : public ::testing::Test {
-protected:
+  protected:
     FakeHost host;
     TonePlayer player{host};
 };
@@ -48,13 +49,13 @@ TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
         std::uint32_t periods;  // 0: nothing sounds
     };
     const Case cases[] = {
-        {5, 165},     {10, 330},    {1, 33},           {1985, 65505},
-        {1986, 65535}, {65535.4, 65535},
-        {0.75, 24},   // 22 x 0.75 = 16.5 rounds to even 16, and 16 + 8 = 24
-        {0.25, 9},    // 5.5 rounds to even 6
-        {0.03, 1},    // R = 1, N = 1
-        {0.02, 0},    // 22 x 0.02 = 0.44 comes to 0: nothing at all
-        {1.0 / 44, 0}, // 0.5 rounds to even 0
+        {5, 165},      {10, 330},        {1, 33},    {1985, 65505},
+        {1986, 65535}, {65535.4, 65535}, {0.75, 24},  // 22 x 0.75 = 16.5 rounds to even 16, and 16
+                                                      // + 8 = 24
+        {0.25, 9},                                    // 5.5 rounds to even 6
+        {0.03, 1},                                    // R = 1, N = 1
+        {0.02, 0},                                    // 22 x 0.02 = 0.44 comes to 0: nothing at all
+        {1.0 / 44, 0},                                // 0.5 rounds to even 0
     };
     for (const Case& c : cases) {
         FakeHost fresh;
@@ -77,7 +78,7 @@ TEST_F(TonePlayerTest, FrequencyGivesDivisor) {
         int frequency;
         std::uint16_t divisor;
     };
-    const Case cases[] = {{0, 18},     {37, 32248},  {500, 2386},
+    const Case cases[] = {{0, 18},      {37, 32248}, {500, 2386},
                           {1000, 1193}, {1500, 795}, {32767, 36}};
     for (const Case& c : cases) {
         FakeHost fresh;
@@ -95,10 +96,9 @@ TEST_F(TonePlayerTest, BadArgumentsAreFatalAndQueueNothing) {
         double duration;
     };
     const Case cases[] = {
-        {1000, -1},      {1000, -0.0},     {1000, -1e-9}, {1000, 65535.5},
-        {1000, 65536},   {1000, 1e30},     {1000, INFINITY}, {1000, NAN},
-        {36, 5},         {1, 5},           {-1, 5},        {-1000, 5},
-        {32768, 5},
+        {1000, -1},   {1000, -0.0},     {1000, -1e-9}, {1000, 65535.5}, {1000, 65536},
+        {1000, 1e30}, {1000, INFINITY}, {1000, NAN},   {36, 5},         {1, 5},
+        {-1, 5},      {-1000, 5},       {32768, 5},
     };
     for (const Case& c : cases) {
         FakeHost fresh;
@@ -170,9 +170,9 @@ TEST_F(TonePlayerTest, RunEndsExactlyAtTheEndOfItsLastTone) {
         ToneSegment expected;
     };
     const Case cases[] = {
-        {period(166) - 1ns, {0ns, 166, 165, 1193}},              // in the last period: follows
-        {period(166), {period(166), 1, 165, 1193}},              // ended: a new run
-        {period(165) - 1ns, {0ns, 166, 165, 1193}},              // two periods left: waits
+        {period(166) - 1ns, {0ns, 166, 165, 1193}},  // in the last period: follows
+        {period(166), {period(166), 1, 165, 1193}},  // ended: a new run
+        {period(165) - 1ns, {0ns, 166, 165, 1193}},  // two periods left: waits
     };
     for (const Case& c : cases) {
         FakeHost fresh;

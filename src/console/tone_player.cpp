@@ -43,12 +43,13 @@ std::uint64_t period_containing(Nanos offset) {
     return static_cast<std::uint64_t>(whole * PERIOD_NS_DENOMINATOR + from_rest + carry);
 }
 
-[[noreturn]] void illegal_function_call() { throw FatalError(ILLEGAL_FUNCTION_CALL); }
+[[noreturn]] void illegal_function_call() {
+    throw FatalError(ILLEGAL_FUNCTION_CALL);
+}
 
-// The tone's length in timer periods from its duration in tone units (0: nothing to play).
-// Throws for a negative duration or one that comes to 65,536 or more.
+// The tone's length in timer periods from a positive duration in tone units (0: nothing to
+// play). Throws for a duration that comes to 65,536 or more.
 std::uint32_t tone_length(double duration) {
-    if (std::signbit(duration) || std::isnan(duration)) illegal_function_call();
     if (std::nearbyint(duration) >= 65'536.0) illegal_function_call();
     const double rounded = std::nearbyint(duration * 22.0);  // halves to even
     const auto r = static_cast<std::uint32_t>(std::min(rounded, double{LONGEST}));
@@ -67,13 +68,15 @@ Nanos TonePlayer::period_start(std::uint64_t period) const {
     return run_start_ + Nanos(period_offset_ns(period));
 }
 
-std::uint64_t TonePlayer::period_at(Nanos t) const { return period_containing(t - run_start_); }
+std::uint64_t TonePlayer::period_at(Nanos t) const {
+    return period_containing(t - run_start_);
+}
 
 void TonePlayer::catch_up(Nanos t) {
     if (!running_) return;
     const std::uint64_t current = period_at(t);
-    while (!scheduled_.empty() && scheduled_.front().first_period + scheduled_.front().length <=
-                                      current) {
+    while (!scheduled_.empty() &&
+           scheduled_.front().first_period + scheduled_.front().length <= current) {
         scheduled_.pop_front();
     }
     if (scheduled_.empty()) running_ = false;
@@ -101,6 +104,7 @@ std::optional<Nanos> TonePlayer::hold_until(Nanos t) const {
 }
 
 void TonePlayer::play_tone(int frequency, double duration) {
+    // Negative (minus zero too) is refused; so is a duration that is not a number at all.
     if (std::signbit(duration) || std::isnan(duration)) illegal_function_call();
     if (duration == 0.0) {
         stop();

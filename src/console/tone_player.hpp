@@ -28,8 +28,8 @@ public:
     explicit TonePlayer(ToneHost& host) : host_(host) {}
 
     // Queues a tone of `frequency` Hz (0: a silent pause) lasting `duration` tone units (33
-    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has two or more
-    // periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
+    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has
+    // two or more periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
     // queued nothing. A zero duration silences the player at once.
     void play_tone(int frequency, double duration);
 

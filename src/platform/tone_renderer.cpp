@@ -91,8 +91,8 @@ void ToneRenderer::render(std::int16_t* out, std::size_t count) {
 }
 
 void ToneRenderer::render_tone(const Scheduled& tone, std::int16_t* out, std::size_t count) {
-    const double hz = tone.divisor == 0 ? HIGHEST_AUDIBLE_HZ + 1.0
-                                        : static_cast<double>(TIMER_HZ) / tone.divisor;
+    const double hz =
+        tone.divisor == 0 ? HIGHEST_AUDIBLE_HZ + 1.0 : static_cast<double>(TIMER_HZ) / tone.divisor;
     if (hz > HIGHEST_AUDIBLE_HZ) {
         std::fill_n(out, count, std::int16_t{0});
         sounding_ = false;

@@ -32,7 +32,9 @@ std::uint32_t get_u32(const std::string& in, std::size_t at) {
     return get_u16(in, at) | get_u16(in, at + 2) << 16;
 }
 
-std::string cause() { return std::strerror(errno); }
+std::string cause() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
