@@ -48,9 +48,9 @@ TEST_F(TitleScreen, DrawsTheFrameWithItsCorners) {
         EXPECT_EQ(colour(17, c), 5);
     }
     // Nothing of the frame spills outside its cells.
+    EXPECT_EQ(cells(5, 9, 1), " ");
     EXPECT_EQ(cells(6, 8, 1), " ");
-    EXPECT_EQ(cells(6, 32, 1), " ");
-    EXPECT_EQ(cells(18, 9, 1), " ");
+    EXPECT_EQ(cells(17, 32, 1), " ");
 }
 
 TEST_F(TitleScreen, ShowsTheTextsInTheirColoursOnYellow) {
