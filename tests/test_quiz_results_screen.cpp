@@ -10,7 +10,7 @@ namespace {
 const OperatorWords WORDS{"pim"_t, "hoxa"_t};
 
 class ResultsScreen : public QuizFixture {
-  protected:
+protected:
     // The results for `errors` errors, the clock started `seconds` before the screen is drawn;
     // the operator then types `lines`. Returns whether show_results returned (restart word).
     bool show(int errors, const std::vector<std::string>& lines, double seconds = 0,
@@ -121,6 +121,17 @@ TEST_F(ResultsScreen, DrawsAgainAfterAnyOtherLine) {
     EXPECT_EQ(row(18), "");  // nothing typed at the prompt ever shows
     EXPECT_EQ(state.operator_word, "pim"_t);
     EXPECT_EQ(state.error_count, 9);
+}
+
+TEST_F(ResultsScreen, QuitWordEndsTheProgram) {
+    start(ScriptBuilder().line("").line("HOXA").line("hoxa").line(""));
+    console().set_screen_mode(GRAPHICS_MODE);
+    start_clock(console());
+    ask_to_continue(console(), state);
+    state.student_name = "Anna"_t;
+    EXPECT_THROW(show_results(console(), state, WORDS), ProgramEnded);
+    EXPECT_EQ(state.operator_word, "hoxa"_t);
+    EXPECT_EQ(tones().size(), 2u * 3u);  // drawn again once, after "HOXA"
 }
 
 TEST_F(ResultsScreen, NeverGoesAwayByItself) {
