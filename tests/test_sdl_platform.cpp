@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/tone_renderer.hpp"
@@ -19,6 +22,27 @@ namespace zumplek {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The first and one past the last sample that is not silent; {0, 0} when all are silent.
+std::pair<std::size_t, std::size_t> sounding_span(const std::vector<std::int16_t>& samples) {
+    std::size_t first = samples.size(), end = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] != 0) {
+            first = std::min(first, i);
+            end = i + 1;
+        }
+    }
+    return first < end ? std::pair{first, end} : std::pair<std::size_t, std::size_t>{0, 0};
+}
+
+std::vector<std::int16_t> read_capture(const std::string& path) {
+    std::vector<std::int16_t> samples;
+    int rate = 0;
+    std::string error;
+    EXPECT_TRUE(read_wav(path, samples, rate, error)) << error;
+    EXPECT_EQ(rate, SAMPLE_RATE);
+    return samples;
+}
 
 class SdlPlatformTest : public testing::Test {
   protected:
@@ -137,63 +161,72 @@ TEST_F(SdlPlatformTest, AnUnwritableCaptureFailsAtTheStart) {
     }
 }
 
-// The capture holds exactly what the device played: one tone, at its pitch and length.
+// The capture holds exactly what the device played: one tone, at its length.
 TEST_F(SdlPlatformTest, CapturesWhatTheDevicePlayed) {
     const std::string path = (dir_ / "played.wav").string();
     {
         auto platform = make_sdl_platform({false, path});
         EXPECT_TRUE(std::filesystem::exists(path)) << "the capture file is made at the start";
         platform->speaker_play({platform->now(), 0, 165, 2386});  // 500 Hz, 165 periods
-        platform->wait_event(platform->now() + 600ms);
+        platform->wait_event(platform->now() + 800ms);
     }
-    std::vector<std::int16_t> samples;
-    int rate = 0;
-    std::string error;
-    ASSERT_TRUE(read_wav(path, samples, rate, error)) << error;
-    EXPECT_EQ(rate, SAMPLE_RATE);
-    std::size_t first = samples.size(), last = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i] != 0) {
-            first = std::min(first, i);
-            last = i;
-        }
+    const auto samples = read_capture(path);
+    const auto [first, end] = sounding_span(samples);
+    ASSERT_LT(first, end) << "nothing was played";
+    // The band-limited edges may blur a sample or two.
+    EXPECT_NEAR(static_cast<std::int64_t>(end - first), samples_for_periods(165), 4);
+    EXPECT_LT(end, samples.size()) << "the tone was still sounding at the end";
+}
+
+// speaker_stop silences the device at once, dropping the rest of a long tone.
+TEST_F(SdlPlatformTest, StopCutsTheDeviceShort) {
+    const std::string path = (dir_ / "stopped.wav").string();
+    {
+        auto platform = make_sdl_platform({false, path});
+        platform->speaker_play({platform->now(), 0, 3300, 1193});  // about 5.7 s
+        platform->wait_event(platform->now() + 150ms);
+        platform->speaker_stop(platform->now());
+        platform->wait_event(platform->now() + 200ms);
     }
-    ASSERT_LT(first, samples.size()) << "nothing was played";
-    // 165 periods are 13,594 samples; the band-limited edges may blur a sample or two.
-    const auto length = static_cast<std::int64_t>(last - first + 1);
-    EXPECT_NEAR(length, samples_for_periods(165), 4);
+    const auto samples = read_capture(path);
+    const auto [first, end] = sounding_span(samples);
+    ASSERT_LT(first, end) << "nothing was played";
+    EXPECT_LT(static_cast<std::int64_t>(end - first), SAMPLE_RATE);
+    EXPECT_LT(end, samples.size());
 }
 
 // Without an audio device the drill runs silent, and the capture is rendered on the program
-// clock: the tone at the sample of its program time, the file as long as the session.
+// clock: tones at the samples of their program times, the file as long as the session.
 TEST_F(SdlPlatformTest, WithoutADeviceTheCaptureFollowsTheProgramClock) {
     setenv("SDL_AUDIODRIVER", "no_such_audio_driver", 1);
     const std::string path = (dir_ / "silent.wav").string();
     Nanos start{0};
-    Nanos end{0};
+    Nanos end_of_session{0};
     {
         auto platform = make_sdl_platform({false, path});
-        start = platform->now();
+        start = platform->now() + 10ms;
         platform->speaker_play({start, 0, 33, 1193});
         platform->speaker_play({start, 33, 33, 2386});
-        platform->wait_event(platform->now() + 200ms);
-        end = platform->now();
+        // A second run, cut short by a stop in the middle of its tone.
+        const Nanos second = start + 150ms;
+        platform->speaker_play({second, 0, 330, 795});
+        platform->speaker_stop(second + 50ms);
+        platform->wait_event(platform->now() + 300ms);
+        end_of_session = platform->now();
     }
-    std::vector<std::int16_t> samples;
-    int rate = 0;
-    std::string error;
-    ASSERT_TRUE(read_wav(path, samples, rate, error)) << error;
-    EXPECT_GE(static_cast<std::int64_t>(samples.size()), sample_at(end));
-    std::size_t first = samples.size(), last = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (samples[i] != 0) {
-            first = std::min(first, i);
-            last = i;
-        }
-    }
-    ASSERT_LT(first, samples.size()) << "nothing was captured";
-    EXPECT_NEAR(static_cast<std::int64_t>(first), sample_at(start), 2);
-    EXPECT_NEAR(static_cast<std::int64_t>(last - first + 1), samples_for_periods(66), 4);
+    const auto samples = read_capture(path);
+    ASSERT_GE(static_cast<std::int64_t>(samples.size()), sample_at(end_of_session));
+    const std::int64_t first_run_start = sample_at(start);
+    const std::int64_t first_run_end = first_run_start + samples_for_periods(66);
+    const std::vector<std::int16_t> first_run(samples.begin(),
+                                              samples.begin() + first_run_end + 100);
+    const auto [first, end] = sounding_span(first_run);
+    EXPECT_NEAR(static_cast<std::int64_t>(first), first_run_start, 2);
+    EXPECT_NEAR(static_cast<std::int64_t>(end), first_run_end, 4);
+    const std::vector<std::int16_t> second_run(samples.begin() + first_run_end + 100,
+                                               samples.end());
+    const auto [second_first, second_end] = sounding_span(second_run);
+    EXPECT_NEAR(static_cast<std::int64_t>(second_end - second_first), sample_at(50ms), 4);
 }
 
 }  // namespace
