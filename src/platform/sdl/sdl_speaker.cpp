@@ -10,6 +10,7 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
     : clock_(clock), capture_path_(std::move(capture_path)) {
     // Room for a long session up front, so the audio callback seldom has to grow the capture.
     if (capture_path_) capture_.reserve(static_cast<std::size_t>(SAMPLE_RATE) * 60 * 15);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZUMPLEK");  // the name sound settings show
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audio_subsystem_ = true;
         SDL_AudioSpec want{};
