@@ -45,7 +45,7 @@ std::vector<std::int16_t> read_capture(const std::string& path) {
 }
 
 class SdlPlatformTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

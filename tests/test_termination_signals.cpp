@@ -21,7 +21,7 @@ bool blocked(int signal_number) {
 }
 
 class Notified {
-  public:
+public:
     void notify() {
         std::lock_guard lock(mutex_);
         ++count_;
@@ -32,7 +32,7 @@ class Notified {
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ > 0; });
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;

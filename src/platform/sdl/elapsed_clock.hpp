@@ -9,13 +9,13 @@
 namespace zumplek {
 
 class ElapsedClock {
-  public:
+public:
     // Time since construction, on the steady clock (which every deadline is measured against).
     Nanos now() const {
         return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now() - origin_);
     }
 
-  private:
+private:
     std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
 };
 

@@ -32,12 +32,12 @@ void map_text_input(std::string_view text, std::vector<KeyPress>& out);
 // Maps a stream of events. A key press taken from a key-down event drops the text input that
 // the same key may give right after it, so no key arrives twice.
 class SdlKeyMapper {
-  public:
+public:
     // Appends the key presses that `event` gives to `out`. Only key-down, key-up and text
     // input events matter; all others give none and change nothing.
     void map(const SDL_Event& event, std::vector<KeyPress>& out);
 
-  private:
+private:
     bool drop_next_text_ = false;
 };
 

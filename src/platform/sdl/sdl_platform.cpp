@@ -33,7 +33,7 @@ std::optional<std::string> checked_capture_path(const std::optional<std::string>
 
 // Lets the signal watcher wake the event wait, but only while SDL's event queue exists.
 class QuitWaker {
-  public:
+public:
     void set_live(bool live) {
         std::lock_guard lock(mutex_);
         live_ = live;
@@ -47,14 +47,14 @@ class QuitWaker {
         SDL_PushEvent(&event);
     }
 
-  private:
+private:
     std::mutex mutex_;
     bool live_ = false;
 };
 
 // SDL's video (with its events) from construction to destruction.
 class SdlVideo {
-  public:
+public:
     explicit SdlVideo(QuitWaker& waker) : waker_(waker) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -71,7 +71,7 @@ class SdlVideo {
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
-  private:
+private:
     QuitWaker& waker_;
 };
 
@@ -97,7 +97,7 @@ WindowPtr open_window(bool fullscreen) {
 }
 
 class SdlPlatform final : public Platform {
-  public:
+public:
     explicit SdlPlatform(const SdlOptions& options)
         : signals_([this] { waker_.wake(); }),
           capture_path_(checked_capture_path(options.audio_out)),
@@ -160,7 +160,7 @@ class SdlPlatform final : public Platform {
     void speaker_play(const ToneSegment& tone) override { speaker_.play(tone); }
     void speaker_stop(Nanos at) override { speaker_.stop(at); }
 
-  private:
+private:
     void handle(const SDL_Event& event) {
         switch (event.type) {
             case SDL_QUIT:

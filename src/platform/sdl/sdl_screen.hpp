@@ -13,7 +13,7 @@
 namespace zumplek {
 
 class SdlScreen {
-  public:
+public:
     // Makes a renderer for `window`; throws DisplayError naming the cause when none can be made.
     explicit SdlScreen(SDL_Window* window);
 
@@ -24,7 +24,7 @@ class SdlScreen {
     // The renderer lost its textures (a device reset): they are made anew at the next paint.
     void drop_textures();
 
-  private:
+private:
     struct RendererDeleter {
         void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     };

@@ -17,7 +17,7 @@
 namespace zumplek {
 
 class SdlSpeaker {
-  public:
+public:
     // Opens the audio device (48,000 Hz, mono, 16-bit); with none, says so on stderr in one
     // line and goes on silent. `capture_path`: where the WAV of what was played is written
     // when the speaker is destroyed (the file must already have been found writable).
@@ -34,7 +34,7 @@ class SdlSpeaker {
     // Samples one device buffer holds: the margin a new run starts ahead of the device.
     static constexpr int BUFFER_FRAMES = 512;
 
-  private:
+private:
     static void audio_callback(void* self, Uint8* stream, int length);
     // Capture without a device: renders the program clock's samples up to `sample`.
     void render_capture_until(std::int64_t sample);
