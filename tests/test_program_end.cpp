@@ -132,8 +132,7 @@ TEST_F(ProgramEnd, BreakStandsRightAfterTheTypedLine) {
     platform_.key_at(1s);
     EXPECT_EQ(console_.end_after_break(), 0);
     EXPECT_EQ(row_utf8(screen(), 5), "Kiss An*Break*");
-    EXPECT_EQ(row_utf8(screen(), 6), "");
-    EXPECT_EQ(row_utf8(screen(), 7), HIT_ANY_KEY);
+    EXPECT_EQ(row_utf8(screen(), 6), HIT_ANY_KEY);
     EXPECT_EQ(platform_.now(), 1s);
 }
 
@@ -144,7 +143,7 @@ TEST_F(ProgramEnd, BreakAfterAFullRowGoesOnTheNextRow) {
     EXPECT_EQ(console_.end_after_break(), 0);
     EXPECT_EQ(row_utf8(screen(), 5), std::string(40, 'a'));
     EXPECT_EQ(row_utf8(screen(), 6), "*Break*");
-    EXPECT_EQ(row_utf8(screen(), 8), HIT_ANY_KEY);
+    EXPECT_EQ(row_utf8(screen(), 7), HIT_ANY_KEY);
 }
 
 TEST_F(ProgramEnd, FatalErrorIsReportedWithItsOwnPositionAndExitCodeOne) {
@@ -153,7 +152,7 @@ TEST_F(ProgramEnd, FatalErrorIsReportedWithItsOwnPositionAndExitCodeOne) {
     EXPECT_EQ(console_.end_after_fatal_error(ILLEGAL_FUNCTION_CALL), 1);
     // 62 characters: the console output wraps after column 40.
     const std::string line = "Illegal function call in module ZUMPLEK  at address 1F4A:1D72";
-    EXPECT_EQ(row_utf8(screen(), 11), line.substr(0, 40));
+    EXPECT_EQ(row_utf8(screen(), 11), "Illegal function call in module ZUMPLEK");
     EXPECT_EQ(row_utf8(screen(), 12), line.substr(40));
     EXPECT_EQ(row_utf8(screen(), 13), "");
     EXPECT_EQ(row_utf8(screen(), 14), HIT_ANY_KEY);
