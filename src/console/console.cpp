@@ -22,6 +22,23 @@ private:
     Console& console_;
 };
 
+// The line editor's keys from redirected standard input. The line is echoed on the screen as
+// typing is, so the screen is presented before the input is waited for.
+class PresentingSource final : public KeySource {
+public:
+    PresentingSource(Console& console, KeySource& input) : console_(console), input_(input) {}
+    bool key_waiting() override { return input_.key_waiting(); }
+    KeyPress next_key() override {
+        if (!input_.key_waiting()) console_.present_if_changed();
+        return input_.next_key();
+    }
+    void discard_waiting() override { input_.discard_waiting(); }
+
+private:
+    Console& console_;
+    KeySource& input_;
+};
+
 }  // namespace
 
 Console::Console(Platform& platform, ConsoleStreams streams)
@@ -37,8 +54,11 @@ Console::Console(Platform& platform, ConsoleStreams streams)
 Console::~Console() = default;
 
 Text Console::input_line(const Text& prompt) {
-    KeySource& keys = redirected_source_ ? *redirected_source_ : *keyboard_source_;
-    return read_line(screen_, keys, *this, prompt);
+    if (redirected_source_) {
+        PresentingSource keys(*this, *redirected_source_);
+        return read_line(screen_, keys, *this, prompt);
+    }
+    return read_line(screen_, *keyboard_source_, *this, prompt);
 }
 
 void Console::present_if_changed() {
