@@ -42,6 +42,11 @@ class ProgramEntry : public ::testing::Test {
         return run;
     }
     ProgramResult run(const ProgramRun& r) { return testing::run_program(r, dir_.path()); }
+    ProgramResult run_with(std::vector<std::string> arguments) {
+        ProgramRun r;
+        r.arguments = std::move(arguments);
+        return run(r);
+    }
 
     static void expect_no_word(const ProgramResult& result) {
         for (const char* word : {RESTART, QUIT, "pim", "hoxa"}) {
@@ -55,11 +60,11 @@ class ProgramEntry : public ::testing::Test {
 };
 
 TEST_F(ProgramEntry, VersionAndHelp) {
-    const ProgramResult version = run({{"--version"}});
+    const ProgramResult version = run_with({"--version"});
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "zumplek 1.0.0\n");
 
-    const ProgramResult help = run({{"--help"}});
+    const ProgramResult help = run_with({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: zumplek")) << help.out;
     EXPECT_EQ(help.err, "");
@@ -69,7 +74,7 @@ TEST_F(ProgramEntry, VersionAndHelp) {
 TEST_F(ProgramEntry, ABadCommandLineEndsWithExitCodeTwo) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--config"}, {"--script", "s.txt"}, {"--headless"}}) {
-        const ProgramResult result = run({arguments});
+        const ProgramResult result = run_with(arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments.front();
         EXPECT_TRUE(result.err.starts_with("zumplek: ")) << result.err;
         EXPECT_EQ(result.out, "");
