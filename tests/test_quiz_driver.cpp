@@ -11,7 +11,7 @@ const OperatorWords WORDS{"pim"_t, "hoxa"_t};
 // Whole passes through the driver. The script ends at the prompt a test looks at: the
 // program is then waiting there, and the quit that the ended script sends comes out of it.
 class QuizDriver : public QuizFixture {
-  protected:
+protected:
     void run(const ScriptBuilder& script) {
         start(script);
         EXPECT_THROW(run_quiz(console(), WORDS), QuitRequested);

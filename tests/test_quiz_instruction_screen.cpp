@@ -7,7 +7,7 @@ namespace zumplek::testing {
 namespace {
 
 class InstructionScreen : public QuizFixture {
-  protected:
+protected:
     // The instruction screen after the title screen took `name`, with `replies` typed at the
     // start prompt. Returns whether the screen accepted a reply before the script ran out.
     bool show(std::string_view name, const std::vector<std::string>& replies) {

@@ -10,7 +10,7 @@ namespace {
 
 // One turn on a cleared black screen, for a pupil whose name is already known.
 class QuestionTurn : public QuizFixture {
-  protected:
+protected:
     // Turn `turn` with `answer` typed; the script ends at the continue prompt, so the turn's
     // screen stays as the pupil sees it there.
     void ask_at_continue_prompt(int turn, std::string_view answer, std::string_view name = "Anna",

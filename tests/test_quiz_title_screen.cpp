@@ -7,7 +7,7 @@ namespace zumplek::testing {
 namespace {
 
 class TitleScreen : public QuizFixture {
-  protected:
+protected:
     void show(std::string_view name) {
         start(ScriptBuilder().line(name));
         show_title_screen(console(), state);

@@ -20,7 +20,7 @@ namespace zumplek::testing {
 
 // Builds a script line by line: each typed line is its characters and Enter, all at once.
 class ScriptBuilder {
-  public:
+public:
     // `utf8` as a pupil types it (code page 437 characters only).
     ScriptBuilder& line(std::string_view utf8) {
         Text text;
@@ -42,7 +42,7 @@ class ScriptBuilder {
     }
     Script build() const { return script_; }
 
-  private:
+private:
     template <typename Step>
     void add(Step step) {
         ScriptLine& added = script_.lines.emplace_back();
@@ -54,7 +54,7 @@ class ScriptBuilder {
 
 // Passes everything on to the headless platform and keeps the tones the speaker was given.
 class RecordingPlatform final : public Platform {
-  public:
+public:
     explicit RecordingPlatform(std::unique_ptr<Platform> inner) : inner_(std::move(inner)) {}
     void present(const Frame& frame) override { inner_->present(frame); }
     std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
@@ -69,7 +69,7 @@ class RecordingPlatform final : public Platform {
 
     std::vector<ToneSegment> tones;
 
-  private:
+private:
     std::unique_ptr<Platform> inner_;
 };
 
@@ -85,7 +85,7 @@ inline const std::vector<std::string> ALL_SYMBOLS = {
     "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
 
 class QuizFixture : public ::testing::Test {
-  protected:
+protected:
     // A console whose keys and time come from `script`; the screen is selected, as after the
     // title screen's first calls.
     void start(const ScriptBuilder& script) {
@@ -112,7 +112,7 @@ class QuizFixture : public ::testing::Test {
         return screen().pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
     }
 
-  private:
+private:
     std::unique_ptr<RecordingPlatform> platform_;
     std::unique_ptr<Console> console_;
 };
