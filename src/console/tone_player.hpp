@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/platform.hpp"
 
@@ -27,8 +28,8 @@ public:
     explicit TonePlayer(ToneHost& host) : host_(host) {}
 
     // Queues a tone of `frequency` Hz (0: a silent pause) lasting `duration` tone units (33
-    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has two or more
-    // periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
+    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has
+    // two or more periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
     // queued nothing. A zero duration silences the player at once.
     void play_tone(int frequency, double duration);
 
@@ -52,6 +53,19 @@ private:
     bool running_ = false;
     Nanos run_start_{0};
     std::deque<Scheduled> scheduled_;
+
+    // Program time at which timer period `period` of the current run begins (exact).
+    Nanos period_start(std::uint64_t period) const;
+    // The timer period of the current run that holds program time `t`.
+    std::uint64_t period_at(Nanos t) const;
+    // Forgets the tones that have ended by `t`; the player is idle once all have.
+    void catch_up(Nanos t);
+    // While the waiting rule holds at `t`: the moment at which it may clear.
+    std::optional<Nanos> hold_until(Nanos t) const;
+    // Sleeps while two tones wait or the sounding one has two or more periods left.
+    void wait_for_room();
+    // Appends a tone to the run (starting a run when idle) and hands it to the speaker.
+    void queue(std::uint32_t length, std::uint16_t divisor);
 };
 
 }  // namespace zumplek

@@ -43,7 +43,13 @@ private:
     };
     std::deque<Scheduled> tones_;
     std::int64_t position_ = 0;
-    double phase_ = 0.0;  // 0..1 within the current square-wave cycle
+    double phase_ = 0.0;     // 0..1 within the current square-wave cycle
+    bool sounding_ = false;  // whether the sample before position() was of an audible tone
+
+    // Forgets the tones that end before position().
+    void drop_finished();
+    // Renders `count` samples of `tone` from position() on.
+    void render_tone(const Scheduled& tone, std::int16_t* out, std::size_t count);
 };
 
 }  // namespace zumplek
