@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A folder of its own under the system's temporary folder, removed at the end of the test.
 class ScriptFile : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "zumplek-script-XXXXXX").string();

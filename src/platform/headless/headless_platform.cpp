@@ -20,7 +20,7 @@ namespace {
 // for a key with nothing waiting; time passes only through `wait` lines and the program's own
 // waiting up to a deadline.
 class HeadlessPlatform final : public Platform {
-  public:
+public:
     explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
         if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
     }
@@ -66,7 +66,7 @@ class HeadlessPlatform final : public Platform {
         if (capture_) capture_->stop(at);
     }
 
-  private:
+private:
     InputEvent quit() {
         quit_ = true;
         return InputEvent{InputEvent::Kind::quit, {}};

@@ -12,7 +12,7 @@
 namespace zumplek {
 
 class SpeakerCapture {
-  public:
+public:
     // Creates the file at `path` at once, so that a path that cannot be written fails at start;
     // throws PlatformError naming the file and the cause.
     explicit SpeakerCapture(std::string path);
@@ -29,7 +29,7 @@ class SpeakerCapture {
 
     const std::string& path() const { return path_; }
 
-  private:
+private:
     std::string path_;
     ToneRenderer renderer_;
     std::vector<std::int16_t> samples_;  // sample n is at program time n / 48,000 s
