@@ -21,11 +21,18 @@ TEST(TextFromUtf8, MapsTypedTextAndRefusesWhatHasNoForm) {
         std::string cp437;
     };
     const Case cases[] = {
-        {"Kovács Ödön", true, "Kov\xA0" "cs \x99" "d\x94n"},
+        {"Kovács Ödön", true,
+         "Kov\xA0"
+         "cs \x99"
+         "d\x94n"},
         {"Győző Űrhajó", true, "Gy\x94z\x94 \x9Arhaj\xA2"},
         {"ű ő", true, "\x81 \x94"},
         {"日本", false, ""},
-        {"a\xFF" "b", true, "a\xFF" "b"},  // a byte that is not UTF-8 stands for itself
+        {"a\xFF"
+         "b",
+         true,
+         "a\xFF"
+         "b"},  // a byte that is not UTF-8 stands for itself
         {"", true, ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,132 @@
+#include "app/command_line.hpp"
+
+#include <optional>
+
+#ifndef ZUMPLEK_VERSION
+#error "ZUMPLEK_VERSION must be defined by the build"
+#endif
+
+namespace zumplek {
+
+namespace {
+
+// One option and its argument, if it takes one, from the arguments at `at`.
+struct OptionWord {
+    std::string_view name;
+    std::optional<std::string_view> inline_value;  // after "="
+};
+
+OptionWord split_option(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string_view::npos) return {argument, {}};
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+class Parser {
+  public:
+    explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    CommandLine parse() {
+        for (at_ = 0; at_ < arguments_.size(); ++at_) {
+            const OptionWord option = split_option(arguments_[at_]);
+            if (option.name == "--help") {
+                if (option.inline_value) return error("--help takes no argument");
+                return ShowHelp{};
+            }
+            if (option.name == "--version") {
+                if (option.inline_value) return error("--version takes no argument");
+                return ShowVersion{};
+            }
+            if (auto failure = take(option)) return *failure;
+        }
+        return check();
+    }
+
+  private:
+    std::optional<CommandLine> take(const OptionWord& option) {
+        if (option.name == "--config") return take_value(option, options_.config_file);
+        if (option.name == "--script") return take_value(option, options_.script_file);
+        if (option.name == "--audio-out") return take_value(option, options_.audio_out);
+        if (option.name == "--headless" || option.name == "--fullscreen") {
+            if (option.inline_value) return error(std::string(option.name) + " takes no argument");
+            bool& seen = option.name == "--headless" ? headless_ : fullscreen_;
+            if (seen) return error(std::string(option.name) + " is given twice");
+            seen = true;
+            return std::nullopt;
+        }
+        if (option.name.starts_with("-")) {
+            return error("unknown option " + std::string(option.name));
+        }
+        return error("unexpected argument " + std::string(option.name));
+    }
+
+    std::optional<CommandLine> take_value(const OptionWord& option,
+                                          std::optional<std::string>& target) {
+        if (target) return error(std::string(option.name) + " is given twice");
+        std::string_view value;
+        if (option.inline_value) {
+            value = *option.inline_value;
+        } else if (at_ + 1 < arguments_.size()) {
+            value = arguments_[++at_];
+        } else {
+            return error(std::string(option.name) + " needs a file name");
+        }
+        if (value.empty()) return error(std::string(option.name) + " needs a file name");
+        target = std::string(value);
+        return std::nullopt;
+    }
+
+    CommandLine check() {
+        if (headless_ && !options_.script_file) return error("--headless needs --script FILE");
+        if (!headless_ && options_.script_file) return error("--script needs --headless");
+        if (headless_ && fullscreen_) return error("--fullscreen cannot go with --headless");
+        options_.backend = headless_ ? Backend::headless : Backend::window;
+        options_.window_size = fullscreen_ ? WindowSize::fullscreen : WindowSize::windowed;
+        return options_;
+    }
+
+    static CommandLine error(std::string message) { return CommandLineError{std::move(message)}; }
+
+    std::span<const std::string_view> arguments_;
+    std::size_t at_ = 0;
+    RunOptions options_;
+    bool headless_ = false;
+    bool fullscreen_ = false;
+};
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> arguments) {
+    return Parser(arguments).parse();
+}
+
+std::string usage_text() {
+    return "Usage: zumplek [--config FILE] [--fullscreen]\n"
+           "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
+           "\n"
+           "A timed drill of the chemical elements' symbols, for one class on one machine.\n"
+           "\n"
+           "Options:\n"
+           "  --config FILE         read the settings from FILE instead of searching for them\n"
+           "  --fullscreen          start in full screen (F11 switches at any time)\n"
+           "  --headless            no window and no sound card; keys and time from a script\n"
+           "  --script FILE         the script of keys and waits that --headless plays\n"
+           "  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n"
+           "  --help                show this text and end\n"
+           "  --version             show the program's version and end\n"
+           "\n"
+           "Settings are searched in this order, the first file found is used:\n"
+           "  the file given with --config,\n"
+           "  $XDG_CONFIG_HOME/zumplek/zumplek.conf (~/.config/zumplek/zumplek.conf),\n"
+           "  zumplek/zumplek.conf in each folder of $XDG_CONFIG_DIRS (/etc/xdg),\n"
+           "  the zumplek.conf that comes with the program.\n"
+           "\n"
+           "Exit codes: 0 the program was ended (quit word, break, window closed),\n"
+           "            1 a start-up failure or a fatal error, 2 a bad command line.\n";
+}
+
+std::string version_text() {
+    return std::string("zumplek ") + ZUMPLEK_VERSION;
+}
+
+}  // namespace zumplek

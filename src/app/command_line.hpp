@@ -1,0 +1,49 @@
+// The program's command line.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace zumplek {
+
+enum class Backend { window, headless };
+enum class WindowSize { windowed, fullscreen };
+
+// What the command line asks for when the drill is to run.
+struct RunOptions {
+    std::optional<std::string> config_file;         // --config FILE
+    Backend backend = Backend::window;              // --headless
+    WindowSize window_size = WindowSize::windowed;  // --fullscreen
+    std::optional<std::string> script_file;  // --script FILE (headless only, and required there)
+    std::optional<std::string> audio_out;    // --audio-out FILE.wav
+    friend bool operator==(const RunOptions&, const RunOptions&) = default;
+};
+
+struct ShowHelp {
+    friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
+};
+struct ShowVersion {
+    friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
+};
+// The command line cannot be used; `message` says why (the program ends with exit code 2).
+struct CommandLineError {
+    std::string message;
+    friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
+};
+
+using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, CommandLineError>;
+
+// Reads the arguments after the program's name. An option's argument follows as the next
+// argument or after "=" (--config=FILE). --help and --version take effect where they stand.
+CommandLine parse_command_line(std::span<const std::string_view> arguments);
+
+// The usage text printed by --help, ending with a line end.
+std::string usage_text();
+
+// "zumplek 1.0.0", the line printed by --version (without line end).
+std::string version_text();
+
+}  // namespace zumplek

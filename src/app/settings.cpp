@@ -1,0 +1,229 @@
+#include "app/settings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+namespace zumplek {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view RESTART_KEY = "RESTART_WORD";
+constexpr std::string_view QUIT_KEY = "QUIT_WORD";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::uint8_t BLANK = ' ';
+constexpr std::uint8_t QUOTE = '"';
+constexpr std::uint8_t COMMA = ',';
+
+// The line editor takes these as the enhanced keyboard's grey keys, so no key enters them.
+constexpr std::array<std::uint8_t, 3> NEVER_ENTERED = {224, 240, 253};
+
+bool is_file_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && is_file_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_file_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One word being read: its text and the line that set it (0: not set yet).
+struct WordEntry {
+    std::string_view key;
+    Text word;
+    int line = 0;
+};
+
+class SettingsParser {
+  public:
+    explicit SettingsParser(const std::string& file_name) : file_name_(file_name) {}
+
+    void take_line(std::string_view line, int number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view content = trim_blanks(line);
+        if (content.empty() || content.front() == '#') return;
+        const std::size_t equals = content.find('=');
+        if (equals == std::string_view::npos)
+            fail(number, "expected a line of the form NAME = WORD");
+        const std::string_view key = trim_blanks(content.substr(0, equals));
+        const std::string_view value = trim_blanks(content.substr(equals + 1));
+        WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
+        if (entry == nullptr) {
+            fail(number, "unknown setting; the settings are RESTART_WORD and QUIT_WORD");
+        }
+        if (entry->line != 0) {
+            fail(number, std::string(key) + " is set twice (first on line " +
+                             std::to_string(entry->line) + ")");
+        }
+        Text word;
+        if (!text_from_utf8(value, word)) {
+            fail(number, std::string(key) +
+                             " holds a character that code page 437 has no form for, so it "
+                             "cannot be typed at the prompt");
+        }
+        if (const auto reason = undeliverable_reason(word)) {
+            fail(number, std::string(key) + " " + *reason);
+        }
+        const WordEntry& other = entry == &restart_ ? quit_ : restart_;
+        if (other.line != 0 && other.word == word) {
+            fail(number, std::string(key) + " is the same word as " + std::string(other.key) +
+                             " (line " + std::to_string(other.line) +
+                             "); the two words must differ");
+        }
+        entry->word = std::move(word);
+        entry->line = number;
+    }
+
+    OperatorWords finish() const {
+        for (const WordEntry* entry : {&restart_, &quit_}) {
+            if (entry->line == 0) {
+                throw SettingsError(file_name_ + ": " + std::string(entry->key) + " is not set");
+            }
+        }
+        return {restart_.word, quit_.word};
+    }
+
+  private:
+    [[noreturn]] void fail(int line, const std::string& what) const {
+        throw SettingsError(file_name_ + ":" + std::to_string(line) + ": " + what);
+    }
+
+    const std::string& file_name_;
+    WordEntry restart_{RESTART_KEY, {}, 0};
+    WordEntry quit_{QUIT_KEY, {}, 0};
+};
+
+std::string describe_errno(int error) {
+    return std::strerror(error);
+}
+
+// An absolute folder named by the variable, or nothing when it is unset, empty or relative.
+std::optional<fs::path> absolute_dir(const char* value) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    fs::path dir(value);
+    if (!dir.is_absolute()) return std::nullopt;
+    return dir;
+}
+
+bool exists_at(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+}  // namespace
+
+std::optional<std::string> undeliverable_reason(const Text& word) {
+    if (word.empty()) return "is empty";
+    if (word.size() > MAX_WORD_LENGTH) {
+        return "is longer than " + std::to_string(MAX_WORD_LENGTH) +
+               " characters, more than line input takes";
+    }
+    if (word[0] == BLANK || word[word.size() - 1] == BLANK) {
+        return "begins or ends with a blank, which line input removes";
+    }
+    if (word[0] == QUOTE) {
+        return "begins with a double quote, which line input takes as the start of a quoted "
+               "reply (write the word without quotes)";
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const std::uint8_t code = word[i];
+        if (code == COMMA) return "holds a comma, which line input refuses in a reply";
+        if (code < BLANK ||
+            std::find(NEVER_ENTERED.begin(), NEVER_ENTERED.end(), code) != NEVER_ENTERED.end()) {
+            return "holds a character that no key enters at a prompt";
+        }
+    }
+    return std::nullopt;
+}
+
+OperatorWords parse_settings(std::string_view content, const std::string& file_name) {
+    if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
+    SettingsParser parser(file_name);
+    int number = 0;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        parser.take_line(content.substr(0, end), ++number);
+        if (end == std::string_view::npos) break;
+        content.remove_prefix(end + 1);
+    }
+    return parser.finish();
+}
+
+OperatorWords load_settings_file(const fs::path& path) {
+    const std::string name = path.string();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
+                                                               &std::fclose);
+    if (!file) throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
+    std::string content;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
+        content.append(buffer.data(), got);
+    }
+    if (std::ferror(file.get())) {
+        throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
+    }
+    return parse_settings(content, name);
+}
+
+std::vector<fs::path> settings_places(const SettingsSearch& search) {
+    if (search.config_file) return {*search.config_file};
+    const fs::path own = fs::path("zumplek") / SETTINGS_FILE_NAME;
+    std::vector<fs::path> places;
+    if (const auto home = absolute_dir(search.environment("XDG_CONFIG_HOME"))) {
+        places.push_back(*home / own);
+    } else if (const auto user = absolute_dir(search.environment("HOME"))) {
+        places.push_back(*user / ".config" / own);
+    }
+    const char* dirs = search.environment("XDG_CONFIG_DIRS");
+    std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
+    bool any_dir = false;
+    while (true) {
+        const std::size_t colon = list.find(':');
+        if (const auto dir = absolute_dir(std::string(list.substr(0, colon)).c_str())) {
+            places.push_back(*dir / own);
+            any_dir = true;
+        }
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    if (!any_dir) places.push_back(fs::path("/etc/xdg") / own);
+    if (search.program_dir) {
+        places.push_back(*search.program_dir / SETTINGS_FILE_NAME);
+        places.push_back((*search.program_dir / ".." / "share" / "zumplek" / SETTINGS_FILE_NAME)
+                             .lexically_normal());
+    }
+    return places;
+}
+
+OperatorWords find_settings(const SettingsSearch& search) {
+    const std::vector<fs::path> places = settings_places(search);
+    if (search.config_file && !exists_at(*search.config_file)) {
+        throw SettingsError(search.config_file->string() +
+                            ": no such settings file (given with --config)");
+    }
+    for (const fs::path& place : places) {
+        if (exists_at(place)) return load_settings_file(place);
+    }
+    std::string message = "no settings file was found; looked for:";
+    for (const fs::path& place : places) message += "\n  " + place.string();
+    message +=
+        "\nCopy zumplek.conf, which comes with the program, to one of these places, or "
+        "name a file with --config FILE.";
+    throw SettingsError(message);
+}
+
+std::optional<fs::path> running_program_dir() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error || exe.empty()) return std::nullopt;
+    return exe.parent_path();
+}
+
+}  // namespace zumplek

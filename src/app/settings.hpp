@@ -1,0 +1,71 @@
+// The program's settings: the two operator words, read at start from a plain settings file.
+//
+// The file holds `NAME = WORD` lines. Blank lines are skipped, and a line whose first
+// non-blank character is `#` is a comment. Blanks (spaces and tabs) around the name and
+// around the word are removed; the word is taken as written, without quotes, up to the last
+// non-blank character of the line. The file is UTF-8; the words are converted to code page 437
+// as typed text is. Nothing here ever puts a word into a message.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quiz/operator_words.hpp"
+#include "text/text.hpp"
+
+namespace zumplek {
+
+// The settings cannot be used; what() names the file (and the line, when there is one) and
+// what is wrong, or every place that was searched. It never holds a word.
+class SettingsError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
+inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
+
+// Why line input could never deliver `word` exactly as it stands, or nothing when it can.
+// The reason names no character of the word.
+std::optional<std::string> undeliverable_reason(const Text& word);
+
+// Parses the content of a settings file; `file_name` is used in messages only. Throws
+// SettingsError("FILE:LINE: what is wrong") for a bad line, and SettingsError("FILE: ...")
+// when a word is missing.
+OperatorWords parse_settings(std::string_view content, const std::string& file_name);
+
+// Reads and parses one settings file; a file that cannot be read is a SettingsError naming it
+// and the cause.
+OperatorWords load_settings_file(const std::filesystem::path& path);
+
+// Where the settings are looked for, and how the environment is read (std::getenv by default;
+// tests give their own).
+struct SettingsSearch {
+    std::optional<std::filesystem::path> config_file;  // --config FILE: the only place, then
+    std::function<const char*(const char*)> environment = [](const char* name) {
+        return static_cast<const char*>(std::getenv(name));
+    };
+    std::optional<std::filesystem::path> program_dir;  // the folder of the running binary
+};
+
+// The places, in the order they are tried: $XDG_CONFIG_HOME/zumplek/zumplek.conf (~/.config
+// when unset or empty), zumplek/zumplek.conf under each folder of $XDG_CONFIG_DIRS (/etc/xdg
+// when unset or empty), then beside the program: <dir>/zumplek.conf and
+// <dir>/../share/zumplek/zumplek.conf. Relative folders in the variables are ignored, as the
+// desktop's rules say. With a config file given, that file is the only place.
+std::vector<std::filesystem::path> settings_places(const SettingsSearch& search);
+
+// Loads the first settings file that exists among settings_places. A --config file that does
+// not exist, or no file in any place, is a SettingsError (the latter naming every place).
+OperatorWords find_settings(const SettingsSearch& search);
+
+// The folder of the running binary (from /proc/self/exe), or nothing when it cannot be read.
+std::optional<std::filesystem::path> running_program_dir();
+
+}  // namespace zumplek

@@ -1,0 +1,239 @@
+#include "platform/sdl/sdl_platform.hpp"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/sdl/elapsed_clock.hpp"
+#include "platform/sdl/sdl_keys.hpp"
+#include "platform/sdl/sdl_screen.hpp"
+#include "platform/sdl/sdl_speaker.hpp"
+#include "platform/termination_signals.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// Creates (or empties) the capture file now, so that a path that cannot be written ends the
+// program at its start rather than after a whole session.
+std::optional<std::string> checked_capture_path(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    std::FILE* file = std::fopen(path->c_str(), "wb");
+    if (!file) throw PlatformError(*path + ": " + std::strerror(errno));
+    std::fclose(file);
+    return path;
+}
+
+// Lets the signal watcher wake the event wait, but only while SDL's event queue exists.
+class QuitWaker {
+public:
+    void set_live(bool live) {
+        std::lock_guard lock(mutex_);
+        live_ = live;
+    }
+    // Runs on the watcher thread.
+    void wake() {
+        std::lock_guard lock(mutex_);
+        if (!live_) return;
+        SDL_Event event{};
+        event.type = SDL_QUIT;
+        SDL_PushEvent(&event);
+    }
+
+private:
+    std::mutex mutex_;
+    bool live_ = false;
+};
+
+// SDL's video (with its events) from construction to destruction.
+class SdlVideo {
+public:
+    explicit SdlVideo(QuitWaker& waker) : waker_(waker) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            const std::string cause = SDL_GetError();
+            SDL_Quit();
+            throw DisplayError("cannot open the display: " + cause);
+        }
+        waker_.set_live(true);
+    }
+    ~SdlVideo() {
+        waker_.set_live(false);
+        SDL_Quit();
+    }
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+private:
+    QuitWaker& waker_;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+// A window of the picture's 4:3 shape, the largest whole multiple of 320 x 240 that leaves
+// some of the desktop free.
+WindowPtr open_window(bool fullscreen) {
+    int factor = 2;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        factor = std::max(1, std::min(usable.w * 85 / 100 / 320, usable.h * 85 / 100 / 240));
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr window(SDL_CreateWindow("ZUMPLEK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      320 * factor, 240 * factor, flags));
+    if (!window) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
+    return window;
+}
+
+class SdlPlatform final : public Platform {
+public:
+    explicit SdlPlatform(const SdlOptions& options)
+        : signals_([this] { waker_.wake(); }),
+          capture_path_(checked_capture_path(options.audio_out)),
+          video_(waker_),
+          window_(open_window(options.fullscreen)),
+          screen_(window_.get()),
+          speaker_(clock_, capture_path_) {
+        SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+        SDL_StartTextInput();
+        screen_.repaint();
+    }
+
+    ~SdlPlatform() override { SDL_StopTextInput(); }
+
+    void present(const Frame& frame) override {
+        screen_.show(frame);
+        needs_repaint_ = false;
+    }
+
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        for (;;) {
+            if (signals_.requested()) quit_ = true;
+            if (quit_) return InputEvent{InputEvent::Kind::quit, {}};
+            if (!pending_.empty()) {
+                const KeyPress key = pending_.front();
+                pending_.pop_front();
+                return InputEvent{InputEvent::Kind::key, key};
+            }
+            SDL_Event event;
+            if (SDL_PollEvent(&event) == 1) {
+                handle(event);
+                continue;
+            }
+            // Every waiting event is handled; paint once for all the window's changes.
+            if (needs_repaint_) {
+                needs_repaint_ = false;
+                screen_.repaint();
+                continue;
+            }
+            if (!deadline) {
+                if (SDL_WaitEvent(&event) != 1) {
+                    throw PlatformError(std::string("waiting for events: ") + SDL_GetError());
+                }
+                handle(event);
+                continue;
+            }
+            const Nanos left = *deadline - now();
+            if (left <= Nanos::zero()) return std::nullopt;
+            // Whole milliseconds, rounded up, so the wait never ends before the deadline.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+            if (SDL_WaitEventTimeout(&event,
+                                     static_cast<int>(std::min<std::int64_t>(ms, INT_MAX))) == 1) {
+                handle(event);
+            }
+        }
+    }
+
+    Nanos now() const override { return clock_.now(); }
+
+    void speaker_play(const ToneSegment& tone) override { speaker_.play(tone); }
+    void speaker_stop(Nanos at) override { speaker_.stop(at); }
+
+private:
+    void handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                return;
+            case SDL_WINDOWEVENT:
+                handle_window(event.window);
+                return;
+            case SDL_RENDER_DEVICE_RESET:
+                screen_.drop_textures();
+                needs_repaint_ = true;
+                return;
+            case SDL_RENDER_TARGETS_RESET:
+                needs_repaint_ = true;
+                return;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0) toggle_fullscreen();
+                break;
+            default:
+                break;
+        }
+        std::vector<KeyPress> keys;
+        keys_.map(event, keys);
+        pending_.insert(pending_.end(), keys.begin(), keys.end());
+    }
+
+    void handle_window(const SDL_WindowEvent& event) {
+        switch (event.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                needs_repaint_ = true;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void toggle_fullscreen() {
+        const bool fullscreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (SDL_SetWindowFullscreen(window_.get(),
+                                    fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+            needs_repaint_ = true;
+        }
+    }
+
+    // Declared in the order they are made; destroyed the other way round, so a failure while
+    // making one gives back everything made before it.
+    ElapsedClock clock_;
+    QuitWaker waker_;
+    TerminationSignals signals_;  // before SDL starts any thread
+    std::optional<std::string> capture_path_;
+    SdlVideo video_;
+    WindowPtr window_;
+    SdlScreen screen_;
+    SdlSpeaker speaker_;
+
+    SdlKeyMapper keys_;
+    std::deque<KeyPress> pending_;  // keys of events already taken from SDL's queue
+    bool needs_repaint_ = false;
+    bool quit_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options) {
+    return std::make_unique<SdlPlatform>(options);
+}
+
+}  // namespace zumplek

@@ -1,0 +1,105 @@
+// The command line: each option, and each kind of bad command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+
+namespace zumplek {
+namespace {
+
+CommandLine parse(std::vector<std::string_view> arguments) {
+    return parse_command_line(arguments);
+}
+
+RunOptions headless_with(const char* script) {
+    RunOptions options;
+    options.backend = Backend::headless;
+    options.script_file = script;
+    return options;
+}
+
+struct GoodLine {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    CommandLine expected;
+};
+
+class GoodCommandLines : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodCommandLines, AreRead) {
+    EXPECT_EQ(parse(GetParam().arguments), GetParam().expected);
+}
+
+RunOptions with_config(RunOptions options, const char* file) {
+    options.config_file = file;
+    return options;
+}
+RunOptions with_audio(RunOptions options, const char* file) {
+    options.audio_out = file;
+    return options;
+}
+RunOptions fullscreen() {
+    RunOptions options;
+    options.window_size = WindowSize::fullscreen;
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GoodCommandLines,
+    ::testing::Values(
+        GoodLine{"nothing", {}, RunOptions{}},
+        GoodLine{"config", {"--config", "a.conf"}, with_config({}, "a.conf")},
+        GoodLine{"config_with_equals", {"--config=a.conf"}, with_config({}, "a.conf")},
+        GoodLine{"fullscreen", {"--fullscreen"}, fullscreen()},
+        GoodLine{"audio_in_a_window", {"--audio-out", "x.wav"}, with_audio({}, "x.wav")},
+        GoodLine{"headless",
+                 {"--headless", "--script", "s.txt", "--audio-out", "o.wav", "--config", "c"},
+                 with_config(with_audio(headless_with("s.txt"), "o.wav"), "c")},
+        GoodLine{
+            "script_before_headless", {"--script=s.txt", "--headless"}, headless_with("s.txt")},
+        GoodLine{"help", {"--help"}, ShowHelp{}},
+        GoodLine{"help_wins_over_what_follows", {"--config", "c", "--help", "--bogus"}, ShowHelp{}},
+        GoodLine{"version", {"--version"}, ShowVersion{}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+struct BadLine {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    const char* message;
+};
+
+class BadCommandLines : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadCommandLines, SayWhy) {
+    EXPECT_EQ(parse(GetParam().arguments), CommandLine{CommandLineError{GetParam().message}});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadCommandLines,
+    ::testing::Values(
+        BadLine{"unknown_option", {"--colour"}, "unknown option --colour"},
+        BadLine{"short_option", {"-h"}, "unknown option -h"},
+        BadLine{"stray_argument", {"pupil.txt"}, "unexpected argument pupil.txt"},
+        BadLine{"config_without_file", {"--config"}, "--config needs a file name"},
+        BadLine{"config_with_empty_file", {"--config="}, "--config needs a file name"},
+        BadLine{
+            "audio_without_file", {"--fullscreen", "--audio-out"}, "--audio-out needs a file name"},
+        BadLine{"config_twice", {"--config", "a", "--config", "b"}, "--config is given twice"},
+        BadLine{
+            "fullscreen_twice", {"--fullscreen", "--fullscreen"}, "--fullscreen is given twice"},
+        BadLine{"flag_with_value", {"--headless=yes"}, "--headless takes no argument"},
+        BadLine{"script_without_headless", {"--script", "s.txt"}, "--script needs --headless"},
+        BadLine{"headless_without_script", {"--headless"}, "--headless needs --script FILE"},
+        BadLine{"headless_fullscreen",
+                {"--headless", "--script", "s", "--fullscreen"},
+                "--fullscreen cannot go with --headless"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(VersionText, IsTheProjectsVersion) {
+    EXPECT_EQ(version_text(), "zumplek 1.0.0");
+}
+
+}  // namespace
+}  // namespace zumplek

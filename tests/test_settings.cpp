@@ -1,0 +1,232 @@
+// The settings file: its form, every way it can be wrong (with the file and the line, and
+// never the words), and the order of the places it is looked for.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/settings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zumplek {
+namespace {
+
+using testing::TempDir;
+
+OperatorWords parse(std::string_view content) {
+    return parse_settings(content, "t.conf");
+}
+
+std::string settings_error(std::string_view content) {
+    try {
+        parse(content);
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+struct GoodCase {
+    const char* name;
+    const char* content;
+    Text restart;
+    Text quit;
+};
+
+class GoodSettings : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodSettings, GiveTheWords) {
+    const OperatorWords words = parse(GetParam().content);
+    EXPECT_EQ(words.restart_word, GetParam().restart);
+    EXPECT_EQ(words.quit_word, GetParam().quit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, GoodSettings,
+    ::testing::Values(
+        GoodCase{"shipped", "RESTART_WORD = pim\nQUIT_WORD = hoxa\n", "pim"_t, "hoxa"_t},
+        GoodCase{"comments_and_blank_lines",
+                 "# the words\n\n   # indented comment\nQUIT_WORD = hoxa\n\t\nRESTART_WORD = pim",
+                 "pim"_t, "hoxa"_t},
+        GoodCase{"no_blanks_tabs_and_crlf", "RESTART_WORD=pim\r\n\tQUIT_WORD\t=\thoxa \r\n",
+                 "pim"_t, "hoxa"_t},
+        GoodCase{"byte_order_mark", "\xEF\xBB\xBFRESTART_WORD = pim\nQUIT_WORD = hoxa\n", "pim"_t,
+                 "hoxa"_t},
+        GoodCase{"case_kept_and_inner_blanks_and_marks",
+                 "RESTART_WORD = Next Pupil\nQUIT_WORD = a#b=c\"d\n", "Next Pupil"_t, "a#b=c\"d"_t},
+        GoodCase{"hungarian_letters_as_typed", "RESTART_WORD = kémia\nQUIT_WORD = vége ő\n",
+                 "kémia"_t, "vége ö"_t}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+struct BadCase {
+    const char* name;
+    std::string content;
+    const char* message;  // the whole message
+};
+
+class BadSettings : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadSettings, NameTheFileTheLineAndTheFaultButNoWord) {
+    const std::string message = settings_error(GetParam().content);
+    EXPECT_EQ(message, GetParam().message);
+    for (const char* word : {"pim", "hoxa", "zork", "kémia", "ä"}) {
+        EXPECT_EQ(message.find(word), std::string::npos) << word;
+    }
+}
+
+const std::string LONG_WORD(256, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BadSettings,
+    ::testing::Values(
+        BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
+                "t.conf:2: unknown setting; the settings are RESTART_WORD and QUIT_WORD"},
+        BadCase{"line_without_equals", "# words\nhoxa\n",
+                "t.conf:2: expected a line of the form NAME = WORD"},
+        BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
+        BadCase{"empty_file", "", "t.conf: RESTART_WORD is not set"},
+        BadCase{"empty_word", "RESTART_WORD = pim\nQUIT_WORD =   \n",
+                "t.conf:2: QUIT_WORD is empty"},
+        BadCase{"no_code_page_form", "RESTART_WORD = pim€\nQUIT_WORD = hoxa\n",
+                "t.conf:1: RESTART_WORD holds a character that code page 437 has no form for, "
+                "so it cannot be typed at the prompt"},
+        BadCase{"control_character", "RESTART_WORD = p\x01m\nQUIT_WORD = hoxa\n",
+                "t.conf:1: RESTART_WORD holds a character that code page 437 has no form for, "
+                "so it cannot be typed at the prompt"},
+        BadCase{"too_long", "RESTART_WORD = " + LONG_WORD + "\nQUIT_WORD = hoxa\n",
+                "t.conf:1: RESTART_WORD is longer than 255 characters, more than line input "
+                "takes"},
+        BadCase{"quoted", "RESTART_WORD = pim\nQUIT_WORD = \"hoxa\"\n",
+                "t.conf:2: QUIT_WORD begins with a double quote, which line input takes as the "
+                "start of a quoted reply (write the word without quotes)"},
+        BadCase{"comma", "RESTART_WORD = pim,zork\nQUIT_WORD = hoxa\n",
+                "t.conf:1: RESTART_WORD holds a comma, which line input refuses in a reply"},
+        BadCase{"same_words", "RESTART_WORD = hoxa\n\nQUIT_WORD = hoxa\n",
+                "t.conf:3: QUIT_WORD is the same word as RESTART_WORD (line 1); the two words "
+                "must differ"},
+        BadCase{"duplicated_key", "QUIT_WORD = hoxa\nRESTART_WORD = pim\nQUIT_WORD = zork\n",
+                "t.conf:3: QUIT_WORD is set twice (first on line 1)"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {
+    EXPECT_EQ(undeliverable_reason("pim"_t), std::nullopt);
+    EXPECT_EQ(undeliverable_reason(Text::from_bytes(std::string(255, 'a'))), std::nullopt);
+    EXPECT_EQ(undeliverable_reason("a\"b"_t), std::nullopt);    // a quote inside is kept
+    EXPECT_EQ(undeliverable_reason("\u00A0"_t), std::nullopt);  // the no-break space stays
+    for (const Text& word : std::vector<Text>{Text{}, " pim"_t, "pim "_t, "\"pim"_t, "p,m"_t,
+                                              Text::from_bytes(std::string(256, 'a')), "α"_t, "≡"_t,
+                                              "²"_t, Text::from_bytes("p\x1Bm")}) {
+        EXPECT_NE(undeliverable_reason(word), std::nullopt) << word.to_utf8();
+    }
+}
+
+// The environment the search sees, and the folders it is pointed at.
+class SettingsSearchTest : public ::testing::Test {
+  protected:
+    SettingsSearch search() const {
+        SettingsSearch s;
+        s.environment = [this](const char* name) -> const char* {
+            const auto found = environment_.find(name);
+            return found == environment_.end() ? nullptr : found->second.c_str();
+        };
+        s.program_dir = root_.path() / "prefix" / "bin";
+        return s;
+    }
+    std::filesystem::path in_root(const char* relative) const { return root_.path() / relative; }
+    void set(const char* name, const std::filesystem::path& value) {
+        environment_[name] = value.string();
+    }
+    std::string find_error(const SettingsSearch& s) const {
+        try {
+            find_settings(s);
+        } catch (const SettingsError& error) {
+            return error.what();
+        }
+        return "(no error)";
+    }
+
+    TempDir root_;
+    std::map<std::string, std::string> environment_;
+};
+
+const char* const WORDS_A = "RESTART_WORD = a1\nQUIT_WORD = a2\n";
+const char* const WORDS_B = "RESTART_WORD = b1\nQUIT_WORD = b2\n";
+
+TEST_F(SettingsSearchTest, PlacesGoInTheDesktopsOrder) {
+    set("HOME", in_root("home"));
+    set("XDG_CONFIG_DIRS",
+        std::string(in_root("one").string()) + ":relative:" + in_root("two").string());
+    using P = std::vector<std::filesystem::path>;
+    EXPECT_EQ(settings_places(search()),
+              (P{in_root("home/.config/zumplek/zumplek.conf"), in_root("one/zumplek/zumplek.conf"),
+                 in_root("two/zumplek/zumplek.conf"), in_root("prefix/bin/zumplek.conf"),
+                 in_root("prefix/share/zumplek/zumplek.conf")}));
+
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    set("XDG_CONFIG_DIRS", "");
+    EXPECT_EQ(
+        settings_places(search()),
+        (P{in_root("xdg/zumplek/zumplek.conf"), "/etc/xdg/zumplek/zumplek.conf",
+           in_root("prefix/bin/zumplek.conf"), in_root("prefix/share/zumplek/zumplek.conf")}));
+
+    SettingsSearch given = search();
+    given.config_file = "own.conf";
+    EXPECT_EQ(settings_places(given), P{"own.conf"});
+}
+
+TEST_F(SettingsSearchTest, TheFirstFileFoundIsTaken) {
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    set("XDG_CONFIG_DIRS", in_root("one").string() + ":" + in_root("two").string());
+    root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
+    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);  // installed copy
+    root_.write("prefix/bin/zumplek.conf", WORDS_B);
+    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);  // build-tree copy
+    root_.write("two/zumplek/zumplek.conf", WORDS_A);
+    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+    root_.write("one/zumplek/zumplek.conf", WORDS_B);
+    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);
+    root_.write("xdg/zumplek/zumplek.conf", WORDS_A);
+    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+
+    SettingsSearch given = search();
+    given.config_file = root_.write("given.conf", WORDS_B);
+    EXPECT_EQ(find_settings(given).quit_word, "b2"_t);
+}
+
+TEST_F(SettingsSearchTest, AMissingConfigFileIsAnErrorNotAFallThrough) {
+    root_.write("prefix/bin/zumplek.conf", WORDS_A);
+    SettingsSearch given = search();
+    given.config_file = in_root("absent.conf");
+    EXPECT_EQ(find_error(given),
+              in_root("absent.conf").string() + ": no such settings file (given with --config)");
+}
+
+TEST_F(SettingsSearchTest, ABadFileStopsTheSearch) {
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    root_.write("xdg/zumplek/zumplek.conf", "RESTART_WORD = pim\n");
+    root_.write("prefix/bin/zumplek.conf", WORDS_A);
+    EXPECT_EQ(find_error(search()),
+              in_root("xdg/zumplek/zumplek.conf").string() + ": QUIT_WORD is not set");
+}
+
+TEST_F(SettingsSearchTest, AnUnreadableFileNamesItself) {
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    std::filesystem::create_directories(in_root("xdg/zumplek/zumplek.conf"));
+    const std::string message = find_error(search());
+    EXPECT_TRUE(
+        message.starts_with(in_root("xdg/zumplek/zumplek.conf").string() + ": cannot be read: "))
+        << message;
+}
+
+TEST_F(SettingsSearchTest, NoFileAnywhereNamesEveryPlaceLooked) {
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    set("XDG_CONFIG_DIRS", in_root("one"));
+    const std::string message = find_error(search());
+    EXPECT_TRUE(message.starts_with("no settings file was found; looked for:\n")) << message;
+    for (const auto& place : settings_places(search())) {
+        EXPECT_NE(message.find("\n  " + place.string() + "\n"), std::string::npos) << place;
+    }
+}
+
+}  // namespace
+}  // namespace zumplek
