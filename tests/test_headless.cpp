@@ -3,7 +3,6 @@
 // show what the pupil sees, and the end of the script closes the program.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/png_image.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zumplek {
 namespace {
@@ -28,21 +28,13 @@ KeyPress typed(char c) {
 
 class HeadlessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zumplek-headless-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::string file(const std::string& name) const { return (dir_.path() / name).string(); }
 
     std::unique_ptr<Platform> platform(const std::string& script) const {
         return make_headless_platform({parse_script(script, "test.script"), std::nullopt});
     }
 
-    std::filesystem::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(HeadlessTest, TheKeysOfOneLineAllWaitBeforeTheNextLineRuns) {

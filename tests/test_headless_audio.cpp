@@ -1,7 +1,6 @@
 // The headless backend's sound capture: the console's tones, played on the virtual clock,
 // land in the WAV file at their exact samples with their pitches.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "platform/headless/headless_platform.hpp"
 #include "platform/tone_renderer.hpp"
 #include "platform/wav_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zumplek {
 namespace {
@@ -67,18 +67,11 @@ void expect_silence(const Samples& samples, std::int64_t begin, std::int64_t end
 
 class HeadlessAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zumplek-audio-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(HeadlessAudioTest, CapturesTheTonesAtTheirSamplesAndPitches) {
-    const std::string wav = (dir_ / "capture.wav").string();
+    const std::string wav = (dir_.path() / "capture.wav").string();
     std::int64_t second_run = 0;
     std::int64_t end = 0;
     {
@@ -122,7 +115,7 @@ TEST_F(HeadlessAudioTest, CapturesTheTonesAtTheirSamplesAndPitches) {
 }
 
 TEST_F(HeadlessAudioTest, ATonePastTheEndIsCutWhereTheProgramEnds) {
-    const std::string wav = (dir_ / "cut.wav").string();
+    const std::string wav = (dir_.path() / "cut.wav").string();
     {
         auto headless = make_headless_platform({parse_script("", "empty.script"), wav});
         Console console(*headless, ConsoleStreams{});

@@ -1,13 +1,12 @@
 // The headless backend's script: what each line means and how a bad line is reported.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/script.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zumplek {
 namespace {
@@ -221,22 +220,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"type a\r\nwait 1\r\nsnapshot  \r\n",
                   "bad.script:3: snapshot: missing the file name"}));
 
-// A folder of its own under the system's temporary folder, removed at the end of the test.
 class ScriptFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zumplek-script-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::filesystem::path dir_;
+    testing::TempDir dir_;
 };
 
 TEST_F(ScriptFile, LoadsAndParsesTheFileUnderItsName) {
-    const std::string path = (dir_ / "pupil.script").string();
-    std::ofstream(path, std::ios::binary) << "type Fe\nkey Enter\nwait 2.5\n";
+    const std::string path = dir_.write("pupil.script", "type Fe\nkey Enter\nwait 2.5\n").string();
     const Script script = load_script(path);
     EXPECT_EQ(script.file_name, path);
     ASSERT_EQ(script.lines.size(), 3u);
@@ -244,8 +234,7 @@ TEST_F(ScriptFile, LoadsAndParsesTheFileUnderItsName) {
 }
 
 TEST_F(ScriptFile, ABadLineNamesThePathGiven) {
-    const std::string path = (dir_ / "bad.script").string();
-    std::ofstream(path, std::ios::binary) << "type Fe\nwiat 1\n";
+    const std::string path = dir_.write("bad.script", "type Fe\nwiat 1\n").string();
     try {
         load_script(path);
         ADD_FAILURE() << "no error";
@@ -256,8 +245,8 @@ TEST_F(ScriptFile, ABadLineNamesThePathGiven) {
 }
 
 TEST_F(ScriptFile, AFileThatCannotBeReadIsNamedWithTheCause) {
-    const std::string missing = (dir_ / "missing.script").string();
-    const std::string folder = dir_.string();
+    const std::string missing = (dir_.path() / "missing.script").string();
+    const std::string folder = dir_.path().string();
     try {
         load_script(missing);
         ADD_FAILURE() << "no error";
