@@ -16,6 +16,9 @@ struct HeadlessOptions {
     std::optional<std::string> audio_out;  // WAV capture of everything the speaker played
 };
 
+// Plays `options.script` from program time 0. Creates `audio_out` at once (PlatformError naming
+// it when it cannot be) and writes the capture, program time 0 to now(), when destroyed; a
+// failure then can only be reported on stderr.
 std::unique_ptr<Platform> make_headless_platform(HeadlessOptions options);
 
 }  // namespace zumplek

@@ -1,13 +1,25 @@
 // The headless backend's script: the keys a pupil types and the time that passes.
 //
-//   type TEXT        every character after "type " to the end of the line is one key press
+//   type TEXT        every character after "type " to the end of the line is one key press,
+//                    as typed text gives it (UTF-8 in code page 437: ő becomes ö; a character
+//                    with no form there is an unmappable key press; a blank types a blank)
 //   key NAME ...     one key press per name: Enter, Escape, Backspace, Tab, Delete, Insert,
 //                    Home, End, Left, Right, Up, Down, PageUp, PageDown, Space, F1..F12,
-//                    Break, and a letter or digit with modifiers joined by "+" (Ctrl+C,
-//                    Ctrl+Break, Ctrl+Left, Shift+Tab, Alt+X)
-//   wait SECONDS     that much time passes (a decimal number such as 359.5)
-//   snapshot FILE    the screen as it is now, written as a 320 x 200 PNG
+//                    Break, ScrollLock, PrintScreen, and a letter, digit or punctuation mark
+//                    (typed as it stands); modifiers Ctrl, Shift and Alt joined by "+" (Ctrl+C,
+//                    Ctrl+Break, Ctrl+Left, Shift+Tab, Alt+X). Names are case-sensitive as
+//                    written here. A character with Ctrl or Alt is that key held with them (its
+//                    letter in lower case); Shift with a character alone is refused (write the
+//                    character it types); Space types a blank unless Ctrl or Alt is held.
+//   wait SECONDS     that much time passes: digits with an optional fraction of up to nine
+//                    digits (359.5, 0.001), exact to the nanosecond
+//   snapshot FILE    the screen as it is now, written as a 320 x 200 PNG; FILE is the rest of
+//                    the line (blanks inside allowed), relative to the current folder
 //   # ...            a comment; blank lines are skipped too
+//
+// Blanks before a command are allowed; a carriage return ending a line is dropped. The keys of
+// one line are typed at once, and the script moves on only when the program waits for a key
+// with none waiting.
 #pragma once
 
 #include <chrono>

@@ -1,0 +1,122 @@
+#include "platform/headless/headless_platform.hpp"
+
+#include <cstddef>
+#include <cstdio>
+#include <deque>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "platform/headless/speaker_capture.hpp"
+#include "platform/png_image.hpp"
+#include "platform/termination_signals.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// Plays the script on a virtual clock. The keys of one script line are typed at once: they
+// wait together until the program reads them. The script moves on only when the program waits
+// for a key with nothing waiting; time passes only through `wait` lines and the program's own
+// waiting up to a deadline.
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
+        if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
+    }
+
+    ~HeadlessPlatform() override {
+        if (!capture_) return;
+        std::string error;
+        if (!capture_->write(now_, error)) std::fprintf(stderr, "zumplek: %s\n", error.c_str());
+    }
+
+    HeadlessPlatform(const HeadlessPlatform&) = delete;
+    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+    void present(const Frame& frame) override { frame_ = frame; }
+
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        if (quit_ || signals_.requested()) return quit();
+        if (!pending_.empty()) return next_key();
+        if (deadline) {
+            if (*deadline > now_) advance_to(*deadline);
+            return std::nullopt;
+        }
+        while (pending_.empty()) {
+            if (next_line_ == script_.lines.size()) {
+                std::fprintf(stderr,
+                             "zumplek: the script %s has ended; closing as if the window were "
+                             "closed\n",
+                             script_.file_name.c_str());
+                return quit();
+            }
+            run(script_.lines[next_line_++].step);
+        }
+        return next_key();
+    }
+
+    Nanos now() const override { return now_; }
+
+    void speaker_play(const ToneSegment& tone) override {
+        if (capture_) capture_->play(tone);
+    }
+
+    void speaker_stop(Nanos at) override {
+        if (capture_) capture_->stop(at);
+    }
+
+private:
+    InputEvent quit() {
+        quit_ = true;
+        return InputEvent{InputEvent::Kind::quit, {}};
+    }
+
+    InputEvent next_key() {
+        const KeyPress key = pending_.front();
+        pending_.pop_front();
+        return InputEvent{InputEvent::Kind::key, key};
+    }
+
+    void advance_to(Nanos t) {
+        now_ = t;
+        if (capture_) capture_->advance_to(now_);
+    }
+
+    void run(const ScriptStep& step) {
+        std::visit(
+            [this](const auto& s) {
+                using S = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<S, ScriptKeys>) {
+                    pending_.insert(pending_.end(), s.keys.begin(), s.keys.end());
+                } else if constexpr (std::is_same_v<S, ScriptWait>) {
+                    advance_to(now_ + s.duration);
+                } else {
+                    snapshot(s.path);
+                }
+            },
+            step);
+    }
+
+    void snapshot(const std::string& path) const {
+        std::string error;
+        if (!write_frame_png(frame_, path, error)) throw PlatformError(error);
+    }
+
+    TerminationSignals signals_;
+    Script script_;
+    std::size_t next_line_ = 0;
+    std::deque<KeyPress> pending_;
+    Nanos now_{0};
+    Frame frame_{};  // the last frame presented; all black before the first
+    std::optional<SpeakerCapture> capture_;
+    bool quit_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_headless_platform(HeadlessOptions options) {
+    return std::make_unique<HeadlessPlatform>(std::move(options));
+}
+
+}  // namespace zumplek

@@ -1,0 +1,266 @@
+#include "platform/headless/script.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "text/cp437.hpp"
+#include "text/utf8.hpp"
+
+namespace zumplek {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string_view> split_words(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < s.size()) {
+        while (at < s.size() && is_blank(s[at])) ++at;
+        const std::size_t begin = at;
+        while (at < s.size() && !is_blank(s[at])) ++at;
+        if (at > begin) words.push_back(s.substr(begin, at - begin));
+    }
+    return words;
+}
+
+// Thrown inside the parser with only the complaint; parse_script adds the file and line.
+struct LineProblem {
+    std::string what;
+};
+
+[[noreturn]] void complain(std::string what) {
+    throw LineProblem{std::move(what)};
+}
+
+std::string quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+// `type TEXT`: one key press per character, as the desktop's text input gives them.
+ScriptKeys typed_keys(std::string_view text) {
+    if (text.empty()) complain("type: missing the text to type");
+    ScriptKeys keys;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8_step(text, at);
+        if (!step.valid) complain("type: the text is not valid UTF-8");
+        if (step.character < 0x20 || step.character == 0x7F) {
+            complain("type: a control character in the text (write such keys with \"key\")");
+        }
+        const std::optional<std::uint8_t> code = cp437_typed(step.character);
+        keys.keys.push_back(code ? KeyPress::typed(*code) : KeyPress::unmappable());
+        at += step.length;
+    }
+    return keys;
+}
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr std::array<NamedKey, 30> NAMED_KEYS = {{
+    {"Enter", Key::enter},
+    {"Escape", Key::escape},
+    {"Backspace", Key::backspace},
+    {"Tab", Key::tab},
+    {"Delete", Key::delete_key},
+    {"Insert", Key::insert},
+    {"Home", Key::home},
+    {"End", Key::end},
+    {"Left", Key::left},
+    {"Right", Key::right},
+    {"Up", Key::up},
+    {"Down", Key::down},
+    {"PageUp", Key::page_up},
+    {"PageDown", Key::page_down},
+    {"Space", Key::space},
+    {"F1", Key::f1},
+    {"F2", Key::f2},
+    {"F3", Key::f3},
+    {"F4", Key::f4},
+    {"F5", Key::f5},
+    {"F6", Key::f6},
+    {"F7", Key::f7},
+    {"F8", Key::f8},
+    {"F9", Key::f9},
+    {"F10", Key::f10},
+    {"F11", Key::f11},
+    {"F12", Key::f12},
+    {"Break", Key::break_key},
+    {"ScrollLock", Key::scroll_lock},
+    {"PrintScreen", Key::print_screen},
+}};
+
+// Takes "Ctrl+", "Shift+" or "Alt+" off the front of `name` while a key name follows.
+Modifiers take_modifiers(std::string_view& name, std::string_view whole) {
+    Modifiers modifiers;
+    for (;;) {
+        const std::size_t plus = name.find('+');
+        if (plus == std::string_view::npos || plus + 1 == name.size()) return modifiers;
+        const std::string_view prefix = name.substr(0, plus);
+        bool* flag = prefix == "Ctrl"    ? &modifiers.ctrl
+                     : prefix == "Shift" ? &modifiers.shift
+                     : prefix == "Alt"   ? &modifiers.alt
+                                         : nullptr;
+        if (flag == nullptr) return modifiers;  // the rest is the key name (or unknown)
+        if (*flag) complain("key: " + quoted(prefix) + " given twice in " + quoted(whole));
+        *flag = true;
+        name.remove_prefix(plus + 1);
+    }
+}
+
+// One `key` name: a named key or a single printable character, with modifiers.
+KeyPress key_press(std::string_view whole) {
+    std::string_view name = whole;
+    const Modifiers modifiers = take_modifiers(name, whole);
+    const bool ctrl_or_alt = modifiers.ctrl || modifiers.alt;
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) {
+        char c = name[0];
+        if (!ctrl_or_alt) {
+            if (modifiers.shift) {
+                complain("key: " + quoted(whole) +
+                         ": write the character that Shift types instead");
+            }
+            return KeyPress::typed(static_cast<std::uint8_t>(c));
+        }
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return KeyPress::with_symbol(c, modifiers);
+    }
+    for (const NamedKey& named : NAMED_KEYS) {
+        if (named.name != name) continue;
+        // Space types a blank, as the desktop's text input gives it, unless Ctrl or Alt is held.
+        if (named.key == Key::space && !ctrl_or_alt) return KeyPress::typed(' ');
+        return KeyPress::pressed(named.key, modifiers);
+    }
+    complain("key: unknown key name " + quoted(whole));
+}
+
+ScriptKeys named_keys(std::string_view arguments) {
+    const std::vector<std::string_view> names = split_words(arguments);
+    if (names.empty()) complain("key: missing the key names");
+    ScriptKeys keys;
+    for (const std::string_view name : names) keys.keys.push_back(key_press(name));
+    return keys;
+}
+
+// `wait SECONDS`: digits with an optional fraction of up to nine digits, read exactly.
+ScriptWait wait_step(std::string_view arguments) {
+    const std::vector<std::string_view> words = split_words(arguments);
+    if (words.empty()) complain("wait: missing the number of seconds");
+    if (words.size() > 1) complain("wait: one number of seconds, not " + quoted(arguments));
+    const std::string_view number = words[0];
+    const auto bad = [&](std::string_view why) {
+        complain("wait: bad number of seconds " + quoted(number) + " (" + std::string(why) + ")");
+    };
+    constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+    constexpr std::int64_t MOST_SECONDS =
+        std::numeric_limits<std::int64_t>::max() / NANOS_PER_SECOND - 1;
+    std::int64_t seconds = 0;
+    std::int64_t fraction = 0;
+    std::int64_t fraction_scale = NANOS_PER_SECOND;
+    bool any_digit = false;
+    bool in_fraction = false;
+    for (const char c : number) {
+        if (c == '.') {
+            if (in_fraction) bad("two decimal points");
+            in_fraction = true;
+            continue;
+        }
+        if (c < '0' || c > '9') bad("a decimal number such as 359.5 is expected");
+        any_digit = true;
+        const int digit = c - '0';
+        if (in_fraction) {
+            if (fraction_scale == 1) bad("finer than a nanosecond");
+            fraction_scale /= 10;
+            fraction += digit * fraction_scale;
+        } else {
+            seconds = seconds * 10 + digit;
+            if (seconds > MOST_SECONDS) bad("too long");
+        }
+    }
+    if (!any_digit) bad("a decimal number such as 359.5 is expected");
+    return ScriptWait{std::chrono::nanoseconds(seconds * NANOS_PER_SECOND + fraction)};
+}
+
+ScriptSnapshot snapshot_step(std::string_view arguments) {
+    const std::string_view path = trim(arguments);
+    if (path.empty()) complain("snapshot: missing the file name");
+    return ScriptSnapshot{std::string(path)};
+}
+
+// The step of one line that is neither blank nor a comment.
+ScriptStep parse_step(std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    const std::string_view command = line.substr(0, end);
+    // The arguments start after the one blank that ends the command.
+    const std::string_view arguments = end < line.size() ? line.substr(end + 1) : "";
+    if (command == "type") return typed_keys(arguments);
+    if (command == "key") return named_keys(arguments);
+    if (command == "wait") return wait_step(arguments);
+    if (command == "snapshot") return snapshot_step(arguments);
+    complain("unknown command " + quoted(command) + " (type, key, wait or snapshot)");
+}
+
+}  // namespace
+
+Script parse_script(std::string_view content, const std::string& file_name) {
+    Script script{file_name, {}};
+    int line_number = 0;
+    while (!content.empty()) {
+        ++line_number;
+        const std::size_t newline = content.find('\n');
+        std::string_view line = content.substr(0, newline);
+        content.remove_prefix(newline == std::string_view::npos ? content.size() : newline + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        // Leading blanks are allowed before a command; blank lines and comments are skipped.
+        while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') continue;
+        try {
+            script.lines.push_back({line_number, parse_step(line)});
+        } catch (const LineProblem& problem) {
+            throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " + problem.what);
+        }
+    }
+    return script;
+}
+
+Script load_script(const std::string& path) {
+    const auto failure = [&] {
+        return ScriptError("cannot read the script " + path + ": " + std::strerror(errno));
+    };
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw failure();
+    std::string content;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+        content.append(buffer.data(), got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
+    std::fclose(file);
+    if (failed) {
+        errno = cause;
+        throw failure();
+    }
+    return parse_script(content, path);
+}
+
+}  // namespace zumplek

@@ -1,0 +1,38 @@
+// The headless backend's speaker: what the speaker plays, rendered sample-exact on the virtual
+// clock and kept for a WAV file of program time 0 to the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/tone_renderer.hpp"
+
+namespace zumplek {
+
+class SpeakerCapture {
+public:
+    // Creates the file at `path` at once, so that a path that cannot be written fails at start;
+    // throws PlatformError naming the file and the cause.
+    explicit SpeakerCapture(std::string path);
+
+    // The speaker's two calls, made at the current program time (after advance_to of it).
+    void play(const ToneSegment& tone);
+    void stop(Nanos at);
+
+    // Renders every sample before program time `now`; called as the virtual clock advances.
+    void advance_to(Nanos now);
+
+    // Renders up to `end` and writes the WAV file; returns false and sets `error` on failure.
+    bool write(Nanos end, std::string& error);
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    ToneRenderer renderer_;
+    std::vector<std::int16_t> samples_;  // sample n is at program time n / 48,000 s
+};
+
+}  // namespace zumplek

@@ -1,0 +1,267 @@
+// The headless backend's script: what each line means and how a bad line is reported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless/script.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zumplek {
+namespace {
+
+using std::chrono::nanoseconds;
+
+constexpr Modifiers NONE{};
+constexpr Modifiers CTRL{false, true, false};
+constexpr Modifiers SHIFT{true, false, false};
+constexpr Modifiers ALT{false, false, true};
+constexpr Modifiers CTRL_SHIFT{true, true, false};
+constexpr Modifiers CTRL_ALT{false, true, true};
+
+std::vector<KeyPress> keys_of(const std::string& line) {
+    const Script script = parse_script(line, "t.script");
+    EXPECT_EQ(script.lines.size(), 1u) << line;
+    if (script.lines.size() != 1) return {};
+    const auto* keys = std::get_if<ScriptKeys>(&script.lines[0].step);
+    EXPECT_NE(keys, nullptr) << line;
+    return keys ? keys->keys : std::vector<KeyPress>{};
+}
+
+struct KeysCase {
+    std::string line;
+    std::vector<KeyPress> keys;
+};
+
+class ScriptKeysTest : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(ScriptKeysTest, GivesTheseKeyPresses) {
+    EXPECT_EQ(keys_of(GetParam().line), GetParam().keys) << GetParam().line;
+}
+
+KeyPress typed(char c) {
+    return KeyPress::typed(static_cast<std::uint8_t>(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptKeysTest,
+    ::testing::Values(
+        // type: one key press per character, blanks included, in code page 437.
+        KeysCase{"type H", {typed('H')}},
+        KeysCase{"type Na 1", {typed('N'), typed('a'), typed(' '), typed('1')}},
+        KeysCase{"type  x ", {typed(' '), typed('x'), typed(' ')}},
+        KeysCase{"type #1", {typed('#'), typed('1')}},
+        KeysCase{"type Szén", {typed('S'), typed('z'), KeyPress::typed(0x82), typed('n')}},
+        KeysCase{"type ÉőŰ", {KeyPress::typed(0x90), KeyPress::typed(0x94), KeyPress::typed(0x9A)}},
+        KeysCase{"type a€b", {typed('a'), KeyPress::unmappable(), typed('b')}},
+        KeysCase{"type type", {typed('t'), typed('y'), typed('p'), typed('e')}},
+        KeysCase{"   type k", {typed('k')}},
+        // key: named keys, single characters, modifiers.
+        KeysCase{"key Enter", {KeyPress::pressed(Key::enter)}},
+        KeysCase{"key Escape Backspace Tab Delete Insert",
+                 {KeyPress::pressed(Key::escape), KeyPress::pressed(Key::backspace),
+                  KeyPress::pressed(Key::tab), KeyPress::pressed(Key::delete_key),
+                  KeyPress::pressed(Key::insert)}},
+        KeysCase{"key Home End Left Right Up Down PageUp PageDown",
+                 {KeyPress::pressed(Key::home), KeyPress::pressed(Key::end),
+                  KeyPress::pressed(Key::left), KeyPress::pressed(Key::right),
+                  KeyPress::pressed(Key::up), KeyPress::pressed(Key::down),
+                  KeyPress::pressed(Key::page_up), KeyPress::pressed(Key::page_down)}},
+        KeysCase{
+            "key F1 F10 F12",
+            {KeyPress::pressed(Key::f1), KeyPress::pressed(Key::f10), KeyPress::pressed(Key::f12)}},
+        KeysCase{"key Break ScrollLock PrintScreen",
+                 {KeyPress::pressed(Key::break_key), KeyPress::pressed(Key::scroll_lock),
+                  KeyPress::pressed(Key::print_screen)}},
+        KeysCase{"key Space", {typed(' ')}},
+        KeysCase{"key Ctrl+Space", {KeyPress::pressed(Key::space, CTRL)}},
+        KeysCase{"key k K 7 + ?", {typed('k'), typed('K'), typed('7'), typed('+'), typed('?')}},
+        KeysCase{"key Ctrl+C Ctrl+c",
+                 {KeyPress::with_symbol('c', CTRL), KeyPress::with_symbol('c', CTRL)}},
+        KeysCase{"key Alt+X", {KeyPress::with_symbol('x', ALT)}},
+        KeysCase{"key Ctrl+Shift+A", {KeyPress::with_symbol('a', CTRL_SHIFT)}},
+        KeysCase{"key Ctrl++ Ctrl+-",
+                 {KeyPress::with_symbol('+', CTRL), KeyPress::with_symbol('-', CTRL)}},
+        KeysCase{"key Ctrl+Break", {KeyPress::pressed(Key::break_key, CTRL)}},
+        KeysCase{"key Ctrl+ScrollLock", {KeyPress::pressed(Key::scroll_lock, CTRL)}},
+        KeysCase{"key Ctrl+Left Shift+Tab",
+                 {KeyPress::pressed(Key::left, CTRL), KeyPress::pressed(Key::tab, SHIFT)}},
+        KeysCase{"key Alt+Ctrl+End", {KeyPress::pressed(Key::end, CTRL_ALT)}},
+        KeysCase{"key Shift+F5", {KeyPress::pressed(Key::f5, SHIFT)}},
+        KeysCase{"key\tEnter\t Enter  ",
+                 {KeyPress::pressed(Key::enter), KeyPress::pressed(Key::enter)}}));
+
+TEST(Script, KeepsLineNumbersAndOrderOfEveryCommand) {
+    const Script script = parse_script(
+        "# a pupil\n"
+        "\n"
+        "type Kovács\n"
+        "key Enter\n"
+        "   \t\n"
+        "wait 359.5\n"
+        "  # indented comment\n"
+        "snapshot out/title screen.png  \n",
+        "pupil.script");
+    EXPECT_EQ(script.file_name, "pupil.script");
+    ASSERT_EQ(script.lines.size(), 4u);
+    EXPECT_EQ(script.lines[0].line_number, 3);
+    EXPECT_EQ(std::get<ScriptKeys>(script.lines[0].step).keys.size(), 6u);
+    EXPECT_EQ(script.lines[1].line_number, 4);
+    EXPECT_EQ(std::get<ScriptKeys>(script.lines[1].step).keys,
+              std::vector<KeyPress>{KeyPress::pressed(Key::enter)});
+    EXPECT_EQ(script.lines[2].line_number, 6);
+    EXPECT_EQ(std::get<ScriptWait>(script.lines[2].step).duration, nanoseconds(359'500'000'000));
+    EXPECT_EQ(script.lines[3].line_number, 8);
+    EXPECT_EQ(std::get<ScriptSnapshot>(script.lines[3].step).path, "out/title screen.png");
+}
+
+TEST(Script, StripsTheCarriageReturnOfEachLine) {
+    const Script script = parse_script("type ab\r\n# note\r\nwait 1\r\nkey Enter\r\n", "w.script");
+    ASSERT_EQ(script.lines.size(), 3u);
+    EXPECT_EQ(std::get<ScriptKeys>(script.lines[0].step).keys,
+              (std::vector<KeyPress>{typed('a'), typed('b')}));
+    EXPECT_EQ(std::get<ScriptWait>(script.lines[1].step).duration, nanoseconds(1'000'000'000));
+    EXPECT_EQ(script.lines[2].line_number, 4);
+}
+
+TEST(Script, AnEmptyScriptHasNoLines) {
+    EXPECT_TRUE(parse_script("", "e.script").lines.empty());
+    EXPECT_TRUE(parse_script("\n# only a comment\n\n", "e.script").lines.empty());
+}
+
+struct WaitCase {
+    std::string number;
+    std::int64_t nanos;
+};
+
+class ScriptWaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(ScriptWaitTest, IsExactToTheNanosecond) {
+    const Script script = parse_script("wait " + GetParam().number, "w.script");
+    ASSERT_EQ(script.lines.size(), 1u);
+    EXPECT_EQ(std::get<ScriptWait>(script.lines[0].step).duration, nanoseconds(GetParam().nanos))
+        << GetParam().number;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ScriptWaitTest,
+    ::testing::Values(WaitCase{"0", 0}, WaitCase{"0.0", 0}, WaitCase{"359.5", 359'500'000'000},
+                      WaitCase{"0.001", 1'000'000}, WaitCase{"0.1", 100'000'000},
+                      WaitCase{"0.3", 300'000'000}, WaitCase{"0.000000001", 1},
+                      WaitCase{"5.999999999", 5'999'999'999}, WaitCase{"360", 360'000'000'000},
+                      WaitCase{"007.250", 7'250'000'000}, WaitCase{"2.", 2'000'000'000},
+                      WaitCase{".5", 500'000'000}, WaitCase{"86400", 86'400'000'000'000}));
+
+struct ErrorCase {
+    std::string content;
+    std::string message;
+};
+
+class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrorTest, NamesTheFileTheLineAndTheFault) {
+    try {
+        parse_script(GetParam().content, "bad.script");
+        ADD_FAILURE() << "no error for: " << GetParam().content;
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadLines, ScriptErrorTest,
+    ::testing::Values(
+        ErrorCase{"tpye H\n",
+                  "bad.script:1: unknown command \"tpye\" (type, key, wait or snapshot)"},
+        ErrorCase{"# ok\n\nType H\n",
+                  "bad.script:3: unknown command \"Type\" (type, key, wait or snapshot)"},
+        ErrorCase{"type\n", "bad.script:1: type: missing the text to type"},
+        ErrorCase{"type \n", "bad.script:1: type: missing the text to type"},
+        ErrorCase{"type a\tb\n",
+                  "bad.script:1: type: a control character in the text (write such keys "
+                  "with \"key\")"},
+        ErrorCase{"type \xE9t\n", "bad.script:1: type: the text is not valid UTF-8"},
+        ErrorCase{"key\n", "bad.script:1: key: missing the key names"},
+        ErrorCase{"key   \r\n", "bad.script:1: key: missing the key names"},
+        ErrorCase{"key Enter enter\n", "bad.script:1: key: unknown key name \"enter\""},
+        ErrorCase{"key Return\n", "bad.script:1: key: unknown key name \"Return\""},
+        ErrorCase{"key F13\n", "bad.script:1: key: unknown key name \"F13\""},
+        ErrorCase{"key ctrl+C\n", "bad.script:1: key: unknown key name \"ctrl+C\""},
+        ErrorCase{"key Ctrl+\n", "bad.script:1: key: unknown key name \"Ctrl+\""},
+        ErrorCase{"key Ctrl+Ctrl+C\n",
+                  "bad.script:1: key: \"Ctrl\" given twice in \"Ctrl+Ctrl+C\""},
+        ErrorCase{"key Shift+a\n",
+                  "bad.script:1: key: \"Shift+a\": write the character that Shift types "
+                  "instead"},
+        ErrorCase{"key Ctrl+é\n", "bad.script:1: key: unknown key name \"Ctrl+é\""},
+        ErrorCase{"wait\n", "bad.script:1: wait: missing the number of seconds"},
+        ErrorCase{"wait 1 2\n", "bad.script:1: wait: one number of seconds, not \"1 2\""},
+        ErrorCase{"wait -1\n",
+                  "bad.script:1: wait: bad number of seconds \"-1\" (a decimal number such as "
+                  "359.5 is expected)"},
+        ErrorCase{"wait 1,5\n",
+                  "bad.script:1: wait: bad number of seconds \"1,5\" (a decimal number such as "
+                  "359.5 is expected)"},
+        ErrorCase{"wait .\n",
+                  "bad.script:1: wait: bad number of seconds \".\" (a decimal number such as "
+                  "359.5 is expected)"},
+        ErrorCase{"wait 1e3\n",
+                  "bad.script:1: wait: bad number of seconds \"1e3\" (a decimal number such as "
+                  "359.5 is expected)"},
+        ErrorCase{"wait 1.2.3\n",
+                  "bad.script:1: wait: bad number of seconds \"1.2.3\" (two decimal points)"},
+        ErrorCase{"wait 0.0000000001\n",
+                  "bad.script:1: wait: bad number of seconds \"0.0000000001\" (finer than a "
+                  "nanosecond)"},
+        ErrorCase{"wait 99999999999\n",
+                  "bad.script:1: wait: bad number of seconds \"99999999999\" (too long)"},
+        ErrorCase{"snapshot\n", "bad.script:1: snapshot: missing the file name"},
+        ErrorCase{"type a\r\nwait 1\r\nsnapshot  \r\n",
+                  "bad.script:3: snapshot: missing the file name"}));
+
+class ScriptFile : public ::testing::Test {
+protected:
+    testing::TempDir dir_;
+};
+
+TEST_F(ScriptFile, LoadsAndParsesTheFileUnderItsName) {
+    const std::string path = dir_.write("pupil.script", "type Fe\nkey Enter\nwait 2.5\n").string();
+    const Script script = load_script(path);
+    EXPECT_EQ(script.file_name, path);
+    ASSERT_EQ(script.lines.size(), 3u);
+    EXPECT_EQ(std::get<ScriptWait>(script.lines[2].step).duration, nanoseconds(2'500'000'000));
+}
+
+TEST_F(ScriptFile, ABadLineNamesThePathGiven) {
+    const std::string path = dir_.write("bad.script", "type Fe\nwiat 1\n").string();
+    try {
+        load_script(path);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path + ":2: unknown command \"wiat\" (type, key, wait or snapshot)");
+    }
+}
+
+TEST_F(ScriptFile, AFileThatCannotBeReadIsNamedWithTheCause) {
+    const std::string missing = (dir_.path() / "missing.script").string();
+    const std::string folder = dir_.path().string();
+    try {
+        load_script(missing);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read the script " + missing + ": No such file or directory");
+    }
+    try {
+        load_script(folder);
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read the script " + folder + ": Is a directory");
+    }
+}
+
+}  // namespace
+}  // namespace zumplek
