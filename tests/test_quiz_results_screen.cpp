@@ -112,9 +112,10 @@ TEST_F(ResultsScreen, DrawsAgainAfterAnyOtherLine) {
     state.student_name = "Anna"_t;
     state.error_count = 9;
     show_results(console(), state, WORDS);
-    // Drawn seven times, the tones each time, the clock read anew for the last drawing.
+    // Drawn seven times, the tones each time, the clock read anew for the last drawing: 60 s
+    // of waiting at the prompt, and six times about 0.28 s that the first tone held.
     EXPECT_EQ(tones().size(), 7u * 3u);
-    EXPECT_EQ(row(10), "  00:01:00 idö alatt.");
+    EXPECT_EQ(row(10), "  00:01:02 idö alatt.");
     EXPECT_EQ(row(8), "  30 kérdésre 9  hibával válaszoltál,");
     EXPECT_EQ(row(13), "2-est kaptál. Eléggé gyenge teljesitmény");
     EXPECT_EQ(row(17), "Szia, Ann");
