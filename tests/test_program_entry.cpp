@@ -176,6 +176,31 @@ TEST_F(ProgramEntry, RedirectedInputEndingEarlyIsAFatalError) {
     EXPECT_EQ(result.out, "\nInput past end of file in module ZUMPLEK  at address 1F4A:2B18\n");
 }
 
+TEST_F(ProgramEntry, AWholePassReadFromRedirectedInputWithLineFeeds) {
+    std::string input = "Anna\nk\n";
+    for (int question = 1; question <= 30; ++question) input += "x\n\n";
+    ProgramRun r = headless("");
+    r.stdin_path = dir_.write("input.txt", input + QUIT + "\n").string();
+    const ProgramResult result = run(r);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    // Standard output is redirected too: the stop report goes there, with no wait for a key.
+    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
+    expect_no_word(result);
+}
+
+TEST_F(ProgramEntry, TheExampleScriptReplaysAPassWithSnapshotsAndSound) {
+    ProgramRun r;
+    r.arguments = {"--headless", "--script", std::string(ZUMPLEK_SOURCE_DIR) + "/examples/pupil_pass.txt",
+                   "--audio-out", (dir_.path() / "pass.wav").string()};
+    r.environment = {{"XDG_CONFIG_HOME", dir_.path().string()}, {"XDG_CONFIG_DIRS", dir_.path().string()}};
+    const ProgramResult result = run(r);  // the shipped settings beside the binary
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
+    for (const char* name : {"title.png", "right_answer.png", "wrong_answer.png", "time_up.png", "results.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
+    EXPECT_GT(std::filesystem::file_size(dir_.path() / "pass.wav"), 44u);
+}
+
 // Whether the process blocks SIGTERM yet, which it does once its signal watcher is set up.
 bool blocks_termination(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");

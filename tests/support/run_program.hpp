@@ -43,7 +43,7 @@ inline std::string read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
-// A started child whose standard output and error go to files in `dir`.
+// A started child, working in `dir`, whose standard output and error go to files there.
 class ChildProgram {
   public:
     ChildProgram(const ProgramRun& run, const std::filesystem::path& dir)
@@ -71,6 +71,8 @@ class ChildProgram {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        // The child works in `dir`, so files it writes by relative names land there.
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
         if (posix_spawn(&pid_, run.program.c_str(), &actions, nullptr, argv.data(), envp.data()) !=
             0) {
             pid_ = -1;
