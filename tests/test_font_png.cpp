@@ -26,7 +26,7 @@ bool blank(const Glyph& glyph) {
 
 // A directory of its own under the system's temporary directory, removed afterwards.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "zumplek-png-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
@@ -36,7 +36,7 @@ class TempDir {
     fs::path operator/(const char* name) const { return path_ / name; }
     const fs::path& path() const { return path_; }
 
-  private:
+private:
     fs::path path_;
 };
 

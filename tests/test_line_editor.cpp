@@ -13,7 +13,7 @@ namespace zumplek::testing {
 namespace {
 
 class LineEditorTest : public ::testing::Test {
-  protected:
+protected:
     LineEditorTest() {
         screen.foreground = 15;
         locate(screen, 5, 1);

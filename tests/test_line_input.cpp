@@ -69,7 +69,7 @@ TEST(CompareText, OrdersByUnsignedBytesThenByLength) {
 }
 
 class InputLineTest : public ::testing::Test {
-  protected:
+protected:
     InputLineTest() { screen.foreground = 15; }
     Text read() { return read_line(screen, keys, bell, Text{}); }
 

@@ -34,7 +34,7 @@ namespace {
 
 // Fails the first allocation after Enter has been read: the one that stores the text.
 class FailingAfterEnter final : public KeySource {
-  public:
+public:
     explicit FailingAfterEnter(KeySource& keys) : keys_(keys) {}
     bool key_waiting() override { return keys_.key_waiting(); }
     KeyPress next_key() override {
@@ -44,7 +44,7 @@ class FailingAfterEnter final : public KeySource {
     }
     void discard_waiting() override { keys_.discard_waiting(); }
 
-  private:
+private:
     KeySource& keys_;
     bool failed_ = false;
 };

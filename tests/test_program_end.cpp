@@ -24,7 +24,7 @@ constexpr const char* HIT_ANY_KEY = "Hit any key to return to system";
 
 // A console on the fake platform, on the graphics screen, the way the quiz leaves it.
 class ProgramEnd : public ::testing::Test {
-  protected:
+protected:
     explicit ProgramEnd(ConsoleStreams streams = {}) : console_(platform_, streams) {
         console_.set_screen_mode(GRAPHICS_MODE);
         console_.clear_screen();
@@ -205,7 +205,7 @@ ConsoleStreams output_to(std::FILE* file) {
 }
 
 class RedirectedOutputEnd : protected TempOutputFile, public ProgramEnd {
-  protected:
+protected:
     RedirectedOutputEnd() : ProgramEnd(output_to(file)) {}
 };
 
@@ -228,7 +228,7 @@ TEST_F(RedirectedOutputEnd, BreakAndFatalErrorGoToTheFile) {
 
 // Standard input redirected: the report is on the screen, and no key is awaited.
 class RedirectedInputEnd : public ProgramEnd {
-  protected:
+protected:
     RedirectedInputEnd() : ProgramEnd(streams()) {}
     static ConsoleStreams streams() {
         ConsoleStreams s;

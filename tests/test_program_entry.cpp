@@ -31,7 +31,7 @@ std::string whole_pass_script(const std::string& operator_line) {
 }
 
 class ProgramEntry : public ::testing::Test {
-  protected:
+protected:
     ProgramEntry() { config_ = dir_.write("words.conf", settings_with(RESTART, QUIT)); }
 
     // The headless program with the test's settings, playing `script`.
@@ -190,13 +190,16 @@ TEST_F(ProgramEntry, AWholePassReadFromRedirectedInputWithLineFeeds) {
 
 TEST_F(ProgramEntry, TheExampleScriptReplaysAPassWithSnapshotsAndSound) {
     ProgramRun r;
-    r.arguments = {"--headless", "--script", std::string(ZUMPLEK_SOURCE_DIR) + "/examples/pupil_pass.txt",
-                   "--audio-out", (dir_.path() / "pass.wav").string()};
-    r.environment = {{"XDG_CONFIG_HOME", dir_.path().string()}, {"XDG_CONFIG_DIRS", dir_.path().string()}};
+    r.arguments = {"--headless", "--script",
+                   std::string(ZUMPLEK_SOURCE_DIR) + "/examples/pupil_pass.txt", "--audio-out",
+                   (dir_.path() / "pass.wav").string()};
+    r.environment = {{"XDG_CONFIG_HOME", dir_.path().string()},
+                     {"XDG_CONFIG_DIRS", dir_.path().string()}};
     const ProgramResult result = run(r);  // the shipped settings beside the binary
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
-    for (const char* name : {"title.png", "right_answer.png", "wrong_answer.png", "time_up.png", "results.png"})
+    for (const char* name :
+         {"title.png", "right_answer.png", "wrong_answer.png", "time_up.png", "results.png"})
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
     EXPECT_GT(std::filesystem::file_size(dir_.path() / "pass.wav"), 44u);
 }

@@ -16,7 +16,7 @@ namespace {
 
 // A pipe whose reading end is the redirected input.
 class Pipe {
-  public:
+public:
     Pipe() {
         int ends[2];
         if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
@@ -37,12 +37,12 @@ class Pipe {
     }
     int read_end = -1;
 
-  private:
+private:
     int write_end_ = -1;
 };
 
 class RedirectedInputTest : public ::testing::Test {
-  protected:
+protected:
     RedirectedInputTest() {
         screen.foreground = 15;
         locate(screen, 3, 1);

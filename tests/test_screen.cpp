@@ -43,7 +43,7 @@ bool same_state(const ScreenState& a, const ScreenState& b) {
 
 // A selected screen as the quiz has it after its first two calls.
 class Screen : public ::testing::Test {
-  protected:
+protected:
     Screen() {
         clear_screen(screen);
         set_screen_mode(screen, GRAPHICS_MODE);

@@ -122,7 +122,7 @@ TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {
 
 // The environment the search sees, and the folders it is pointed at.
 class SettingsSearchTest : public ::testing::Test {
-  protected:
+protected:
     SettingsSearch search() const {
         SettingsSearch s;
         s.environment = [this](const char* name) -> const char* {

@@ -15,7 +15,7 @@ namespace {
 
 // A clock that stands still until the player sleeps; a sleep jumps it to the deadline.
 class FakeHost final : public ToneHost {
-  public:
+public:
     Nanos clock{0};
     std::vector<Nanos> waits;  // every deadline the player slept to
     std::vector<ToneSegment> played;
@@ -38,7 +38,7 @@ Nanos period(std::int64_t p) {
 }
 
 class TonePlayerTest : public ::testing::Test {
-  protected:
+protected:
     FakeHost host;
     TonePlayer player{host};
 };
@@ -49,13 +49,18 @@ TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
         std::uint32_t periods;  // 0: nothing sounds
     };
     const Case cases[] = {
-        {5, 165},      {10, 330},        {1, 33},    {1985, 65505},
-        {1986, 65535}, {65535.4, 65535}, {0.75, 24},  // 22 x 0.75 = 16.5 rounds to even 16, and 16
-                                                      // + 8 = 24
-        {0.25, 9},                                    // 5.5 rounds to even 6
-        {0.03, 1},                                    // R = 1, N = 1
-        {0.02, 0},                                    // 22 x 0.02 = 0.44 comes to 0: nothing at all
-        {1.0 / 44, 0},                                // 0.5 rounds to even 0
+        {5, 165},
+        {10, 330},
+        {1, 33},
+        {1985, 65505},
+        {1986, 65535},
+        {65535.4, 65535},
+        {0.75, 24},     // 22 x 0.75 = 16.5 rounds to even 16, and 16
+                        // + 8 = 24
+        {0.25, 9},      // 5.5 rounds to even 6
+        {0.03, 1},      // R = 1, N = 1
+        {0.02, 0},      // 22 x 0.02 = 0.44 comes to 0: nothing at all
+        {1.0 / 44, 0},  // 0.5 rounds to even 0
     };
     for (const Case& c : cases) {
         FakeHost fresh;

@@ -23,7 +23,7 @@ OptionWord split_option(std::string_view argument) {
 }
 
 class Parser {
-  public:
+public:
     explicit Parser(std::span<const std::string_view> arguments) : arguments_(arguments) {}
 
     CommandLine parse() {
@@ -42,7 +42,7 @@ class Parser {
         return check();
     }
 
-  private:
+private:
     std::optional<CommandLine> take(const OptionWord& option) {
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);

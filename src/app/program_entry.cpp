@@ -28,7 +28,7 @@ constexpr int STANDARD_OUTPUT = 1;
 
 // A start-up step failed; what() is the message after "zumplek: ".
 class StartFailure : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -42,7 +42,7 @@ struct WordEntry {
 };
 
 class SettingsParser {
-  public:
+public:
     explicit SettingsParser(const std::string& file_name) : file_name_(file_name) {}
 
     void take_line(std::string_view line, int number) {
@@ -90,7 +90,7 @@ class SettingsParser {
         return {restart_.word, quit_.word};
     }
 
-  private:
+private:
     [[noreturn]] void fail(int line, const std::string& what) const {
         throw SettingsError(file_name_ + ":" + std::to_string(line) + ": " + what);
     }

@@ -24,7 +24,7 @@ namespace zumplek {
 // The settings cannot be used; what() names the file (and the line, when there is one) and
 // what is wrong, or every place that was searched. It never holds a word.
 class SettingsError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 

@@ -22,8 +22,8 @@ namespace zumplek {
 struct ConsoleStreams {
     bool input_redirected = false;
     bool output_redirected = false;
-    int input_fd = 0;             // read from when input is redirected
-    std::FILE* output = stdout;   // written to when output is redirected
+    int input_fd = 0;            // read from when input is redirected
+    std::FILE* output = stdout;  // written to when output is redirected
 };
 
 class Console final : private ToneHost, private Bell {

@@ -18,7 +18,7 @@ constexpr bool is_word_character(char c) {
 }
 
 class LineEditor {
-  public:
+public:
     LineEditor(ScreenState& screen, KeySource& keys, Bell& bell)
         : screen_(screen), keys_(keys), bell_(bell) {
         line_.reserve(MAX_LINE_LENGTH);
@@ -35,7 +35,7 @@ class LineEditor {
         return std::move(line_);
     }
 
-  private:
+private:
     // Waits for a key with the cursor mark shown at the insertion point.
     KeyPress await_key() {
         const CursorShape shape =

@@ -45,7 +45,7 @@ const char* fatal_position(const std::string& message) {
 
 // The console output that the reports are written through.
 class EndOutput {
-  public:
+public:
     explicit EndOutput(Console& console) : console_(console) {}
 
     // Writes the characters at the cursor; on the screen they wrap after column 40 as a line
@@ -78,7 +78,7 @@ class EndOutput {
         screen_line_end();
     }
 
-  private:
+private:
     void screen_line_end() {
         ScreenState& screen = console_.screen();
         screen.cursor_column = 1;

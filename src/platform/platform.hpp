@@ -47,10 +47,10 @@ inline constexpr std::int64_t TIMER_PERIOD_DIVISOR = 2048;
 // player starts from idle; each tone's place in it is a whole number of timer periods, so the
 // sample at which it starts is computed from that running total and never drifts.
 struct ToneSegment {
-    Nanos run_start;              // program time at which the run began
-    std::uint64_t first_period;   // timer periods from the run's start to this tone's start
-    std::uint32_t length;         // timer periods the tone lasts
-    std::uint16_t divisor;        // pitch: TIMER_HZ / divisor Hz (a divisor of 18 is inaudible)
+    Nanos run_start;             // program time at which the run began
+    std::uint64_t first_period;  // timer periods from the run's start to this tone's start
+    std::uint32_t length;        // timer periods the tone lasts
+    std::uint16_t divisor;       // pitch: TIMER_HZ / divisor Hz (a divisor of 18 is inaudible)
     friend bool operator==(const ToneSegment&, const ToneSegment&) = default;
 };
 

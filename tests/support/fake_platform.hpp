@@ -11,7 +11,7 @@
 namespace zumplek::testing {
 
 class FakePlatform final : public Platform {
-  public:
+public:
     // A key (or a quit request) that arrives at program time `at`.
     void key_at(Nanos at, KeyPress key = KeyPress::typed('x')) {
         events_.push_back({at, InputEvent{InputEvent::Kind::key, key}});
@@ -47,7 +47,7 @@ class FakePlatform final : public Platform {
     std::vector<ToneSegment> played;
     std::vector<Nanos> stops;
 
-  private:
+private:
     struct Timed {
         Nanos at;
         InputEvent event;

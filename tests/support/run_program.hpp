@@ -45,7 +45,7 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 // A started child, working in `dir`, whose standard output and error go to files there.
 class ChildProgram {
-  public:
+public:
     ChildProgram(const ProgramRun& run, const std::filesystem::path& dir)
         : out_(dir / "stdout.txt"), err_(dir / "stderr.txt") {
         std::vector<std::string> env_strings;
@@ -107,7 +107,7 @@ class ChildProgram {
         return result;
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     std::filesystem::path out_;
     std::filesystem::path err_;

@@ -34,7 +34,8 @@ inline std::uint8_t cell_code(const ScreenState& screen, int row, int column) {
                 shape[static_cast<std::size_t>(y)] |= static_cast<std::uint8_t>(0x80 >> x);
     if (shape == std::array<std::uint8_t, 8>{}) return ' ';
     for (int code = 1; code < 256; ++code)
-        if (FONT_GLYPHS[static_cast<std::size_t>(code)] == shape) return static_cast<std::uint8_t>(code);
+        if (FONT_GLYPHS[static_cast<std::size_t>(code)] == shape)
+            return static_cast<std::uint8_t>(code);
     return 0;
 }
 

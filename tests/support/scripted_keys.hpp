@@ -35,7 +35,7 @@ inline std::vector<KeyPress> typed(std::string_view cp437) {
 }
 
 class ScriptedKeys final : public KeySource {
-  public:
+public:
     // What the screen showed when a key was read.
     struct Read {
         KeyPress key;
@@ -86,7 +86,7 @@ class ScriptedKeys final : public KeySource {
     std::vector<Read> reads;
     std::size_t discarded = 0;
 
-  private:
+private:
     const ScreenState& screen_;
     std::deque<std::deque<KeyPress>> bursts_;
     bool started_ = false;  // the front burst's keys are in the keyboard buffer

@@ -13,7 +13,7 @@
 namespace zumplek::testing {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zumplek-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
@@ -37,7 +37,7 @@ class TempDir {
         return file;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/platform.hpp"
 
 namespace zumplek {
 
