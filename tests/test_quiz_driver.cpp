@@ -14,7 +14,7 @@ class QuizDriver : public QuizFixture {
 protected:
     void run(const ScriptBuilder& script) {
         start(script);
-        EXPECT_THROW(run_quiz(console(), WORDS), QuitRequested);
+        EXPECT_THROW(run_quiz(console(), WORDS, recorder), QuitRequested);
     }
     // The title and instruction screens of one pupil.
     static ScriptBuilder& begin(ScriptBuilder& script, std::string_view name) {

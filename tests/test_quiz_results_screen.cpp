@@ -26,7 +26,7 @@ protected:
         EXPECT_TRUE(text_from_utf8(name, state.student_name));
         state.error_count = errors;
         try {
-            show_results(console(), state, WORDS);
+            show_results(console(), state, WORDS, recorder);
             return true;
         } catch (const QuitRequested&) {
             return false;
@@ -111,7 +111,7 @@ TEST_F(ResultsScreen, DrawsAgainAfterAnyOtherLine) {
     ask_to_continue(console(), state);
     state.student_name = "Anna"_t;
     state.error_count = 9;
-    show_results(console(), state, WORDS);
+    show_results(console(), state, WORDS, recorder);
     // Drawn seven times, the tones each time, the clock read anew for the last drawing: 60 s
     // of waiting at the prompt, and six times about 0.28 s that the first tone held.
     EXPECT_EQ(tones().size(), 7u * 3u);
@@ -130,7 +130,7 @@ TEST_F(ResultsScreen, QuitWordEndsTheProgram) {
     start_clock(console());
     ask_to_continue(console(), state);
     state.student_name = "Anna"_t;
-    EXPECT_THROW(show_results(console(), state, WORDS), ProgramEnded);
+    EXPECT_THROW(show_results(console(), state, WORDS, recorder), ProgramEnded);
     EXPECT_EQ(state.operator_word, "hoxa"_t);
     EXPECT_EQ(tones().size(), 2u * 3u);  // drawn again once, after "HOXA"
 }

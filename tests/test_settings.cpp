@@ -14,7 +14,7 @@ namespace {
 using testing::TempDir;
 
 OperatorWords parse(std::string_view content) {
-    return parse_settings(content, "t.conf");
+    return parse_settings(content, "t.conf").words;
 }
 
 std::string settings_error(std::string_view content) {
@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
-                "t.conf:2: unknown setting; the settings are RESTART_WORD and QUIT_WORD"},
+                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE "
+                "and FULLSCREEN"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
-                "t.conf:2: expected a line of the form NAME = WORD"},
+                "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
         BadCase{"empty_file", "", "t.conf: RESTART_WORD is not set"},
         BadCase{"empty_word", "RESTART_WORD = pim\nQUIT_WORD =   \n",
@@ -178,19 +179,19 @@ TEST_F(SettingsSearchTest, TheFirstFileFoundIsTaken) {
     set("XDG_CONFIG_HOME", in_root("xdg"));
     set("XDG_CONFIG_DIRS", in_root("one").string() + ":" + in_root("two").string());
     root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);  // installed copy
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);  // installed copy
     root_.write("prefix/bin/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);  // build-tree copy
+    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);  // build-tree copy
     root_.write("two/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
     root_.write("one/zumplek/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);
     root_.write("xdg/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
 
     SettingsSearch given = search();
     given.config_file = root_.write("given.conf", WORDS_B);
-    EXPECT_EQ(find_settings(given).quit_word, "b2"_t);
+    EXPECT_EQ(find_settings(given).words.quit_word, "b2"_t);
 }
 
 TEST_F(SettingsSearchTest, AMissingConfigFileIsAnErrorNotAFallThrough) {
