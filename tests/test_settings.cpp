@@ -106,8 +106,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:3: QUIT_WORD is the same word as RESTART_WORD (line 1); the two words "
                 "must differ"},
         BadCase{"duplicated_key", "QUIT_WORD = hoxa\nRESTART_WORD = pim\nQUIT_WORD = zork\n",
-                "t.conf:3: QUIT_WORD is set twice (first on line 1)"}),
+                "t.conf:3: QUIT_WORD is set twice (first on line 1)"},
+        BadCase{"empty_results_file", "RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE =\n",
+                "t.conf:3: RESULTS_FILE is empty; leave the line out to keep no results"},
+        BadCase{"results_file_is_a_folder", "RESULTS_FILE = /srv/zork/\n",
+                "t.conf:1: RESULTS_FILE names a folder, not a file"},
+        BadCase{"results_file_twice", "RESULTS_FILE = a.csv\nRESULTS_FILE = b.csv\n",
+                "t.conf:2: RESULTS_FILE is set twice (first on line 1)"},
+        BadCase{"fullscreen_not_a_truth_value", "FULLSCREEN = yes\n",
+                "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
+                "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
+                "t.conf:3: FULLSCREEN is set twice (first on line 1)"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The optional settings beside the words: RESULTS_FILE as written, FULLSCREEN true or false.
+TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    const Settings none = parse_settings(words, "t.conf");
+    EXPECT_EQ(none.results_file, std::nullopt);
+    EXPECT_FALSE(none.fullscreen);
+
+    const Settings both = parse_settings(
+        words + "RESULTS_FILE =  eredmények/7.b osztály.csv \nFULLSCREEN = true\r\n", "t.conf");
+    EXPECT_EQ(both.results_file, std::filesystem::path("eredmények/7.b osztály.csv"));
+    EXPECT_TRUE(both.fullscreen);
+    EXPECT_FALSE(parse_settings(words + "FULLSCREEN=false\n", "t.conf").fullscreen);
+}
+
+TEST(OptionalSettings, ARelativeResultsFileIsBesideTheSettingsFile) {
+    TempDir dir;
+    const auto words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    const auto relative =
+        dir.write("conf/zumplek.conf", std::string(words) + "RESULTS_FILE = ../out/r.csv\n");
+    EXPECT_EQ(load_settings_file(relative).results_file, dir.path() / "conf/../out/r.csv");
+    const auto absolute =
+        dir.write("conf/abs.conf", std::string(words) + "RESULTS_FILE = /var/r.csv\n");
+    EXPECT_EQ(load_settings_file(absolute).results_file, std::filesystem::path("/var/r.csv"));
+}
 
 TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {
     EXPECT_EQ(undeliverable_reason("pim"_t), std::nullopt);

@@ -119,7 +119,6 @@ std::optional<std::string> append_results_row(const std::filesystem::path& file,
     if (fd.get() < 0) return cause(errno);
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return cause(errno);
-    if (!S_ISREG(status.st_mode)) return std::string("not a regular file");
     const std::optional<std::string> before = lead_in(fd.get(), status.st_size);
     if (!before) return "cannot read its last line: " + cause(errno);
     const std::string data = *before + std::string(row);
