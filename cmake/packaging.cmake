@@ -71,6 +71,9 @@ endforeach()
 
 add_custom_target(zumplek_install_files ALL DEPENDS ${icon_files} ${compressed_files})
 
+# Debian's hardening: the table of relocations read-only once the program has started.
+target_link_options(zumplek PRIVATE LINKER:-z,relro LINKER:-z,now)
+
 install(TARGETS zumplek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES config/zumplek.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/zumplek)
 install(FILES packaging/zumplek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
