@@ -52,18 +52,18 @@ foreach(size ${ZUMPLEK_ICON_SIZES})
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# The man page and the changelog go compressed, as Debian wants them, reproducibly (no name,
-# no time stamp in the gzip header).
+# The man page (with the program's version) and the changelog go compressed, as Debian wants
+# them, reproducibly (no name, no time stamp in the gzip header).
+configure_file(docs/zumplek.6 ${packaging_dir}/source/zumplek.6 @ONLY)
+configure_file(packaging/changelog ${packaging_dir}/source/changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 set(compressed_files "")
-foreach(pair "docs/zumplek.6;zumplek.6" "packaging/changelog;changelog")
-    list(GET pair 0 source)
-    list(GET pair 1 name)
+foreach(name zumplek.6 changelog)
     add_custom_command(
         OUTPUT ${packaging_dir}/${name}.gz
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${packaging_dir}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${packaging_dir}/source/${name} ${packaging_dir}/${name}
         COMMAND ${GZIP} -9nf ${packaging_dir}/${name}
-        DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+        DEPENDS ${packaging_dir}/source/${name}
         COMMENT "Compressing ${name}"
         VERBATIM)
     list(APPEND compressed_files ${packaging_dir}/${name}.gz)
@@ -78,7 +78,7 @@ install(TARGETS zumplek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES config/zumplek.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/zumplek)
 install(FILES packaging/zumplek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging_dir}/zumplek.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES packaging/copyright ${packaging_dir}/changelog.gz
+install(FILES packaging/copyright ${packaging_dir}/changelog.gz docs/behaviour.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Where the program looks for the settings of every user (the desktop's default for
 # $XDG_CONFIG_DIRS), whatever the prefix: only the package installs it.
@@ -94,7 +94,6 @@ set(CPACK_PACKAGE_CONTACT ${ZUMPLEK_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "timed drill of the chemical elements' symbols")
 file(READ ${CMAKE_SOURCE_DIR}/packaging/description CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Everything that installs by default, and the settings for every user.
 set(CPACK_INSTALL_CMAKE_PROJECTS
@@ -106,4 +105,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The source archive (package_source target): the tracked tree, without builds.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME zumplek-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")
 include(CPack)

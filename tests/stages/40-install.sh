@@ -56,7 +56,7 @@ expect_stop() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zumplek share/zumplek/zumplek.conf share/applications/zumplek.desktop \
-    share/man/man6/zumplek.6.gz share/doc/zumplek/copyright \
+    share/man/man6/zumplek.6.gz share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
     share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     [[ -f "$prefix/$f" ]] || fail "the install into a prefix lacks $f"
 done
@@ -65,6 +65,12 @@ for f in "$prefix"/bin/*; do
 done
 version=$("$prefix/bin/zumplek" --version | sed -n 's/^zumplek //p')
 [[ -n "$version" ]] || fail "the installed program names no version"
+changelog=$(gzip -dc "$prefix/share/doc/zumplek/changelog.gz")
+[[ "${changelog%%$'\n'*}" == "zumplek ($version) "* ]] ||
+    fail "the changelog's latest entry is not for version $version (packaging/changelog)"
+man_source=$(gzip -dc "$prefix/share/man/man6/zumplek.6.gz")
+grep -q "^\.TH ZUMPLEK 6 .*\"zumplek $version\"" <<<"$man_source" ||
+    fail "the man page does not name version $version"
 
 write_pass hoxa "$work/pass.txt"
 rc=0
