@@ -71,7 +71,7 @@ endforeach()
 
 add_custom_target(zumplek_install_files ALL DEPENDS ${icon_files} ${compressed_files})
 
-# Debian's hardening: the table of relocations read-only once the program has started.
+# Debian's hardening: every library address bound at start, and the table of them read-only.
 target_link_options(zumplek PRIVATE LINKER:-z,relro LINKER:-z,now)
 
 install(TARGETS zumplek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
