@@ -34,7 +34,7 @@ inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
 struct Settings {
     OperatorWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
-    bool fullscreen = false;                            // FULLSCREEN = true
+    bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
 };
 inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
