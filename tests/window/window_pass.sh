@@ -12,9 +12,10 @@
 # The screenshots, their scaled pictures, the replay's snapshots and the logs are kept in
 # BUILD_DIR/window-pass/ afterwards, on a failure too.
 set -euo pipefail
+# xdotool reads the texts to type in the locale's encoding.
+export LC_ALL=C.UTF-8
 
 build=$(cd "${1:?usage: window_pass.sh BUILD_DIR}" && pwd)
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 zumplek=$build/zumplek
 compare=$build/tests/window/window_picture
 
@@ -130,7 +131,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -s "$work/display" ]] || fail "Xvfb gave no display number within 10 s"
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
 
 openbox --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
@@ -144,7 +146,8 @@ setxkbmap hu
 setxkbmap -query | grep -Eq '^layout: +hu$' || fail "the Hungarian layout is not active"
 
 # --- The drill in its window ------------------------------------------------------------------
-SDL_AUDIODRIVER=dummy "$zumplek" --config "$settings" >"$work/drill.out" 2>"$work/drill.err" &
+env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    "$zumplek" --config "$settings" >"$work/drill.out" 2>"$work/drill.err" &
 drill_pid=$!
 
 window=""
@@ -162,10 +165,12 @@ for _ in $(seq 50); do
 done
 [[ "$(xdotool getactivewindow)" == "$window" ]] || fail "the drill's window never got the focus"
 
-# WIDTH and HEIGHT of the drill's window.
+# The drill's window's size, WIDTHxHEIGHT, and with "at" its place too: WIDTHxHEIGHT+X+Y.
 window_size() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    echo "${WIDTH}x${HEIGHT}"
+    # shellcheck disable=SC2034  # xdotool names WINDOW and SCREEN too; kept local
+    local WINDOW="" X="" Y="" WIDTH="" HEIGHT="" SCREEN=""
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    if [[ ${1:-} == at ]]; then echo "${WIDTH}x${HEIGHT}+$X+$Y"; else echo "${WIDTH}x${HEIGHT}"; fi
 }
 
 # Waits until the window shows snapshot $1 of the replay (with its masks), screenshot by
@@ -192,11 +197,11 @@ expect_picture() {
     fail "the window did not show the replay's $name within $STATE_TIMEOUT s: $report"
 }
 
-# Waits until the window's size is $1 (WIDTHxHEIGHT).
+# Waits until the window's size is $1 (WIDTHxHEIGHT, or WIDTHxHEIGHT+X+Y with $3 "at").
 expect_size() {
     local size=""
     for _ in $(seq 50); do
-        size=$(window_size)
+        size=$(window_size "${3:-}")
         [[ "$size" == "$1" ]] && return 0
         sleep 0.1
     done
@@ -211,7 +216,10 @@ press() {
     local keys=()
     [[ ${#pending_keys[@]} -gt 0 ]] && keys=(key --delay 15 "${pending_keys[@]}")
     [[ $# -gt 0 ]] && keys+=(type --delay 15 "$1")
-    [[ ${#keys[@]} -gt 0 ]] && xdotool "${keys[@]}"
+    if [[ ${#keys[@]} -gt 0 ]]; then
+        xdotool "${keys[@]}" 2>"$work/xdotool.err" ||
+            fail "xdotool could not press ${keys[*]}: $(cat "$work/xdotool.err")"
+    fi
     pending_keys=()
 }
 for step in "${steps[@]}"; do
@@ -226,10 +234,16 @@ for step in "${steps[@]}"; do
     esac
 done
 
+# The comparison tells screens apart: the name typed differs from the empty title screen.
+if "$compare" "$work/window/name.png" "$work/replay/title.png" "$work/window/check.png" \
+    >"$work/check.out"; then
+    fail "the comparison found the window's name screen equal to the replay's title screen"
+fi
+
 # --- Full screen and back ---------------------------------------------------------------------
 window_size=$(window_size)
 xdotool key F11
-expect_size 1024x768 "F11"
+expect_size 1024x768+0+0 "F11" at
 expect_picture results results_fullscreen
 xdotool key F11
 expect_size "$window_size" "the second F11"
