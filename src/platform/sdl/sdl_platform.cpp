@@ -140,15 +140,24 @@ public:
                 screen_.repaint();
                 continue;
             }
-            if (!deadline) {
+            // The speaker closes its device after a quiet spell, so that nothing wakes.
+            const std::optional<Nanos> close_at = speaker_.close_deadline();
+            if (close_at && *close_at <= now()) {
+                speaker_.close_if_quiet();
+                continue;
+            }
+            const std::optional<Nanos> until =
+                close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
+            if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
                     throw PlatformError(std::string("waiting for events: ") + SDL_GetError());
                 }
                 handle(event);
                 continue;
             }
-            const Nanos left = *deadline - now();
-            if (left <= Nanos::zero()) return std::nullopt;
+            if (deadline && *deadline <= now()) return std::nullopt;
+            const Nanos left = *until - now();
+            if (left <= Nanos::zero()) continue;
             // Whole milliseconds, rounded up, so the wait never ends before the deadline.
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
             if (SDL_WaitEventTimeout(&event,
