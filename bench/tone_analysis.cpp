@@ -81,8 +81,8 @@ std::vector<FoundTone> find_tones(const std::vector<std::int16_t>& samples, int 
             return 0.5 * static_cast<double>(g.last - g.first) / (t[g.last] - t[g.first]);
         };
         if (groups.empty()) {
-            tones.push_back({static_cast<double>(span.begin), static_cast<double>(span.end), 0,
-                             false});
+            tones.push_back(
+                {static_cast<double>(span.begin), static_cast<double>(span.end), 0, false});
             continue;
         }
         double begin = static_cast<double>(span.begin);

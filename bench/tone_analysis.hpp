@@ -9,9 +9,9 @@
 namespace zumplek::bench {
 
 struct FoundTone {
-    double begin = 0;  // first sample of the tone (fractional where two tones meet)
-    double end = 0;    // one past its last sample
-    double hz = 0;     // its pitch, from the spacing of its zero crossings
+    double begin = 0;               // first sample of the tone (fractional where two tones meet)
+    double end = 0;                 // one past its last sample
+    double hz = 0;                  // its pitch, from the spacing of its zero crossings
     bool follows_previous = false;  // it starts where the tone before it ends, with no gap
 };
 

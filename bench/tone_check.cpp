@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
                              rate / static_cast<double>(TIMER_HZ);
         const double length_error = length - exact;
         const double length_error_ms = 1000.0 * length_error / rate;
-        const bool length_ok = within_ms < 0 ? std::abs(length_error) < 1.0
-                                             : std::abs(length_error_ms) <= within_ms;
+        const bool length_ok =
+            within_ms < 0 ? std::abs(length_error) < 1.0 : std::abs(length_error_ms) <= within_ms;
         const bool pitch_ok = std::abs(tone.hz - hz) <= PITCH_TOLERANCE_HZ;
         lengths_ok += length_ok;
         pitches_ok += pitch_ok;
