@@ -171,7 +171,7 @@ TEST_F(SdlPlatformTest, NoDisplayIsADisplayErrorWithNothingLeftOpen) {
 TEST_F(SdlPlatformTest, AnUnwritableCaptureFailsAtTheStart) {
     const std::string path = (dir_ / "no_such_folder" / "capture.wav").string();
     try {
-        make_sdl_platform({false, path});
+        make_sdl_platform({false, path, std::nullopt});
         FAIL() << "the platform opened with an unwritable capture";
     } catch (const PlatformError& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
@@ -182,7 +182,7 @@ TEST_F(SdlPlatformTest, AnUnwritableCaptureFailsAtTheStart) {
 TEST_F(SdlPlatformTest, CapturesWhatTheDevicePlayed) {
     const std::string path = (dir_ / "played.wav").string();
     {
-        auto platform = make_sdl_platform({false, path});
+        auto platform = make_sdl_platform({false, path, std::nullopt});
         EXPECT_TRUE(std::filesystem::exists(path)) << "the capture file is made at the start";
         platform->speaker_play({platform->now(), 0, 165, 2386});  // 500 Hz, 165 periods
         platform->wait_event(platform->now() + 800ms);
@@ -199,7 +199,7 @@ TEST_F(SdlPlatformTest, CapturesWhatTheDevicePlayed) {
 TEST_F(SdlPlatformTest, StopCutsTheDeviceShort) {
     const std::string path = (dir_ / "stopped.wav").string();
     {
-        auto platform = make_sdl_platform({false, path});
+        auto platform = make_sdl_platform({false, path, std::nullopt});
         platform->speaker_play({platform->now(), 0, 3300, 1193});  // about 5.7 s
         platform->wait_event(platform->now() + 150ms);
         platform->speaker_stop(platform->now());
@@ -220,7 +220,7 @@ TEST_F(SdlPlatformTest, WithoutADeviceTheCaptureFollowsTheProgramClock) {
     Nanos start{0};
     Nanos end_of_session{0};
     {
-        auto platform = make_sdl_platform({false, path});
+        auto platform = make_sdl_platform({false, path, std::nullopt});
         start = platform->now() + 10ms;
         platform->speaker_play({start, 0, 33, 1193});
         platform->speaker_play({start, 33, 33, 2386});

@@ -1,6 +1,7 @@
 #include "app/program_entry.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -64,6 +65,10 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
+    // An opt-in timing trace for the benchmarks, never shown to the user.
+    if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
+        sdl.trace_file = trace;
+    }
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {

@@ -50,6 +50,11 @@ void ToneRenderer::drop_finished() {
     while (!tones_.empty() && tones_.front().end <= position_) tones_.pop_front();
 }
 
+bool ToneRenderer::quiet() const {
+    return std::none_of(tones_.begin(), tones_.end(),
+                        [&](const Scheduled& s) { return s.end > position_; });
+}
+
 void ToneRenderer::play(const ToneSegment& tone, std::int64_t run_start_sample) {
     drop_finished();
     const Scheduled next{run_start_sample + samples_for_periods(tone.first_period),

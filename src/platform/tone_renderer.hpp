@@ -31,6 +31,8 @@ public:
     // Renders the next `count` samples, from position() on, and advances position().
     void render(std::int16_t* out, std::size_t count);
     std::int64_t position() const { return position_; }
+    // Whether every tone scheduled has ended by position(): from there on it renders silence.
+    bool quiet() const;
 
     // The amplitude of the square wave (well below full scale, as a speaker is not loud).
     static constexpr std::int16_t AMPLITUDE = 8000;

@@ -1,5 +1,7 @@
 #include "platform/wav_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,17 +38,13 @@ std::string cause() {
     return std::strerror(errno);
 }
 
-}  // namespace
+bool too_large(std::uint64_t data_size) {
+    return data_size > 0xFFFF'FFFFu - HEADER_SIZE;
+}
 
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
-               std::string& error) {
-    const std::uint64_t data_size = samples.size() * 2;
-    if (data_size > 0xFFFF'FFFFu - HEADER_SIZE) {
-        error = "cannot write " + path + ": too many samples for a WAV file";
-        return false;
-    }
+// The 44 bytes before the samples, for `data_size` bytes of them.
+std::string wav_header(std::uint64_t data_size) {
     std::string bytes;
-    bytes.reserve(HEADER_SIZE + data_size);
     bytes += "RIFF";
     put_u32(bytes, static_cast<std::uint32_t>(HEADER_SIZE - 8 + data_size));
     bytes += "WAVEfmt ";
@@ -59,6 +57,20 @@ bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples
     put_u16(bytes, 16);               // bits a sample
     bytes += "data";
     put_u32(bytes, static_cast<std::uint32_t>(data_size));
+    return bytes;
+}
+
+}  // namespace
+
+bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
+               std::string& error) {
+    const std::uint64_t data_size = samples.size() * 2;
+    if (too_large(data_size)) {
+        error = "cannot write " + path + ": too many samples for a WAV file";
+        return false;
+    }
+    std::string bytes = wav_header(data_size);
+    bytes.reserve(HEADER_SIZE + data_size);
     for (const std::int16_t sample : samples) put_u16(bytes, static_cast<std::uint16_t>(sample));
 
     // Written under a temporary name and renamed, so the file is never seen half written.
@@ -79,6 +91,68 @@ bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot rename " + temporary + " to " + path + ": " + cause();
         std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::open(const std::string& path, std::string& error, const std::string& what) {
+    path_ = path;
+    samples_ = 0;
+    failure_.clear();
+    file_.reset(std::fopen(path.c_str(), "wb"));
+    if (!file_) {
+        error = "cannot write " + what + path + ": " + cause();
+        return false;
+    }
+    const std::string header = wav_header(0);
+    if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
+        error = "cannot write " + what + path + ": " + cause();
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+void WavWriter::append(const std::int16_t* samples, std::size_t count) {
+    if (!file_ || !failure_.empty()) return;
+    std::array<char, 8192> bytes{};
+    while (count > 0) {
+        const std::size_t chunk = std::min(count, bytes.size() / 2);
+        for (std::size_t i = 0; i < chunk; ++i) {  // little-endian, whatever the machine
+            const auto value = static_cast<std::uint16_t>(samples[i]);
+            bytes[2 * i] = static_cast<char>(value & 0xFF);
+            bytes[2 * i + 1] = static_cast<char>(value >> 8);
+        }
+        if (too_large((samples_ + chunk) * 2)) {
+            failure_ = "too many samples for a WAV file";
+            return;
+        }
+        if (std::fwrite(bytes.data(), 1, chunk * 2, file_.get()) != chunk * 2) {
+            failure_ = cause();
+            return;
+        }
+        samples_ += chunk;
+        samples += chunk;
+        count -= chunk;
+    }
+}
+
+bool WavWriter::finish(std::string& error) {
+    if (!file_) {
+        error = "cannot write " + path_ + ": the file is not open";
+        return false;
+    }
+    if (failure_.empty()) {
+        const std::string header = wav_header(samples_ * 2);
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0 ||
+            std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
+            failure_ = cause();
+        }
+    }
+    if (std::fclose(file_.release()) != 0 && failure_.empty()) failure_ = cause();
+    if (!failure_.empty()) {
+        error = "cannot write " + path_ + ": " + failure_;
         return false;
     }
     return true;

@@ -1,8 +1,6 @@
 #include "platform/headless/speaker_capture.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "platform/wav_file.hpp"
@@ -10,12 +8,8 @@
 namespace zumplek {
 
 SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (file == nullptr) {
-        throw PlatformError("cannot write the sound capture " + path_ + ": " +
-                            std::strerror(errno));
-    }
-    std::fclose(file);
+    std::string error;
+    if (!file_.open(path_, error, "the sound capture ")) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {
@@ -28,16 +22,18 @@ void SpeakerCapture::stop(Nanos at) {
 
 void SpeakerCapture::advance_to(Nanos now) {
     const std::int64_t target = sample_at(now);
-    if (target <= renderer_.position()) return;
-    const auto count = static_cast<std::size_t>(target - renderer_.position());
-    const std::size_t old_size = samples_.size();
-    samples_.resize(old_size + count);
-    renderer_.render(samples_.data() + old_size, count);
+    // Rendered a block at a time straight into the file, so a long session holds no samples.
+    while (renderer_.position() < target) {
+        const auto count =
+            std::min(block_.size(), static_cast<std::size_t>(target - renderer_.position()));
+        renderer_.render(block_.data(), count);
+        file_.append(block_.data(), count);
+    }
 }
 
 bool SpeakerCapture::write(Nanos end, std::string& error) {
     advance_to(end);
-    return write_wav(path_, samples_, error);
+    return file_.finish(error);
 }
 
 }  // namespace zumplek

@@ -1,13 +1,15 @@
 // The headless backend's speaker: what the speaker plays, rendered sample-exact on the virtual
-// clock and kept for a WAV file of program time 0 to the end.
+// clock and written to a WAV file of program time 0 to the end as the clock advances.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/tone_renderer.hpp"
+#include "platform/wav_file.hpp"
 
 namespace zumplek {
 
@@ -24,7 +26,8 @@ public:
     // Renders every sample before program time `now`; called as the virtual clock advances.
     void advance_to(Nanos now);
 
-    // Renders up to `end` and writes the WAV file; returns false and sets `error` on failure.
+    // Renders up to `end` and completes the WAV file; returns false and sets `error` when any
+    // write to it failed.
     bool write(Nanos end, std::string& error);
 
     const std::string& path() const { return path_; }
@@ -32,7 +35,8 @@ public:
 private:
     std::string path_;
     ToneRenderer renderer_;
-    std::vector<std::int16_t> samples_;  // sample n is at program time n / 48,000 s
+    WavWriter file_;                          // sample n is at program time n / 48,000 s
+    std::array<std::int16_t, 4096> block_{};  // samples on their way to the file
 };
 
 }  // namespace zumplek

@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_screen.hpp"
 #include "platform/sdl/sdl_speaker.hpp"
+#include "platform/sdl/sdl_trace.hpp"
 #include "platform/termination_signals.hpp"
 
 namespace zumplek {
@@ -101,6 +102,7 @@ public:
     explicit SdlPlatform(const SdlOptions& options)
         : signals_([this] { waker_.wake(); }),
           capture_path_(checked_capture_path(options.audio_out)),
+          trace_(options.trace_file),
           video_(waker_),
           window_(open_window(options.fullscreen)),
           screen_(window_.get()),
@@ -114,6 +116,7 @@ public:
 
     void present(const Frame& frame) override {
         screen_.show(frame);
+        trace_.presented();
         needs_repaint_ = false;
     }
 
@@ -137,15 +140,24 @@ public:
                 screen_.repaint();
                 continue;
             }
-            if (!deadline) {
+            // The speaker closes its device after a quiet spell, so that nothing wakes.
+            const std::optional<Nanos> close_at = speaker_.close_deadline();
+            if (close_at && *close_at <= now()) {
+                speaker_.close_if_quiet();
+                continue;
+            }
+            const std::optional<Nanos> until =
+                close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
+            if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
                     throw PlatformError(std::string("waiting for events: ") + SDL_GetError());
                 }
                 handle(event);
                 continue;
             }
-            const Nanos left = *deadline - now();
-            if (left <= Nanos::zero()) return std::nullopt;
+            if (deadline && *deadline <= now()) return std::nullopt;
+            const Nanos left = *until - now();
+            if (left <= Nanos::zero()) continue;
             // Whole milliseconds, rounded up, so the wait never ends before the deadline.
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
             if (SDL_WaitEventTimeout(&event,
@@ -184,6 +196,7 @@ private:
         }
         std::vector<KeyPress> keys;
         keys_.map(event, keys);
+        if (!keys.empty()) trace_.key_event(event.common.timestamp);
         pending_.insert(pending_.end(), keys.begin(), keys.end());
     }
 
@@ -219,6 +232,7 @@ private:
     QuitWaker waker_;
     TerminationSignals signals_;  // before SDL starts any thread
     std::optional<std::string> capture_path_;
+    SdlTrace trace_;
     SdlVideo video_;
     WindowPtr window_;
     SdlScreen screen_;

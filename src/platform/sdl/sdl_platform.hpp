@@ -14,6 +14,9 @@ namespace zumplek {
 struct SdlOptions {
     bool fullscreen = false;
     std::optional<std::string> audio_out;  // WAV capture of what the speaker played
+    // Timing trace for the benchmarks (see sdl_trace.hpp); the program takes it from the
+    // environment variable ZUMPLEK_TRACE.
+    std::optional<std::string> trace_file;
 };
 
 // The display could not be opened; what() names the cause.

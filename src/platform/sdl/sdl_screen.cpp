@@ -18,6 +18,13 @@ std::uint32_t argb(Rgb c) {
 
 SdlScreen::SdlScreen(SDL_Window* window)
     : argb_(static_cast<std::size_t>(Frame::WIDTH) * Frame::HEIGHT, argb(Rgb{0, 0, 0})) {
+    // SDL's own software renderer into the window's shared-memory surface: a 320 x 200 picture
+    // that changes only on a key needs no GPU, and this way no OpenGL driver is loaded (on a
+    // machine without a GPU driver, Mesa's software rasteriser alone holds ~90 MB and a thread
+    // per core, and starts slower). The environment still decides when it names a driver
+    // (SDL_RENDER_DRIVER=opengl, SDL_FRAMEBUFFER_ACCELERATION=1).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer_.reset(
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window, -1, 0));

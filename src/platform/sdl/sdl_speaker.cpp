@@ -13,29 +13,21 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZUMPLEK");  // the name sound settings show
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audio_subsystem_ = true;
-        SDL_AudioSpec want{};
-        want.freq = SAMPLE_RATE;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = BUFFER_FRAMES;
-        want.callback = &SdlSpeaker::audio_callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ != 0 && have.samples > 0) margin_ = have.samples;
+        sound_ = had_device_ = open_device();
     }
-    if (device_ == 0) {
+    if (!sound_) {
         std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
         if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem_ = false;
-        return;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    last_sound_ = clock_.now();
 }
 
 SdlSpeaker::~SdlSpeaker() {
     if (device_ != 0) {
         SDL_CloseAudioDevice(device_);
+    } else if (had_device_) {
+        pad_capture_to(clock_.now());
     } else if (capture_path_) {
         render_capture_until(sample_at(clock_.now()));
     }
@@ -43,6 +35,53 @@ SdlSpeaker::~SdlSpeaker() {
     if (capture_path_) {
         std::string error;
         if (!write_wav(*capture_path_, capture_, error)) std::cerr << "zumplek: " << error << '\n';
+    }
+}
+
+bool SdlSpeaker::open_device() {
+    SDL_AudioSpec want{};
+    want.freq = SAMPLE_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = BUFFER_FRAMES;
+    want.callback = &SdlSpeaker::audio_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return false;
+    if (have.samples > 0) margin_ = have.samples;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+void SdlSpeaker::close_device() {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    closed_at_ = clock_.now();
+    run_open_ = false;  // the next tone starts a run on the device opened anew
+}
+
+void SdlSpeaker::pad_capture_to(Nanos now) {
+    if (!capture_path_) return;
+    const std::int64_t count = sample_at(now) - sample_at(closed_at_);
+    if (count > 0) capture_.insert(capture_.end(), static_cast<std::size_t>(count), 0);
+    closed_at_ = now;
+}
+
+std::optional<Nanos> SdlSpeaker::close_deadline() const {
+    if (device_ == 0) return std::nullopt;
+    return last_sound_ + IDLE_CLOSE;
+}
+
+void SdlSpeaker::close_if_quiet() {
+    if (device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    const bool quiet = renderer_.quiet();
+    SDL_UnlockAudioDevice(device_);
+    if (quiet) {
+        close_device();
+    } else {
+        last_sound_ = clock_.now();
     }
 }
 
@@ -65,12 +104,21 @@ void SdlSpeaker::render_capture_until(std::int64_t sample) {
 
 void SdlSpeaker::play(const ToneSegment& tone) {
     const bool new_run = !run_open_ || tone.run_start != run_start_;
+    if (sound_ && device_ == 0) {
+        // Opened again after a quiet spell: the capture is silent for the time it was closed.
+        pad_capture_to(clock_.now());
+        if (!open_device()) {
+            std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+            sound_ = false;  // the capture stays silent from here on, as the speaker is
+        }
+    }
     if (device_ != 0) {
+        last_sound_ = clock_.now();
         SDL_LockAudioDevice(device_);
         if (new_run) run_start_sample_ = renderer_.position() + margin_;
         renderer_.play(tone, run_start_sample_);
         SDL_UnlockAudioDevice(device_);
-    } else if (capture_path_) {
+    } else if (!had_device_ && capture_path_) {
         if (new_run) {
             // Everything before the new run is settled: render it, so the renderer holds
             // only the tones still to come.
@@ -88,7 +136,7 @@ void SdlSpeaker::stop(Nanos at) {
         SDL_LockAudioDevice(device_);
         renderer_.stop(renderer_.position());
         SDL_UnlockAudioDevice(device_);
-    } else if (capture_path_) {
+    } else if (!had_device_ && capture_path_) {
         const std::int64_t sample = sample_at(at);
         render_capture_until(sample);
         renderer_.stop(sample);

@@ -1,0 +1,53 @@
+#include "platform/sdl/sdl_trace.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace zumplek {
+
+namespace {
+
+std::int64_t monotonic_ns() {
+    // steady_clock is CLOCK_MONOTONIC with the C++ library of the platforms we build on.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+SdlTrace::SdlTrace(const std::optional<std::string>& path) {
+    if (!path) return;
+    file_.reset(std::fopen(path->c_str(), "w"));
+    if (!file_)
+        throw PlatformError("cannot write the trace " + *path + ": " + std::strerror(errno));
+}
+
+void SdlTrace::key_event(Uint32 timestamp_ms) {
+    if (!file_ || key_waiting_) return;
+    key_waiting_ = true;
+    key_timestamp_ms_ = timestamp_ms;
+    key_taken_ns_ = monotonic_ns();
+}
+
+void SdlTrace::presented() {
+    if (!file_) return;
+    const std::int64_t now = monotonic_ns();
+    const Uint64 ticks = SDL_GetTicks64();
+    if (!presented_before_) {
+        presented_before_ = true;
+        std::fprintf(file_.get(), "first_present %" PRId64 "\n", now);
+    }
+    if (key_waiting_) {
+        key_waiting_ = false;
+        std::fprintf(file_.get(), "key %" PRIu32 " %" PRId64 " %" PRId64 " %" PRIu64 "\n",
+                     key_timestamp_ms_, key_taken_ns_, now, ticks);
+    }
+    std::fflush(file_.get());
+}
+
+}  // namespace zumplek

@@ -1,0 +1,43 @@
+// An opt-in trace of the SDL backend, for the benchmarks: when the first frame was on the
+// screen, and how long each key took from its event to the frame that shows it. Off unless a
+// file is given; one line per event, times on the monotonic clock (CLOCK_MONOTONIC) in
+// nanoseconds, so that another process can compare them with its own:
+//   first_present PRESENT_NS
+//   key EVENT_TIMESTAMP_MS TAKEN_NS PRESENT_NS PRESENT_TICKS_MS
+// EVENT_TIMESTAMP_MS is SDL's timestamp of the key's event (milliseconds since SDL started),
+// PRESENT_TICKS_MS the same clock when the present returned; TAKEN_NS is when the backend took
+// the event from SDL's queue.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace zumplek {
+
+class SdlTrace {
+public:
+    // No trace without a path; throws PlatformError naming the file when it cannot be created.
+    explicit SdlTrace(const std::optional<std::string>& path);
+
+    // A key event gave keys; the first such event since the last present is the one timed.
+    void key_event(Uint32 timestamp_ms);
+    // SDL_RenderPresent has returned.
+    void presented();
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    bool presented_before_ = false;
+    bool key_waiting_ = false;
+    Uint32 key_timestamp_ms_ = 0;
+    std::int64_t key_taken_ns_ = 0;
+};
+
+}  // namespace zumplek
