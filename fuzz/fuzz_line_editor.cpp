@@ -15,8 +15,6 @@
 // Code 255 draws exactly as a blank does, so no reading of the screen could tell it from one:
 // the fuzzer never types it (that byte stands for code 0, which the editor ignores).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,19 +23,14 @@
 #include "console/line_editor.hpp"
 #include "console/line_input.hpp"
 #include "console/line_keys.hpp"
+#include "fuzz_check.hpp"
 #include "support/screen_text.hpp"
 
 namespace zumplek {
 namespace {
 
-[[noreturn]] void broken(const char* promise) {
-    std::fprintf(stderr, "broken promise: %s\n", promise);
-    std::abort();
-}
-
-void check(bool holds, const char* promise) {
-    if (!holds) broken(promise);
-}
+using fuzz::broken;
+using fuzz::check;
 
 void check_cursor(const ScreenState& screen, bool mark_shown) {
     check(screen.cursor_row >= 1 && screen.cursor_row <= TEXT_ROWS, "cursor row within 1..25");
