@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"type Szén", {typed('S'), typed('z'), KeyPress::typed(0x82), typed('n')}},
         KeysCase{"type ÉőŰ", {KeyPress::typed(0x90), KeyPress::typed(0x94), KeyPress::typed(0x9A)}},
         KeysCase{"type a€b", {typed('a'), KeyPress::unmappable(), typed('b')}},
+        // ¶, § and ♪ are the symbols the font draws for the control codes 20, 21 and 13: typed,
+        // they have no form, so that they never act as Ctrl+T, Ctrl+U or Enter.
+        KeysCase{"type ¶§♪", std::vector<KeyPress>(3, KeyPress::unmappable())},
         KeysCase{"type type", {typed('t'), typed('y'), typed('p'), typed('e')}},
         KeysCase{"   type k", {typed('k')}},
         // key: named keys, single characters, modifiers.

@@ -2,7 +2,8 @@
 //
 //   type TEXT        every character after "type " to the end of the line is one key press,
 //                    as typed text gives it (UTF-8 in code page 437: ő becomes ö; a character
-//                    with no form there is an unmappable key press; a blank types a blank)
+//                    with no form there, or only a control code's symbol such as §, is an
+//                    unmappable key press; a blank types a blank)
 //   key NAME ...     one key press per name: Enter, Escape, Backspace, Tab, Delete, Insert,
 //                    Home, End, Left, Right, Up, Down, PageUp, PageDown, Space, F1..F12,
 //                    Break, ScrollLock, PrintScreen, and a letter, digit or punctuation mark

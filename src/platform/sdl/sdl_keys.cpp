@@ -140,7 +140,10 @@ void map_text_input(std::string_view text, std::vector<KeyPress>& out) {
         const Utf8Step step = utf8_step(text, at);
         at += step.length;
         const auto code = step.valid ? cp437_typed(step.character) : std::nullopt;
-        out.push_back(code ? KeyPress::typed(*code) : KeyPress::unmappable());
+        // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a
+        // key that types one must not act as that Ctrl key.
+        const bool printable = code && *code >= 0x20;
+        out.push_back(printable ? KeyPress::typed(*code) : KeyPress::unmappable());
     }
 }
 

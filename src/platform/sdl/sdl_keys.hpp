@@ -26,7 +26,8 @@ Modifiers modifiers_from_sdl(Uint16 mod);
 std::optional<KeyPress> map_key_down(SDL_Keycode sym, Uint16 mod);
 
 // Appends one key press per character of the UTF-8 `text`: the code-page-437 form of the
-// character, or KeyPress::unmappable() for a character that has none.
+// character, or KeyPress::unmappable() for a character that has none (or only the symbol of a
+// control code, such as §).
 void map_text_input(std::string_view text, std::vector<KeyPress>& out);
 
 // Maps a stream of events. A key press taken from a key-down event drops the text input that

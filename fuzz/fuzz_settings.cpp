@@ -1,0 +1,97 @@
+// The settings parser on any file. Promises checked:
+//  - nothing crashes; a file is either accepted or refused with a SettingsError;
+//  - an accepted file's words are two different words that line input delivers exactly as
+//    they stand: each of its characters is entered by a key, and the conversion of the word
+//    typed as a line is the word itself;
+//  - the outcome, message and all, does not depend on the letters and digits of the words:
+//    the same file with them replaced one for one (a..z rotated by 13, 0..9 by 5) is accepted
+//    or refused the same way, so no message carries anything of a word.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.hpp"
+#include "console/line_input.hpp"
+#include "console/line_keys.hpp"
+#include "fuzz_check.hpp"
+
+namespace zumplek {
+namespace {
+
+using fuzz::check;
+
+char rotated(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>('a' + (c - 'a' + 13) % 26);
+    if (c >= 'A' && c <= 'Z') return static_cast<char>('A' + (c - 'A' + 13) % 26);
+    if (c >= '0' && c <= '9') return static_cast<char>('0' + (c - '0' + 5) % 10);
+    return c;
+}
+
+// The file with the letters and digits after the first '=' of every line replaced.
+std::string with_words_rotated(std::string_view content) {
+    std::string out;
+    bool in_word = false;
+    for (const char c : content) {
+        if (c == '\n') in_word = false;
+        out += in_word ? rotated(c) : c;
+        if (c == '=') in_word = true;
+    }
+    return out;
+}
+
+Text rotated(const Text& word) {
+    Text out;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        out.push_back(static_cast<std::uint8_t>(rotated(static_cast<char>(word[i]))));
+    return out;
+}
+
+struct Outcome {
+    std::optional<OperatorWords> words;
+    std::string message;
+};
+
+Outcome parse(std::string_view content) {
+    try {
+        return {parse_settings(content, "zumplek.conf"), {}};
+    } catch (const SettingsError& error) {
+        return {std::nullopt, error.what()};
+    }
+}
+
+void check_deliverable(const Text& word) {
+    std::string line;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        check(line_key(KeyPress::typed(word[i])).action == LineAction::enter_character,
+              "a key enters every character of a word");
+        line += static_cast<char>(word[i]);
+    }
+    check(word.size() <= 255, "a word fits in a line");
+    check(convert_line(line) == word, "line input delivers the word as it stands");
+}
+
+}  // namespace
+}  // namespace zumplek
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zumplek;
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const Outcome outcome = parse(content);
+    const Outcome other = parse(with_words_rotated(content));
+    check(outcome.message == other.message, "no message depends on a word");
+    check(outcome.words.has_value() == other.words.has_value(),
+          "the letters of a word do not decide whether it is accepted");
+    if (!outcome.words) {
+        check(!outcome.message.empty(), "a refusal says what is wrong");
+        return 0;
+    }
+    const OperatorWords& words = *outcome.words;
+    check(!(words.restart_word == words.quit_word), "the two words differ");
+    check_deliverable(words.restart_word);
+    check_deliverable(words.quit_word);
+    check(other.words->restart_word == rotated(words.restart_word) &&
+              other.words->quit_word == rotated(words.quit_word),
+          "the words are taken as written");
+    return 0;
+}
