@@ -3,7 +3,6 @@
 // error while the drill goes on, and `zumplek --report` on what the drill wrote.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,10 +84,19 @@ TEST_F(ResultsProgram, WritesOneRowAPassBesideTheSettings) {
     EXPECT_TRUE(content.starts_with(RESULTS_HEADER)) << content;
     std::vector<CsvRow> rows = parse_csv(content);
     ASSERT_EQ(rows.size(), 3u) << content;  // the header and one row per pass
-    const std::regex date_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
+    // The local date and time in the form 2026-12-23T09:41:05 (d: a digit).
+    const auto is_date_time = [](const std::string& cell) {
+        const std::string shape = "dddd-dd-ddTdd:dd:dd";
+        if (cell.size() != shape.size()) return false;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const bool digit = cell[i] >= '0' && cell[i] <= '9';
+            if (shape[i] == 'd' ? !digit : cell[i] != shape[i]) return false;
+        }
+        return true;
+    };
     for (std::size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].cells.size(), 8u);
-        EXPECT_TRUE(std::regex_match(rows[i].cells[0], date_time)) << rows[i].cells[0];
+        EXPECT_TRUE(is_date_time(rows[i].cells[0])) << rows[i].cells[0];
     }
     // The time of the first drawing, not of the redraws half a minute and a minute later.
     EXPECT_TRUE(rows[1].cells[3].starts_with("00:00:0")) << rows[1].cells[3];
