@@ -54,7 +54,7 @@ struct Outcome {
 
 Outcome parse(std::string_view content) {
     try {
-        return {parse_settings(content, "zumplek.conf"), {}};
+        return {parse_settings(content, "zumplek.conf").words, {}};
     } catch (const SettingsError& error) {
         return {std::nullopt, error.what()};
     }
