@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
             "script_before_headless", {"--script=s.txt", "--headless"}, headless_with("s.txt")},
         GoodLine{"help", {"--help"}, ShowHelp{}},
         GoodLine{"help_wins_over_what_follows", {"--config", "c", "--help", "--bogus"}, ShowHelp{}},
-        GoodLine{"version", {"--version"}, ShowVersion{}}),
+        GoodLine{"version", {"--version"}, ShowVersion{}},
+        GoodLine{"report", {"--report", "results.csv"}, ShowReport{"results.csv"}},
+        GoodLine{"report_with_equals", {"--report=r.csv"}, ShowReport{"r.csv"}},
+        GoodLine{"help_wins_over_report", {"--report", "r.csv", "--help"}, ShowHelp{}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct BadLine {
@@ -94,7 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"headless_without_script", {"--headless"}, "--headless needs --script FILE"},
         BadLine{"headless_fullscreen",
                 {"--headless", "--script", "s", "--fullscreen"},
-                "--fullscreen cannot go with --headless"}),
+                "--fullscreen cannot go with --headless"},
+        BadLine{"report_without_file", {"--report"}, "--report needs a file name"},
+        BadLine{"report_twice", {"--report", "a", "--report", "b"}, "--report is given twice"},
+        BadLine{"report_with_config",
+                {"--report", "r.csv", "--config", "c"},
+                "--report cannot go with --config"},
+        BadLine{"report_after_headless",
+                {"--headless", "--script", "s", "--report=r.csv"},
+                "--report cannot go with --script"},
+        BadLine{"report_with_fullscreen",
+                {"--fullscreen", "--report", "r.csv"},
+                "--report cannot go with --fullscreen"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(VersionText, IsTheProjectsVersion) {

@@ -14,7 +14,7 @@ class QuizDriver : public QuizFixture {
 protected:
     void run(const ScriptBuilder& script) {
         start(script);
-        EXPECT_THROW(run_quiz(console(), WORDS), QuitRequested);
+        EXPECT_THROW(run_quiz(console(), WORDS, recorder), QuitRequested);
     }
     // The title and instruction screens of one pupil.
     static ScriptBuilder& begin(ScriptBuilder& script, std::string_view name) {
@@ -176,6 +176,34 @@ TEST_F(QuizDriver, GreetsTheNextPupilByName) {
     run(script);
     EXPECT_EQ(row(2), "    Üdvözöllek,!");
     EXPECT_EQ(cells(20, 10, 2), "? ");
+}
+
+TEST_F(QuizDriver, HandsOnEveryPupilsPassWithItsWrongSymbolsInTableOrder) {
+    ScriptBuilder script;
+    answer(begin(script, "Anna"), 1, 30, {30, 2, 17});
+    script.line("xyz").line("pim");
+    answer(begin(script, "Béla"), 1, 4, {1, 3});
+    answer(script.wait(360), 5, 5);
+    script.line("");  // the time-up screen's continue prompt
+    run(script);
+    ASSERT_EQ(recorder.passes.size(), 2u);
+    const PassRecord& anna = recorder.passes[0];
+    EXPECT_EQ(anna.student_name, "Anna"_t);
+    EXPECT_EQ(anna.error_count, 3);
+    EXPECT_EQ(anna.mark, 4);
+    EXPECT_EQ(anna.answered_count, 30);
+    EXPECT_EQ(anna.time_up, TimeUp::no);
+    EXPECT_EQ(anna.wrong_symbols, (std::vector<Text>{"He"_t, "Cl"_t, "Pb"_t}));
+
+    // The next pupil starts afresh: only her own wrong answers, and her time ran out.
+    const PassRecord& bela = recorder.passes[1];
+    EXPECT_EQ(bela.student_name, "Béla"_t);
+    EXPECT_EQ(bela.error_count, 27);
+    EXPECT_EQ(row(10), "  " + bela.time_shown.to_utf8() + " idö alatt.");
+    EXPECT_EQ(bela.mark, 1);
+    EXPECT_EQ(bela.answered_count, 5);
+    EXPECT_EQ(bela.time_up, TimeUp::yes);
+    EXPECT_EQ(bela.wrong_symbols, (std::vector<Text>{"H"_t, "Li"_t}));
 }
 
 }  // namespace

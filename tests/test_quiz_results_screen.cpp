@@ -19,6 +19,7 @@ protected:
         if (seconds > 0) script.wait(seconds);
         script.line("");  // the continue prompt before the results
         start(script.lines(lines));
+        recorder.fails = record_fails;
         console().set_screen_mode(GRAPHICS_MODE);
         console().set_color(9, 0);
         start_clock(console());
@@ -26,7 +27,7 @@ protected:
         EXPECT_TRUE(text_from_utf8(name, state.student_name));
         state.error_count = errors;
         try {
-            show_results(console(), state, WORDS);
+            show_results(console(), state, WORDS, recorder);
             return true;
         } catch (const QuitRequested&) {
             return false;
@@ -38,6 +39,7 @@ protected:
         return out;
     }
     QuizState state;
+    bool record_fails = false;  // the recorder cannot keep the pass
 };
 
 TEST_F(ResultsScreen, ShowsErrorsTimeMarkAndGoodbye) {
@@ -111,7 +113,7 @@ TEST_F(ResultsScreen, DrawsAgainAfterAnyOtherLine) {
     ask_to_continue(console(), state);
     state.student_name = "Anna"_t;
     state.error_count = 9;
-    show_results(console(), state, WORDS);
+    show_results(console(), state, WORDS, recorder);
     // Drawn seven times, the tones each time, the clock read anew for the last drawing: 60 s
     // of waiting at the prompt, and six times about 0.28 s that the first tone held.
     EXPECT_EQ(tones().size(), 7u * 3u);
@@ -124,13 +126,56 @@ TEST_F(ResultsScreen, DrawsAgainAfterAnyOtherLine) {
     EXPECT_EQ(state.error_count, 9);
 }
 
+TEST_F(ResultsScreen, HandsThePassOnOnceAtTheFirstDrawing) {
+    state.question_number = 31;
+    state.wrong_question_indexes = {2, 17, 28};
+    ASSERT_TRUE(show(3, {"xyz", "", "pim"}, 245.4, "Anna"));
+    ASSERT_EQ(recorder.passes.size(), 1u);  // the redraws hand on nothing
+    const PassRecord& pass = recorder.passes.front();
+    EXPECT_EQ(pass.student_name, "Anna"_t);
+    EXPECT_EQ(pass.error_count, 3);
+    EXPECT_EQ(pass.time_shown, "00:04:05"_t);  // the first drawing's clock, not the last's
+    EXPECT_EQ(pass.mark, 4);
+    EXPECT_EQ(pass.answered_count, 30);
+    EXPECT_EQ(pass.time_up, TimeUp::no);
+    EXPECT_EQ(pass.wrong_symbols, (std::vector<Text>{"He"_t, "Cl"_t, "Au"_t}));
+}
+
+TEST_F(ResultsScreen, APassNotKeptIsToldOnRowTwentyFiveAlone) {
+    // The script ends at the first prompt, so the screen stays as the first drawing left it.
+    EXPECT_FALSE(show(8, {}, 100));
+    const ScreenState kept = screen();
+    record_fails = true;
+    EXPECT_FALSE(show(8, {}, 100));
+    const ScreenState& told = screen();
+    constexpr std::size_t ROW_25 = static_cast<std::size_t>(24 * 8 * SCREEN_WIDTH);
+    EXPECT_TRUE(std::equal(kept.pixels.begin(), kept.pixels.begin() + ROW_25, told.pixels.begin()));
+    EXPECT_EQ(row(25), "Az eredményt nem sikerült menteni!");
+    for (int column = 1; column <= 34; ++column) {
+        if (cells(25, column, 1) != " ") {
+            EXPECT_EQ(colour(25, column), 12) << column;
+        }
+    }
+    // The prompt waits where it always does, typed lines unseen.
+    EXPECT_EQ(told.cursor_row, kept.cursor_row);
+    EXPECT_EQ(told.cursor_column, kept.cursor_column);
+    EXPECT_EQ(told.foreground, 0);
+    EXPECT_EQ(recorder.passes.size(), 1u);
+
+    // The next screen clears it, and nothing is tried again.
+    ASSERT_TRUE(show(8, {"xyz", "pim"}, 100));
+    EXPECT_EQ(row(25), "");
+    EXPECT_EQ(row(13), "2-est kaptál. Eléggé gyenge teljesitmény");
+    EXPECT_EQ(recorder.passes.size(), 1u);
+}
+
 TEST_F(ResultsScreen, QuitWordEndsTheProgram) {
     start(ScriptBuilder().line("").line("HOXA").line("hoxa").line(""));
     console().set_screen_mode(GRAPHICS_MODE);
     start_clock(console());
     ask_to_continue(console(), state);
     state.student_name = "Anna"_t;
-    EXPECT_THROW(show_results(console(), state, WORDS), ProgramEnded);
+    EXPECT_THROW(show_results(console(), state, WORDS, recorder), ProgramEnded);
     EXPECT_EQ(state.operator_word, "hoxa"_t);
     EXPECT_EQ(tones().size(), 2u * 3u);  // drawn again once, after "HOXA"
 }

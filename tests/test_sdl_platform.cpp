@@ -86,6 +86,23 @@ TEST_F(SdlPlatformTest, PresentsAndWaitsUntilTheDeadline) {
     EXPECT_EQ(platform->wait_event(platform->now() - 1s), std::nullopt);
 }
 
+TEST_F(SdlPlatformTest, HidesTheMousePointerInFullScreenOnly) {
+    {
+        auto windowed = make_sdl_platform({});
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    }
+    SdlOptions options;
+    options.fullscreen = true;
+    auto platform = make_sdl_platform(options);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    push(key_down(SDLK_F11));  // back to a window: the pointer shows again
+    platform->wait_event(platform->now() + 50ms);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    push(key_down(SDLK_F11));
+    platform->wait_event(platform->now() + 50ms);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+}
+
 TEST_F(SdlPlatformTest, QuitComesAgainAtEveryLaterCall) {
     auto platform = make_sdl_platform({});
     SDL_Event quit{};

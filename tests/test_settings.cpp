@@ -14,7 +14,7 @@ namespace {
 using testing::TempDir;
 
 OperatorWords parse(std::string_view content) {
-    return parse_settings(content, "t.conf");
+    return parse_settings(content, "t.conf").words;
 }
 
 std::string settings_error(std::string_view content) {
@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
-                "t.conf:2: unknown setting; the settings are RESTART_WORD and QUIT_WORD"},
+                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE "
+                "and FULLSCREEN"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
-                "t.conf:2: expected a line of the form NAME = WORD"},
+                "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
         BadCase{"empty_file", "", "t.conf: RESTART_WORD is not set"},
         BadCase{"empty_word", "RESTART_WORD = pim\nQUIT_WORD =   \n",
@@ -105,8 +106,46 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:3: QUIT_WORD is the same word as RESTART_WORD (line 1); the two words "
                 "must differ"},
         BadCase{"duplicated_key", "QUIT_WORD = hoxa\nRESTART_WORD = pim\nQUIT_WORD = zork\n",
-                "t.conf:3: QUIT_WORD is set twice (first on line 1)"}),
+                "t.conf:3: QUIT_WORD is set twice (first on line 1)"},
+        BadCase{"empty_results_file", "RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE =\n",
+                "t.conf:3: RESULTS_FILE is empty; leave the line out to keep no results"},
+        BadCase{"results_file_is_a_folder", "RESULTS_FILE = /srv/zork/\n",
+                "t.conf:1: RESULTS_FILE names a folder, not a file"},
+        BadCase{"results_file_twice", "RESULTS_FILE = a.csv\nRESULTS_FILE = b.csv\n",
+                "t.conf:2: RESULTS_FILE is set twice (first on line 1)"},
+        BadCase{"fullscreen_not_a_truth_value", "FULLSCREEN = yes\n",
+                "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
+                "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
+                "t.conf:3: FULLSCREEN is set twice (first on line 1)"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The optional settings beside the words: RESULTS_FILE as written, FULLSCREEN true or false.
+TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    const Settings none = parse_settings(words, "t.conf");
+    EXPECT_EQ(none.results_file, std::nullopt);
+    EXPECT_FALSE(none.fullscreen);
+
+    const Settings both = parse_settings(
+        words + "RESULTS_FILE =  eredmények/7.b osztály.csv \nFULLSCREEN = true\r\n", "t.conf");
+    EXPECT_EQ(both.results_file, std::filesystem::path("eredmények/7.b osztály.csv"));
+    EXPECT_TRUE(both.fullscreen);
+    EXPECT_FALSE(parse_settings(words + "FULLSCREEN=false\n", "t.conf").fullscreen);
+}
+
+TEST(OptionalSettings, ARelativeResultsFileIsBesideTheSettingsFile) {
+    TempDir dir;
+    const auto words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    const auto relative =
+        dir.write("conf/zumplek.conf", std::string(words) + "RESULTS_FILE = ../out/r.csv\n");
+    EXPECT_EQ(load_settings_file(relative).results_file, dir.path() / "conf/../out/r.csv");
+    const auto absolute =
+        dir.write("conf/abs.conf", std::string(words) + "RESULTS_FILE = /var/r.csv\n");
+    EXPECT_EQ(load_settings_file(absolute).results_file, std::filesystem::path("/var/r.csv"));
+}
 
 TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {
     EXPECT_EQ(undeliverable_reason("pim"_t), std::nullopt);
@@ -178,19 +217,19 @@ TEST_F(SettingsSearchTest, TheFirstFileFoundIsTaken) {
     set("XDG_CONFIG_HOME", in_root("xdg"));
     set("XDG_CONFIG_DIRS", in_root("one").string() + ":" + in_root("two").string());
     root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);  // installed copy
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);  // installed copy
     root_.write("prefix/bin/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);  // build-tree copy
+    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);  // build-tree copy
     root_.write("two/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
     root_.write("one/zumplek/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).restart_word, "b1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);
     root_.write("xdg/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
 
     SettingsSearch given = search();
     given.config_file = root_.write("given.conf", WORDS_B);
-    EXPECT_EQ(find_settings(given).quit_word, "b2"_t);
+    EXPECT_EQ(find_settings(given).words.quit_word, "b2"_t);
 }
 
 TEST_F(SettingsSearchTest, AMissingConfigFileIsAnErrorNotAFallThrough) {

@@ -44,6 +44,8 @@ public:
 
 private:
     std::optional<CommandLine> take(const OptionWord& option) {
+        if (option.name == "--report") return take_value(option, report_file_);
+        if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
         if (option.name == "--audio-out") return take_value(option, options_.audio_out);
@@ -77,6 +79,10 @@ private:
     }
 
     CommandLine check() {
+        if (report_file_) {
+            if (other_option_) return error("--report cannot go with " + *other_option_);
+            return ShowReport{*report_file_};
+        }
         if (headless_ && !options_.script_file) return error("--headless needs --script FILE");
         if (!headless_ && options_.script_file) return error("--script needs --headless");
         if (headless_ && fullscreen_) return error("--fullscreen cannot go with --headless");
@@ -92,6 +98,8 @@ private:
     RunOptions options_;
     bool headless_ = false;
     bool fullscreen_ = false;
+    std::optional<std::string> report_file_;   // --report FILE
+    std::optional<std::string> other_option_;  // the last option other than --report
 };
 
 }  // namespace
@@ -103,15 +111,20 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 std::string usage_text() {
     return "Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
+           "       zumplek --report FILE\n"
            "\n"
            "A timed drill of the chemical elements' symbols, for one class on one machine.\n"
            "\n"
            "Options:\n"
            "  --config FILE         read the settings from FILE instead of searching for them\n"
-           "  --fullscreen          start in full screen (F11 switches at any time)\n"
+           "  --fullscreen          start in full screen (F11 switches at any time); the\n"
+           "                        setting FULLSCREEN = true does the same\n"
            "  --headless            no window and no sound card; keys and time from a script\n"
            "  --script FILE         the script of keys and waits that --headless plays\n"
            "  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n"
+           "  --report FILE         print a summary of a results file (the setting\n"
+           "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
+           "                        symbols answered wrong most often\n"
            "  --help                show this text and end\n"
            "  --version             show the program's version and end\n"
            "\n"
@@ -122,7 +135,9 @@ std::string usage_text() {
            "  the zumplek.conf that comes with the program.\n"
            "\n"
            "Exit codes: 0 the program was ended (quit word, break, window closed),\n"
-           "            1 a start-up failure or a fatal error, 2 a bad command line.\n";
+           "            1 a start-up failure or a fatal error, 2 a bad command line;\n"
+           "            with --report: 0 the summary was printed, 1 the file cannot be read\n"
+           "            or is not a results file.\n";
 }
 
 std::string version_text() {

@@ -25,6 +25,11 @@ struct RunOptions {
 struct ShowHelp {
     friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
 };
+// --report FILE: the summary of a results file, and nothing else.
+struct ShowReport {
+    std::string results_file;
+    friend bool operator==(const ShowReport&, const ShowReport&) = default;
+};
 struct ShowVersion {
     friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
 };
@@ -34,10 +39,11 @@ struct CommandLineError {
     friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
-using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, CommandLineError>;
+using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, CommandLineError>;
 
 // Reads the arguments after the program's name. An option's argument follows as the next
-// argument or after "=" (--config=FILE). --help and --version take effect where they stand.
+// argument or after "=" (--config=FILE). --help and --version take effect where they stand;
+// --report goes with no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, ending with a line end.

@@ -4,11 +4,14 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/results_file.hpp"
+#include "app/results_report.hpp"
 #include "app/settings.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
@@ -36,7 +39,7 @@ void report_failure(const std::string& message) {
     std::cerr << "zumplek: " << message << '\n' << std::flush;
 }
 
-OperatorWords read_settings(const RunOptions& options) {
+Settings read_settings(const RunOptions& options) {
     SettingsSearch search;
     if (options.config_file) search.config_file = *options.config_file;
     search.program_dir = running_program_dir();
@@ -47,7 +50,7 @@ OperatorWords read_settings(const RunOptions& options) {
     }
 }
 
-std::unique_ptr<Platform> open_platform(const RunOptions& options) {
+std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
         try {
@@ -59,7 +62,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options) {
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
-    sdl.fullscreen = options.window_size == WindowSize::fullscreen;
+    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
     try {
         return make_sdl_platform(sdl);
@@ -78,9 +81,9 @@ ConsoleStreams console_streams() {
 }
 
 // The drill, and the end it reaches; returns the exit code.
-int run_drill(Console& console, const OperatorWords& words) {
+int run_drill(Console& console, const OperatorWords& words, PassRecorder& recorder) {
     try {
-        run_quiz(console, words);
+        run_quiz(console, words, recorder);
     } catch (const ProgramEnded& ended) {
         return ended.exit_code;
     } catch (const BreakRequested&) {
@@ -93,11 +96,15 @@ int run_drill(Console& console, const OperatorWords& words) {
 }
 
 int run(const RunOptions& options) {
-    const OperatorWords words = read_settings(options);
-    const std::unique_ptr<Platform> platform = open_platform(options);
+    const Settings settings = read_settings(options);
+    NoPassRecorder no_record;
+    std::optional<ResultsFile> results_file;
+    if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
+    PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
+    const std::unique_ptr<Platform> platform = open_platform(options, settings);
     Console console(*platform, console_streams());
     try {
-        return run_drill(console, words);
+        return run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
         try {
             console.tones().stop();  // the device goes back with the platform, silent first
@@ -125,6 +132,9 @@ int run_program(std::span<char* const> arguments) {
     if (std::holds_alternative<ShowVersion>(command_line)) {
         std::cout << version_text() << '\n' << std::flush;
         return EXIT_OK;
+    }
+    if (const auto* report = std::get_if<ShowReport>(&command_line)) {
+        return run_report(report->results_file, std::cout, std::cerr);
     }
     try {
         return run(std::get<RunOptions>(command_line));

@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
+constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
+constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::uint8_t BLANK = ' ';
 constexpr std::uint8_t QUOTE = '"';
@@ -51,17 +53,18 @@ public:
         if (content.empty() || content.front() == '#') return;
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
-            fail(number, "expected a line of the form NAME = WORD");
+            fail(number, "expected a line of the form NAME = VALUE");
         const std::string_view key = trim_blanks(content.substr(0, equals));
         const std::string_view value = trim_blanks(content.substr(equals + 1));
+        if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
+        if (key == FULLSCREEN_KEY) return take_fullscreen(value, number);
         WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
         if (entry == nullptr) {
-            fail(number, "unknown setting; the settings are RESTART_WORD and QUIT_WORD");
+            fail(number,
+                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
+                 "FULLSCREEN");
         }
-        if (entry->line != 0) {
-            fail(number, std::string(key) + " is set twice (first on line " +
-                             std::to_string(entry->line) + ")");
-        }
+        check_once(key, entry->line, number);
         Text word;
         if (!text_from_utf8(value, word)) {
             fail(number, std::string(key) +
@@ -81,16 +84,47 @@ public:
         entry->line = number;
     }
 
-    OperatorWords finish() const {
+    Settings finish() const {
         for (const WordEntry* entry : {&restart_, &quit_}) {
             if (entry->line == 0) {
                 throw SettingsError(file_name_ + ": " + std::string(entry->key) + " is not set");
             }
         }
-        return {restart_.word, quit_.word};
+        Settings settings;
+        settings.words = {restart_.word, quit_.word};
+        settings.results_file = results_file_;
+        settings.fullscreen = fullscreen_;
+        return settings;
     }
 
 private:
+    void take_results_file(std::string_view value, int number) {
+        check_once(RESULTS_FILE_KEY, results_file_line_, number);
+        if (value.empty()) {
+            fail(number, "RESULTS_FILE is empty; leave the line out to keep no results");
+        }
+        if (value.find('\0') != std::string_view::npos) {
+            fail(number, "RESULTS_FILE holds a NUL character");
+        }
+        if (value.back() == '/') fail(number, "RESULTS_FILE names a folder, not a file");
+        results_file_ = std::filesystem::path(std::string(value));
+        results_file_line_ = number;
+    }
+
+    void take_fullscreen(std::string_view value, int number) {
+        check_once(FULLSCREEN_KEY, fullscreen_line_, number);
+        if (value != "true" && value != "false") fail(number, "FULLSCREEN must be true or false");
+        fullscreen_ = value == "true";
+        fullscreen_line_ = number;
+    }
+
+    void check_once(std::string_view key, int first_line, int number) const {
+        if (first_line != 0) {
+            fail(number, std::string(key) + " is set twice (first on line " +
+                             std::to_string(first_line) + ")");
+        }
+    }
+
     [[noreturn]] void fail(int line, const std::string& what) const {
         throw SettingsError(file_name_ + ":" + std::to_string(line) + ": " + what);
     }
@@ -98,6 +132,10 @@ private:
     const std::string& file_name_;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
+    std::optional<std::filesystem::path> results_file_;
+    int results_file_line_ = 0;
+    bool fullscreen_ = false;
+    int fullscreen_line_ = 0;
 };
 
 std::string describe_errno(int error) {
@@ -143,7 +181,7 @@ std::optional<std::string> undeliverable_reason(const Text& word) {
     return std::nullopt;
 }
 
-OperatorWords parse_settings(std::string_view content, const std::string& file_name) {
+Settings parse_settings(std::string_view content, const std::string& file_name) {
     if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
     SettingsParser parser(file_name);
     int number = 0;
@@ -156,7 +194,7 @@ OperatorWords parse_settings(std::string_view content, const std::string& file_n
     return parser.finish();
 }
 
-OperatorWords load_settings_file(const fs::path& path) {
+Settings load_settings_file(const fs::path& path) {
     const std::string name = path.string();
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
                                                                &std::fclose);
@@ -169,7 +207,16 @@ OperatorWords load_settings_file(const fs::path& path) {
     if (std::ferror(file.get())) {
         throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
     }
-    return parse_settings(content, name);
+    Settings settings = parse_settings(content, name);
+    if (settings.results_file && settings.results_file->is_relative()) {
+        // Made absolute now, so that it means the same place whatever happens later. Not
+        // normalised: "../" must go up from where a symbolic link leads, as the system does.
+        std::error_code ignored;
+        const fs::path joined = path.parent_path() / *settings.results_file;
+        const fs::path absolute = fs::absolute(joined, ignored);
+        settings.results_file = absolute.empty() ? joined : absolute;
+    }
+    return settings;
 }
 
 std::vector<fs::path> settings_places(const SettingsSearch& search) {
@@ -202,7 +249,7 @@ std::vector<fs::path> settings_places(const SettingsSearch& search) {
     return places;
 }
 
-OperatorWords find_settings(const SettingsSearch& search) {
+Settings find_settings(const SettingsSearch& search) {
     const std::vector<fs::path> places = settings_places(search);
     if (search.config_file && !exists_at(*search.config_file)) {
         throw SettingsError(search.config_file->string() +

@@ -1,6 +1,7 @@
-// The program's settings: the two operator words, read at start from a plain settings file.
+// The program's settings, read at start from a plain settings file: the two operator words,
+// and optionally the results file and full screen.
 //
-// The file holds `NAME = WORD` lines. Blank lines are skipped, and a line whose first
+// The file holds `NAME = VALUE` lines. Blank lines are skipped, and a line whose first
 // non-blank character is `#` is a comment. Blanks (spaces and tabs) around the name and
 // around the word are removed; the word is taken as written, without quotes, up to the last
 // non-blank character of the line. The file is UTF-8; the words are converted to code page 437
@@ -29,20 +30,27 @@ public:
 };
 
 inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
+
+struct Settings {
+    OperatorWords words;                                // RESTART_WORD and QUIT_WORD
+    std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
+    bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+};
 inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.
 std::optional<std::string> undeliverable_reason(const Text& word);
 
-// Parses the content of a settings file; `file_name` is used in messages only. Throws
-// SettingsError("FILE:LINE: what is wrong") for a bad line, and SettingsError("FILE: ...")
-// when a word is missing.
-OperatorWords parse_settings(std::string_view content, const std::string& file_name);
+// Parses the content of a settings file; `file_name` is used in messages only, and
+// RESULTS_FILE is kept as written. Throws SettingsError("FILE:LINE: what is wrong") for a bad
+// line, and SettingsError("FILE: ...") when a word is missing.
+Settings parse_settings(std::string_view content, const std::string& file_name);
 
-// Reads and parses one settings file; a file that cannot be read is a SettingsError naming it
-// and the cause.
-OperatorWords load_settings_file(const std::filesystem::path& path);
+// Reads and parses one settings file; a relative RESULTS_FILE is taken from the folder that
+// holds the settings file (made absolute). A file that cannot be read is a SettingsError
+// naming it and the cause.
+Settings load_settings_file(const std::filesystem::path& path);
 
 // Where the settings are looked for, and how the environment is read (std::getenv by default;
 // tests give their own).
@@ -63,7 +71,7 @@ std::vector<std::filesystem::path> settings_places(const SettingsSearch& search)
 
 // Loads the first settings file that exists among settings_places. A --config file that does
 // not exist, or no file in any place, is a SettingsError (the latter naming every place).
-OperatorWords find_settings(const SettingsSearch& search);
+Settings find_settings(const SettingsSearch& search);
 
 // The folder of the running binary (from /proc/self/exe), or nothing when it cannot be read.
 std::optional<std::filesystem::path> running_program_dir();

@@ -37,6 +37,7 @@ void correct(Console& console, QuizState& state, const ElementQuestion& question
     console.print_text(question.correction, EndLine::yes);
 
     state.error_count = state.error_count + 1;
+    state.wrong_question_indexes.push_back(state.question_index);
 
     console.print_text(Text{}, EndLine::yes);
     console.print_text("Vigyázz, "_t, EndLine::no);

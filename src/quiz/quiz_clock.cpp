@@ -41,6 +41,7 @@ void show_time_up_screen(Console& console, QuizState& state) {
     console.print_text(" hibapont jár neked."_t, EndLine::yes);
 
     state.error_count = unanswered_count + state.error_count;
+    state.time_up_shown = true;
 
     ask_to_continue(console, state);
 }

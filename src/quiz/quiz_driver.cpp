@@ -7,7 +7,7 @@
 
 namespace zumplek {
 
-void run_quiz(Console& console, const OperatorWords& words) {
+void run_quiz(Console& console, const OperatorWords& words, PassRecorder& recorder) {
     QuizState state;
     for (;;) {
         show_title_screen(console, state);
@@ -17,6 +17,8 @@ void run_quiz(Console& console, const OperatorWords& words) {
         state.error_count = 0;
         state.question_number = 1;
         state.question_index = 0;
+        state.wrong_question_indexes.clear();
+        state.time_up_shown = false;
 
         do {
             ask_question(console, state);
@@ -26,7 +28,7 @@ void run_quiz(Console& console, const OperatorWords& words) {
             show_time_up_screen(console, state);
         }
 
-        show_results(console, state, words);  // returns on the restart word
+        show_results(console, state, words, recorder);  // returns on the restart word
     }
 }
 

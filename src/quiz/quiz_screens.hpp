@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 #include "quiz/operator_words.hpp"
+#include "quiz/pass_record.hpp"
 #include "quiz/quiz_state.hpp"
 
 namespace zumplek {
@@ -30,7 +31,12 @@ void ask_to_continue(Console& console, QuizState& state);
 
 // Draws the results, sounds the three tones and reads operator lines until one of the two
 // words comes: returns on the restart word, ends the program on the quit word, and draws the
-// screen again after any other line.
-void show_results(Console& console, QuizState& state, const OperatorWords& words);
+// screen again after any other line. The pass goes to `recorder` right after the first
+// drawing, never on a redraw; when it cannot be kept, row 25 says so until the next screen.
+void show_results(Console& console, QuizState& state, const OperatorWords& words,
+                  PassRecorder& recorder);
+
+// The school mark, 5 (best) to 1, for an error count of 0 or more.
+int mark_for(int error_count);
 
 }  // namespace zumplek

@@ -1,6 +1,9 @@
-// The quiz's one record: what the pupil typed last at each prompt and the three counters of
-// the pass. It lives as long as the program; every screen of the quiz reads and writes it.
+// The quiz's one record: what the pupil typed last at each prompt, the three counters of the
+// pass, and what the teacher's results record needs besides. It lives as long as the program; every
+// screen of the quiz reads and writes it.
 #pragma once
+
+#include <vector>
 
 #include "text/text.hpp"
 
@@ -16,6 +19,10 @@ struct QuizState {
     int error_count = 0;      // wrong answers, plus unanswered questions once time is up
     int question_number = 0;  // the turn being asked; one higher after its status lines
     int question_index = 0;   // the row of the question table being asked (1-based)
+
+    // For the results record; reset with the counters when the clock starts.
+    std::vector<int> wrong_question_indexes;  // rows of the table answered wrong, in order
+    bool time_up_shown = false;               // the time-up screen was shown in this pass
 };
 
 }  // namespace zumplek

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console/screen.hpp"
+#include "quiz/element_questions.hpp"
 #include "quiz/quiz_screens.hpp"
 
 namespace zumplek {
@@ -14,16 +15,23 @@ namespace {
 struct MarkBand {
     int fewest_errors;
     int most_errors;
+    int mark;
     Text text;
 };
 
 const std::array<MarkBand, 5> MARK_BANDS = {{
-    {0, 1, "5-öst kaptál, gratulálok!"_t},
-    {2, 4, "4-est kaptál."_t},
-    {5, 7, "3-ast kaptál."_t},
-    {8, 11, "2-est kaptál. Eléggé gyenge teljesitmény"_t},
-    {12, std::numeric_limits<int>::max(), "Ez elégtelen. Tanuld meg alaposabban."_t},
+    {0, 1, 5, "5-öst kaptál, gratulálok!"_t},
+    {2, 4, 4, "4-est kaptál."_t},
+    {5, 7, 3, "3-ast kaptál."_t},
+    {8, 11, 2, "2-est kaptál. Eléggé gyenge teljesitmény"_t},
+    {12, std::numeric_limits<int>::max(), 1, "Ez elégtelen. Tanuld meg alaposabban."_t},
 }};
+
+// Row 25 is below everything the drill draws, and printing there without a line end never
+// scrolls, so the notice changes nothing else on the screen.
+constexpr int NOTICE_ROW = 25;
+constexpr int NOTICE_COLOUR = 12;  // light red
+const Text NOT_SAVED_NOTICE = "Az eredményt nem sikerült menteni!"_t;
 
 struct ResultsTone {
     int frequency;    // Hz
@@ -32,7 +40,12 @@ struct ResultsTone {
 
 constexpr std::array<ResultsTone, 3> RESULTS_TONES = {{{500, 5}, {1000, 5}, {1500, 5}}};
 
-void draw_results(Console& console, const QuizState& state) {
+bool in_band(const MarkBand& band, int error_count) {
+    return error_count >= band.fewest_errors && error_count <= band.most_errors;
+}
+
+// Draws the whole screen and returns the clock text it shows.
+Text draw_results(Console& console, const QuizState& state) {
     console.clear_screen();
     console.locate(6, 3);
     console.set_color(12);
@@ -42,7 +55,8 @@ void draw_results(Console& console, const QuizState& state) {
     console.print_number(state.error_count, EndLine::no);
     console.print_text(" hibával válaszoltál, "_t, EndLine::yes);
     console.locate(10, 3);
-    console.print_text(console.clock_text(), EndLine::no);
+    const Text time_shown = console.clock_text();
+    console.print_text(time_shown, EndLine::no);
     console.print_text(" idö alatt."_t, EndLine::yes);
 
     for (const ResultsTone& tone : RESULTS_TONES) {
@@ -53,7 +67,7 @@ void draw_results(Console& console, const QuizState& state) {
     console.locate(12, 3);
     // Each band is tested on its own; the bands cover every count once, so one mark shows.
     for (const MarkBand& band : MARK_BANDS) {
-        if (state.error_count >= band.fewest_errors && state.error_count <= band.most_errors) {
+        if (in_band(band, state.error_count)) {
             console.print_text(Text{}, EndLine::yes);
             console.print_text(band.text, EndLine::yes);
         }
@@ -66,13 +80,45 @@ void draw_results(Console& console, const QuizState& state) {
     console.print_text("Szia, "_t, EndLine::no);
     console.print_text(state.student_name, EndLine::no);
     console.print_text("!"_t, EndLine::yes);
+    return time_shown;
+}
+
+PassRecord pass_record(const QuizState& state, const Text& time_shown) {
+    PassRecord pass;
+    pass.student_name = state.student_name;
+    pass.error_count = state.error_count;
+    pass.time_shown = time_shown;
+    pass.mark = mark_for(state.error_count);
+    pass.answered_count = state.question_number - 1;
+    pass.time_up = state.time_up_shown ? TimeUp::yes : TimeUp::no;
+    for (const int index : state.wrong_question_indexes) {
+        pass.wrong_symbols.push_back(element_question(index).symbol);
+    }
+    return pass;
+}
+
+void show_not_saved_notice(Console& console) {
+    console.locate(NOTICE_ROW, 1);
+    console.set_color(NOTICE_COLOUR);
+    console.print_text(NOT_SAVED_NOTICE, EndLine::no);
 }
 
 }  // namespace
 
-void show_results(Console& console, QuizState& state, const OperatorWords& words) {
-    for (;;) {
-        draw_results(console, state);
+int mark_for(int error_count) {
+    for (const MarkBand& band : MARK_BANDS) {
+        if (in_band(band, error_count)) return band.mark;
+    }
+    return MARK_BANDS.back().mark;
+}
+
+void show_results(Console& console, QuizState& state, const OperatorWords& words,
+                  PassRecorder& recorder) {
+    for (bool first_drawing = true;; first_drawing = false) {
+        const Text time_shown = draw_results(console, state);
+        if (first_drawing && !recorder.record(pass_record(state, time_shown))) {
+            show_not_saved_notice(console);
+        }
 
         // The final prompt, on the greeting's row; what the teacher types stays unseen.
         console.locate(17, 10);

@@ -14,6 +14,7 @@
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "quiz/pass_record.hpp"
 #include "screen_text.hpp"
 
 namespace zumplek::testing {
@@ -73,6 +74,17 @@ private:
     std::unique_ptr<Platform> inner_;
 };
 
+// Keeps every pass it is given; with `fails` set, every record() reports a failure.
+class KeptPasses final : public PassRecorder {
+public:
+    bool record(const PassRecord& pass) override {
+        passes.push_back(pass);
+        return !fails;
+    }
+    std::vector<PassRecord> passes;
+    bool fails = false;
+};
+
 // The timer divisor that gives `hz`, as the tone player sets it.
 inline std::uint16_t divisor_for(int hz) {
     return static_cast<std::uint16_t>(TIMER_HZ / hz);
@@ -92,6 +104,7 @@ protected:
         auto headless = make_headless_platform(HeadlessOptions{script.build(), std::nullopt});
         platform_ = std::make_unique<RecordingPlatform>(std::move(headless));
         console_ = std::make_unique<Console>(*platform_, ConsoleStreams{});
+        recorder = KeptPasses{};
     }
 
     Console& console() { return *console_; }
@@ -111,6 +124,8 @@ protected:
     int pixel(int x, int y) {
         return screen().pixels[static_cast<std::size_t>(y * SCREEN_WIDTH + x)];
     }
+
+    KeptPasses recorder;  // the passes handed on since start()
 
 private:
     std::unique_ptr<RecordingPlatform> platform_;

@@ -1,0 +1,39 @@
+// What one pupil's pass leaves for the teacher's record, and the interface that keeps it. The
+// quiz fills a PassRecord at the first drawing of the results screen; how and where it is
+// kept (a file, nothing at all) is the program entry's choice.
+#pragma once
+
+#include <vector>
+
+#include "text/text.hpp"
+
+namespace zumplek {
+
+enum class TimeUp : bool { no, yes };
+
+struct PassRecord {
+    Text student_name;                // as typed on the title screen
+    int error_count = 0;              // as the results screen shows it
+    Text time_shown;                  // the clock text of the results screen's first drawing
+    int mark = 0;                     // 5 (best) to 1
+    int answered_count = 0;           // questions answered (question_number - 1)
+    TimeUp time_up = TimeUp::no;      // whether the time-up screen was shown
+    std::vector<Text> wrong_symbols;  // the symbols of the questions answered wrong, table order
+    friend bool operator==(const PassRecord&, const PassRecord&) = default;
+};
+
+class PassRecorder {
+public:
+    virtual ~PassRecorder() = default;
+    // Keeps one pass; called once per pass. Returns false when it could not be kept (the
+    // recorder has told why where the teacher reads it); the drill goes on either way.
+    virtual bool record(const PassRecord& pass) = 0;
+};
+
+// The recorder when no results are kept: it keeps nothing and never fails.
+class NoPassRecorder final : public PassRecorder {
+public:
+    bool record(const PassRecord&) override { return true; }
+};
+
+}  // namespace zumplek

@@ -1,0 +1,154 @@
+// The results record through the built program: a row per pass however often the screen is
+// drawn again, rows appended run after run, a file that cannot be written told on standard
+// error while the drill goes on, and `zumplek --report` on what the drill wrote.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/results_file.hpp"
+#include "app/results_report.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zumplek {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::read_file;
+using testing::TempDir;
+using Cells = std::vector<std::string>;
+
+constexpr const char* RESTART = "ujra7";
+constexpr const char* QUIT = "vege9";
+
+// One pupil's pass: `name`, the start key, and the 30 answers, those of `wrong` mistyped.
+std::string pass_script(const std::string& name, const std::vector<int>& wrong) {
+    static const char* const SYMBOLS[] = {
+        "H", "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
+        "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
+    std::string script = "type " + name + "\nkey Enter\ntype k\nkey Enter\n";
+    for (int question = 1; question <= 30; ++question) {
+        const bool is_wrong = std::find(wrong.begin(), wrong.end(), question) != wrong.end();
+        script += std::string("type ") + (is_wrong ? "x" : SYMBOLS[question - 1]) +
+                  "\nkey Enter\nkey Enter\n";
+    }
+    return script;
+}
+
+// One typed line and Enter; Enter alone for the empty line.
+std::string line(const std::string& typed) {
+    return (typed.empty() ? "" : "type " + typed + "\n") + "key Enter\n";
+}
+
+class ResultsProgram : public ::testing::Test {
+protected:
+    // The headless program playing `script` with the words and RESULTS_FILE = `results`.
+    ProgramResult play(const std::string& script, const std::string& results) {
+        const auto config = dir_.write("conf/words.conf", std::string("RESTART_WORD = ") + RESTART +
+                                                              "\nQUIT_WORD = " + QUIT +
+                                                              "\nRESULTS_FILE = " + results + "\n");
+        ProgramRun run;
+        run.arguments = {"--headless", "--script", dir_.write("script.txt", script).string(),
+                         "--config", config.string()};
+        return testing::run_program(run, dir_.path());
+    }
+    ProgramResult report(std::vector<std::string> arguments) {
+        ProgramRun run;
+        run.arguments = std::move(arguments);
+        return testing::run_program(run, dir_.path());
+    }
+    static void expect_no_word(const std::string& output) {
+        for (const char* word : {RESTART, QUIT}) {
+            EXPECT_EQ(output.find(word), std::string::npos) << word;
+        }
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(ResultsProgram, WritesOneRowAPassBesideTheSettings) {
+    // Anna's results drawn three times; then Béla, whose time runs out; then the quit word.
+    const std::string script = pass_script("Anna", {2, 17}) + "wait 30\n" + line("xyz") +
+                               "wait 30\n" + line("") + line(RESTART) +
+                               "type Béla\nkey Enter\ntype k\nkey Enter\n" + "wait 400\n" +
+                               line("H") + "key Enter\nkey Enter\n" + line(QUIT) + "key Enter\n";
+    const ProgramResult result = play(script, "results.csv");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto file = dir_.path() / "conf" / "results.csv";  // relative: the settings' folder
+    const std::string content = read_file(file);
+    expect_no_word(content + result.out + result.err);
+
+    EXPECT_TRUE(content.starts_with(RESULTS_HEADER)) << content;
+    std::vector<CsvRow> rows = parse_csv(content);
+    ASSERT_EQ(rows.size(), 3u) << content;  // the header and one row per pass
+    const std::regex date_time(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].cells.size(), 8u);
+        EXPECT_TRUE(std::regex_match(rows[i].cells[0], date_time)) << rows[i].cells[0];
+    }
+    // The time of the first drawing, not of the redraws half a minute and a minute later.
+    EXPECT_TRUE(rows[1].cells[3].starts_with("00:00:0")) << rows[1].cells[3];
+    rows[1].cells[3] = "(time)";
+    EXPECT_EQ(Cells(rows[1].cells.begin() + 1, rows[1].cells.end()),
+              (Cells{"Anna", "2", "(time)", "4", "30", "no", "He Cl"}));
+    EXPECT_EQ(Cells(rows[2].cells.begin() + 1, rows[2].cells.end()),
+              (Cells{"Béla", "29", "00:06:40", "1", "1", "yes", ""}));
+}
+
+TEST_F(ResultsProgram, AppendsRunAfterRunUnderOneHeader) {
+    const std::string results = (dir_.path() / "r.csv").string();
+    for (const char* name : {"Anna", "Béla"}) {
+        const ProgramResult result =
+            play(pass_script(name, {1}) + line(QUIT) + "key Enter\n", results);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+    }
+    const std::string content = read_file(results);
+    EXPECT_EQ(content.find(RESULTS_HEADER), 0u);
+    EXPECT_EQ(content.find(RESULTS_HEADER, 1), std::string::npos);
+    EXPECT_EQ(parse_csv(content).size(), 3u);
+}
+
+TEST_F(ResultsProgram, AFileThatCannotBeWrittenIsToldAndTheDrillGoesOn) {
+    const auto missing = dir_.path() / "no such folder" / "r.csv";
+    const std::string script = pass_script("Anna", {}) + line(RESTART) + pass_script("Béla", {}) +
+                               line(QUIT) + "key Enter\n";
+    const ProgramResult result = play(script, missing.string());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string told =
+        "zumplek: cannot save the results in " + missing.string() + ": No such file or directory\n";
+    EXPECT_EQ(result.err, told + told);  // both pupils' passes came to the results screen
+    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
+    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+TEST_F(ResultsProgram, TheReportReadsWhatTheDrillWrote) {
+    const std::string script = pass_script("Anna", {2, 17}) + line(RESTART) +
+                               pass_script("Béla", {17}) + line(QUIT) + "key Enter\n";
+    ASSERT_EQ(play(script, "r.csv").exit_code, 0);
+    const std::string file = (dir_.path() / "conf" / "r.csv").string();
+    const ProgramResult result = report({"--report", file});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with("Passes: 2\n")) << result.out;
+    EXPECT_NE(result.out.find("Answered wrong most often\n  Cl  2\n  He  1\n"), std::string::npos)
+        << result.out;
+    expect_no_word(result.out);
+}
+
+TEST_F(ResultsProgram, TheReportsExitCodes) {
+    const ProgramResult missing = report({"--report", (dir_.path() / "absent.csv").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.err.find("absent.csv: cannot be read: No such file or directory"),
+              std::string::npos);
+    const ProgramResult mixed = report({"--report", "r.csv", "--config", "c.conf"});
+    EXPECT_EQ(mixed.exit_code, 2);
+    EXPECT_EQ(mixed.err,
+              "zumplek: --report cannot go with --config\nTry 'zumplek --help' for the options.\n");
+}
+
+}  // namespace
+}  // namespace zumplek
