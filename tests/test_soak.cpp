@@ -1,8 +1,9 @@
 // A soak: one headless run of 1,000 pupils' passes, the restart word after each, with right
-// and wrong answers and passes that sit past the time limit over a question. Every pass's
-// results screen is read back when the program waits at its final prompt and compared with
-// what the script's plan says; the heap in use is sampled at the same moment and must stay
-// flat from the 10th pass to the last.
+// and wrong answers and passes that sit past the time limit over a question, each pass kept as
+// a row of a results file. Every pass's results screen is read back when the program waits at
+// its final prompt, and every row of the file, and both are compared with what the script's
+// plan says; the heap in use is sampled at the final prompts and must stay flat from the 10th
+// pass to the last.
 #include <malloc.h>
 
 #include <atomic>
@@ -10,15 +11,19 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/results_file.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "quiz/quiz_driver.hpp"
 #include "support/quiz_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/screen_text.hpp"
+#include "support/temp_dir.hpp"
 
 // The heap in use, counted by the test program's own operator new and delete: the bytes of
 // every block handed out and not yet given back.
@@ -63,7 +68,13 @@ struct PassPlan {
     int errors = 0;
     int seconds = 0;  // whole seconds from the start reply to the results
     bool time_up = false;
+    int answered = 0;
+    std::string wrong_symbols;  // blank-separated, in the table's order
 };
+
+int mark_number(int errors) {
+    return errors <= 1 ? 5 : errors <= 4 ? 4 : errors <= 7 ? 3 : errors <= 11 ? 2 : 1;
+}
 
 std::string mark_for(int errors) {
     if (errors <= 1) return "5-öst kaptál, gratulálok!";
@@ -76,6 +87,13 @@ std::string mark_for(int errors) {
 std::string two_digits(int value) {
     return std::string(1, static_cast<char>('0' + value / 10)) +
            static_cast<char>('0' + value % 10);
+}
+
+// A UTF-8 line as the program holds it once typed (ő and ű become ö and ü).
+std::string as_typed(const std::string& utf8) {
+    Text text;
+    EXPECT_TRUE(text_from_utf8(utf8, text)) << utf8;
+    return text.to_utf8();
 }
 
 std::string clock_text(int seconds) {
@@ -112,6 +130,7 @@ public:
             if (static_cast<int>(next(1000)) < wrong_per_mille) {
                 script.line(wrong_answer(symbol));
                 ++plan.errors;
+                plan.wrong_symbols += (plan.wrong_symbols.empty() ? "" : " ") + symbol;
             } else {
                 script.line(next(6) == 0 ? "  " + symbol + " " : symbol);
             }
@@ -126,6 +145,7 @@ public:
             seconds += 2;
         }
         plan.seconds = seconds;
+        plan.answered = asked;
         script.line(operator_word);
         return plan;
     }
@@ -213,14 +233,18 @@ TEST(Soak, AThousandPassesEachWithItsOwnResultsAndTheHeapStaysFlat) {
     std::vector<SeenResults> seen;
     seen.reserve(PASSES + 1);
     int exit_code = -1;
+    const TempDir dir;
+    const std::filesystem::path results_path = dir.path() / "eredmenyek.csv";
+    std::ostringstream record_errors;
     {
+        ResultsFile results(results_path, record_errors, [] { return std::time_t{1'800'000'000}; });
         const std::unique_ptr<Platform> headless =
             make_headless_platform(HeadlessOptions{script.build(), std::nullopt});
         ResultsWatch watch(*headless, seen);
         Console console(watch, ConsoleStreams{});
         watch.watch(console.screen());
         try {
-            run_quiz(console, WORDS);
+            run_quiz(console, WORDS, results);
         } catch (const ProgramEnded& ended) {
             exit_code = ended.exit_code;
         } catch (const QuitRequested&) {
@@ -248,14 +272,29 @@ TEST(Soak, AThousandPassesEachWithItsOwnResultsAndTheHeapStaysFlat) {
         cells.replace(9, 2, "  ");
         EXPECT_EQ(shown.greeting_row, Text::from_bytes(cells).to_utf8());
         time_up_passes += plan.time_up ? 1 : 0;
-        ++marks_seen[plan.errors <= 1    ? 5
-                     : plan.errors <= 4  ? 4
-                     : plan.errors <= 7  ? 3
-                     : plan.errors <= 11 ? 2
-                                         : 1];
+        ++marks_seen[mark_number(plan.errors)];
     }
     // The mix reached every kind of pass.
     EXPECT_GT(time_up_passes, 50);
+
+    // The results file: the header, then one row per pass in order.
+    EXPECT_EQ(record_errors.str(), "");
+    std::istringstream rows(read_file(results_path));
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row + "\n", std::string(RESULTS_HEADER));
+    const std::string date_time = local_date_time(std::time_t{1'800'000'000});
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        const PassPlan& plan = plans[i];
+        SCOPED_TRACE("row of pass " + std::to_string(i + 1));
+        ASSERT_TRUE(std::getline(rows, row));
+        EXPECT_EQ(row, date_time + "," + as_typed(plan.name) + "," + std::to_string(plan.errors) +
+                           "," + clock_text(plan.seconds) + "," +
+                           std::to_string(mark_number(plan.errors)) + "," +
+                           std::to_string(plan.answered) + "," + (plan.time_up ? "yes" : "no") +
+                           "," + plan.wrong_symbols + "\r");
+    }
+    EXPECT_FALSE(std::getline(rows, row)) << "a row too many: " << row;
     for (int mark = 1; mark <= 5; ++mark) EXPECT_GT(marks_seen[mark], 50) << "mark " << mark;
 
     std::int64_t least = seen[FIRST_MEASURED_PASS - 1].heap;
