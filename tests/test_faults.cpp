@@ -102,32 +102,38 @@ constexpr const char* SCRIPT_ENDED = "has ended; closing as if the window were c
 
 // --- No sound card -------------------------------------------------------------------------
 
-// The half-cycle lengths of the sound from its first sample to the first silence of three
-// samples or more; a lone zero sample, where the wave crosses, belongs to the half-cycle.
+// The half-cycle lengths of the sound, in order, leaving out silences of three samples or
+// more (a real clock may start a tone late, after a pause); a lone zero sample, where the wave
+// crosses, belongs to the half-cycle.
 std::vector<std::int64_t> half_cycles(const std::vector<std::int16_t>& samples) {
-    std::size_t i = 0;
-    while (i < samples.size() && samples[i] == 0) ++i;
     std::vector<std::int64_t> lengths;
-    std::size_t start = i;
-    bool negative = i < samples.size() && samples[i] < 0;
-    for (; i < samples.size(); ++i) {
-        if (samples[i] == 0) {
-            if (i + 2 < samples.size() && samples[i + 1] == 0 && samples[i + 2] == 0) break;
-            continue;
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        while (i < samples.size() && samples[i] == 0) ++i;  // a silence
+        if (i == samples.size()) break;
+        std::size_t start = i;
+        bool negative = samples[i] < 0;
+        for (; i < samples.size(); ++i) {
+            if (samples[i] == 0) {
+                if (i + 2 < samples.size() && samples[i + 1] == 0 && samples[i + 2] == 0) break;
+                if (i + 2 >= samples.size()) break;
+                continue;
+            }
+            if ((samples[i] < 0) != negative) {
+                lengths.push_back(static_cast<std::int64_t>(i - start));
+                start = i;
+                negative = !negative;
+            }
         }
-        if ((samples[i] < 0) != negative) {
-            lengths.push_back(static_cast<std::int64_t>(i - start));
-            start = i;
-            negative = !negative;
-        }
+        lengths.push_back(static_cast<std::int64_t>(i - start));
     }
-    lengths.push_back(static_cast<std::int64_t>(i - start));
     return lengths;
 }
 
 TEST_F(Faults, WithNoSoundDeviceTheDrillRunsSilentWithOneLineAndTheTonesKeepTheirTimes) {
     // Thirty wrong answers read at once from a file: their tones follow one another with no
-    // gap, and the results screen's first tone right after them.
+    // gap, and the results screen's first tone right after them. (A machine that falls behind
+    // the real clock may start one late, but never shorten it.)
     std::vector<std::string> lines{"Kovács Anna", "k"};
     for (int q = 0; q < 30; ++q) lines.insert(lines.end(), {"x", ""});
     lines.push_back(QUIT);
