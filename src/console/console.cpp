@@ -47,7 +47,9 @@ Console::Console(Platform& platform, ConsoleStreams streams)
       tones_(static_cast<ToneHost&>(*this)),
       keyboard_source_(std::make_unique<KeyboardSource>(*this)) {
     if (streams_.input_redirected) {
-        redirected_source_ = std::make_unique<RedirectedInput>(streams_.input_fd);
+        // While the input is silent, the window being closed or a signal still ends the wait.
+        redirected_source_ =
+            std::make_unique<RedirectedInput>(streams_.input_fd, [this] { key_waiting(); });
     }
 }
 

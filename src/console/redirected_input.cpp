@@ -1,5 +1,6 @@
 #include "console/redirected_input.hpp"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,9 +106,10 @@ KeyPress RedirectedInput::next_key() {
     while (decoded_.empty()) {
         if (ended_) throw FatalError(INPUT_PAST_END_OF_FILE);
         std::array<std::uint8_t, CHUNK_SIZE> chunk{};
+        await_input();
         ssize_t count = 0;
         do {
-            count = ::read(fd_, chunk.data(), chunk.size());  // blocks until input comes
+            count = ::read(fd_, chunk.data(), chunk.size());
         } while (count < 0 && errno == EINTR);
         if (count <= 0) {
             ended_ = true;  // a read error ends the input as its end does
@@ -119,6 +121,16 @@ KeyPress RedirectedInput::next_key() {
     const KeyPress key = decoded_.front();
     decoded_.pop_front();
     return key;
+}
+
+void RedirectedInput::await_input() {
+    pollfd input{fd_, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&input, 1, static_cast<int>(WAITING_CHECK.count()));
+        // Readable, ended (POLLHUP) or failed: the read that follows tells which.
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+        if (ready == 0 && while_waiting_) while_waiting_();
+    }
 }
 
 // What was read ahead is dropped, as typed-ahead keys are at a break.

@@ -53,6 +53,24 @@ private:
     bool live_ = false;
 };
 
+bool fell_back_off_screen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // SDL_VIDEODRIVER, when set
+    return driver != nullptr && std::strcmp(driver, "offscreen") == 0 &&
+           (asked == nullptr || std::strstr(asked, "offscreen") == nullptr);
+}
+
+// Why no desktop was reached, from the variables that name one.
+std::string no_desktop_cause() {
+    std::string cause = "no X11 or Wayland desktop could be reached";
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
+        cause += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    return cause;
+}
+
 // SDL's video (with its events) from construction to destruction.
 class SdlVideo {
 public:
@@ -61,7 +79,13 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             const std::string cause = SDL_GetError();
             SDL_Quit();
-            throw DisplayError("cannot open the display: " + cause);
+            throw DisplayError(cause);
+        }
+        // With no desktop to reach, SDL falls back to drawing off screen: a window nobody
+        // could see or type into. That is no display, unless it was asked for by name.
+        if (fell_back_off_screen()) {
+            SDL_Quit();
+            throw DisplayError(no_desktop_cause());
         }
         waker_.set_live(true);
     }
@@ -101,9 +125,9 @@ class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
         : signals_([this] { waker_.wake(); }),
+          video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
-          video_(waker_),
           window_(open_window(options.fullscreen)),
           screen_(window_.get()),
           speaker_(clock_, capture_path_) {
@@ -230,10 +254,10 @@ private:
     // making one gives back everything made before it.
     ElapsedClock clock_;
     QuitWaker waker_;
-    TerminationSignals signals_;  // before SDL starts any thread
-    std::optional<std::string> capture_path_;
+    TerminationSignals signals_;               // before SDL starts any thread
+    SdlVideo video_;                           // before the capture file: no display, no file
+    std::optional<std::string> capture_path_;  // made before the window, which would flash
     SdlTrace trace_;
-    SdlVideo video_;
     WindowPtr window_;
     SdlScreen screen_;
     SdlSpeaker speaker_;
