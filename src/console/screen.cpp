@@ -70,6 +70,20 @@ void fill_clipped(ScreenState& screen, int left, int top, int right, int bottom,
     screen.changed = true;
 }
 
+// Calls `visit(pixel, set)` for each pixel of the cursor's cell, `set` where the glyph of
+// `code` has a pixel.
+template <typename Visit>
+void for_each_cell_pixel(ScreenState& screen, std::uint8_t code, Visit visit) {
+    const auto& glyph = FONT_GLYPHS[code];
+    const int left = (screen.cursor_column - 1) * CELL_SIZE;
+    const int top = (screen.cursor_row - 1) * CELL_SIZE;
+    for (int y = 0; y < CELL_SIZE; ++y) {
+        const unsigned bits = glyph[static_cast<std::size_t>(y)];
+        for (int x = 0; x < CELL_SIZE; ++x)
+            visit(pixel(screen, left + x, top + y), (bits & (0x80u >> x)) != 0);
+    }
+}
+
 // Rows 2 to 24 move up into rows 1 to 23 and row 24 becomes colour 0; row 25 is not touched.
 void scroll_region_up(ScreenState& screen) {
     constexpr std::size_t row_pixels = SCREEN_WIDTH * CELL_SIZE;
@@ -130,15 +144,9 @@ void locate(ScreenState& screen, int row, int column) {
 
 void put_char(ScreenState& screen, std::uint8_t code) {
     if (screen.cursor_column > TEXT_COLUMNS) end_line(screen);
-    const auto& glyph = FONT_GLYPHS[code];
     const auto colour = static_cast<std::uint8_t>(screen.foreground);
-    const int left = (screen.cursor_column - 1) * CELL_SIZE;
-    const int top = (screen.cursor_row - 1) * CELL_SIZE;
-    for (int y = 0; y < CELL_SIZE; ++y) {
-        const unsigned bits = glyph[static_cast<std::size_t>(y)];
-        for (int x = 0; x < CELL_SIZE; ++x)
-            pixel(screen, left + x, top + y) = (bits & (0x80u >> x)) ? colour : 0;
-    }
+    for_each_cell_pixel(screen, code,
+                        [colour](std::uint8_t& p, bool set) { p = set ? colour : 0; });
     ++screen.cursor_column;
     screen.changed = true;
 }
@@ -198,16 +206,11 @@ void draw_rectangle(ScreenState& screen, int x1, int y1, int x2, int y2, int col
 void toggle_cursor_mark(ScreenState& screen, CursorShape shape) {
     // Column 41 has no cell to mark; line input never waits there (it wraps first).
     if (screen.foreground == 0 || screen.cursor_column > TEXT_COLUMNS) return;
-    const auto& glyph =
-        FONT_GLYPHS[shape == CursorShape::full_block ? FULL_BLOCK : LOWER_HALF_BLOCK];
+    const std::uint8_t mark = shape == CursorShape::full_block ? FULL_BLOCK : LOWER_HALF_BLOCK;
     const auto colour = static_cast<std::uint8_t>(screen.foreground);
-    const int left = (screen.cursor_column - 1) * CELL_SIZE;
-    const int top = (screen.cursor_row - 1) * CELL_SIZE;
-    for (int y = 0; y < CELL_SIZE; ++y) {
-        const unsigned bits = glyph[static_cast<std::size_t>(y)];
-        for (int x = 0; x < CELL_SIZE; ++x)
-            if (bits & (0x80u >> x)) pixel(screen, left + x, top + y) ^= colour;
-    }
+    for_each_cell_pixel(screen, mark, [colour](std::uint8_t& p, bool set) {
+        if (set) p ^= colour;
+    });
     screen.changed = true;
 }
 
