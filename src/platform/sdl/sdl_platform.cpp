@@ -205,10 +205,7 @@ private:
             case SDL_WINDOWEVENT:
                 handle_window(event.window);
                 return;
-            case SDL_RENDER_DEVICE_RESET:
-                screen_.drop_textures();
-                needs_repaint_ = true;
-                return;
+            case SDL_RENDER_DEVICE_RESET:  // an accelerated window surface lost its picture
             case SDL_RENDER_TARGETS_RESET:
                 needs_repaint_ = true;
                 return;

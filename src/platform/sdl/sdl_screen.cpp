@@ -1,107 +1,104 @@
 #include "platform/sdl/sdl_screen.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/sdl/sdl_platform.hpp"
-#include "platform/sdl/sdl_viewport.hpp"
 
 namespace zumplek {
 
 namespace {
 
-std::uint32_t argb(Rgb c) {
-    return 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+// Whether each colour of `format` is one whole byte of a 32-bit pixel, so that the lanes can
+// be mixed without knowing their order.
+bool four_byte_lanes(const SDL_PixelFormat& format) {
+    const auto byte_lane = [](Uint32 mask) {
+        return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
+    };
+    return format.BytesPerPixel == 4 && byte_lane(format.Rmask) && byte_lane(format.Gmask) &&
+           byte_lane(format.Bmask);
 }
 
 }  // namespace
 
-SdlScreen::SdlScreen(SDL_Window* window)
-    : argb_(static_cast<std::size_t>(Frame::WIDTH) * Frame::HEIGHT, argb(Rgb{0, 0, 0})) {
-    // SDL's own software renderer into the window's shared-memory surface: a 320 x 200 picture
-    // that changes only on a key needs no GPU, and this way no OpenGL driver is loaded (on a
-    // machine without a GPU driver, Mesa's software rasteriser alone holds ~90 MB and a thread
-    // per core, and starts slower). The environment still decides when it names a driver
-    // (SDL_RENDER_DRIVER=opengl, SDL_FRAMEBUFFER_ACCELERATION=1).
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+SdlScreen::SdlScreen(SDL_Window* window) : window_(window), frame_(std::make_unique<Frame>()) {
+    // SDL's own window surface, a shared-memory image on X11: a 320 x 200 picture that changes
+    // only on a key needs no GPU, and this way no OpenGL driver is loaded (on a machine without
+    // a GPU driver, Mesa's software rasteriser alone holds ~90 MB and a thread per core, and
+    // starts slower). The environment still decides when it asks for acceleration
+    // (SDL_FRAMEBUFFER_ACCELERATION=1, with SDL_RENDER_DRIVER naming the renderer).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer_.reset(
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window, -1, 0));
-    if (!renderer_) {
+    if (!SDL_GetWindowSurface(window_)) {
         throw DisplayError(std::string("cannot draw in the window: ") + SDL_GetError());
     }
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-        const int w = info.max_texture_width;
-        const int h = info.max_texture_height;
-        max_texture_ = (w > 0 && h > 0) ? std::min(w, h) : std::max(w, h);
+}
+
+SDL_Surface* SdlScreen::surface_for_drawing() {
+    // The surface is made anew when the window's size changes; its size is in pixels, so a
+    // HiDPI output is counted.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return nullptr;
+    if (surface->w != surface_w_ || surface->h != surface_h_ || xs_.size() != view_.target.w) {
+        surface_w_ = surface->w;
+        surface_h_ = surface->h;
+        view_ = compute_viewport(surface_w_, surface_h_);
+        xs_ = make_scale_axis(Frame::WIDTH, view_.prescale_x, view_.target.w);
+        ys_ = make_scale_axis(Frame::HEIGHT, view_.prescale_y, view_.target.h);
     }
-    targets_ = SDL_RenderTargetSupported(renderer_.get()) == SDL_TRUE;
+    return surface;
+}
+
+SDL_Rect SdlScreen::draw(SDL_Surface* surface, Span out_x, Span out_y) {
+    const SDL_Rect rect{view_.target.x + out_x.begin, view_.target.y + out_y.begin,
+                        out_x.end - out_x.begin, out_y.end - out_y.begin};
+    SDL_Surface* into = surface;
+    if (!four_byte_lanes(*surface->format)) {
+        if (!scratch_ || scratch_->w != surface->w || scratch_->h != surface->h) {
+            scratch_.reset(SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888));
+            if (!scratch_) return {};
+        }
+        into = scratch_.get();
+    }
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        const Rgb c = frame_->palette[i];
+        colours_[i] = SDL_MapRGB(into->format, c.r, c.g, c.b);
+    }
+    if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return {};
+    const int pitch = into->pitch / 4;
+    auto* origin = static_cast<std::uint32_t*>(into->pixels) +
+                   static_cast<std::ptrdiff_t>(view_.target.y) * pitch + view_.target.x;
+    compose(*frame_, colours_, xs_, ys_, out_x, out_y, origin, pitch);
+    if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+    if (into != surface) {
+        SDL_Rect from = rect;
+        SDL_Rect to = rect;
+        SDL_BlitSurface(into, &from, surface, &to);
+    }
+    return rect;
 }
 
 void SdlScreen::show(const Frame& frame) {
-    std::array<std::uint32_t, 16> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = argb(frame.palette[i]);
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        argb_[i] = colours[frame.pixels[i] & 0x0F];
+    const std::optional<SourceRect> changed = changed_rect(*frame_, frame);
+    *frame_ = frame;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w != surface_w_ || surface->h != surface_h_) {
+        repaint();  // a size not yet drawn: the whole window
+        return;
     }
-    repaint();
-}
-
-void SdlScreen::drop_textures() {
-    prescaled_.reset();
-    source_.reset();
-    prescaled_x_ = prescaled_y_ = 0;
-}
-
-SDL_Texture* SdlScreen::prescaled_texture(int factor_x, int factor_y) {
-    if (prescaled_ && prescaled_x_ == factor_x && prescaled_y_ == factor_y) {
-        return prescaled_.get();
-    }
-    prescaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, Frame::WIDTH * factor_x,
-                                       Frame::HEIGHT * factor_y));
-    prescaled_x_ = factor_x;
-    prescaled_y_ = factor_y;
-    if (prescaled_) SDL_SetTextureScaleMode(prescaled_.get(), SDL_ScaleModeLinear);
-    return prescaled_.get();
+    if (!changed || view_.target.w <= 0) return;
+    const Span out_x = output_span(xs_, changed->x);
+    const Span out_y = output_span(ys_, changed->y);
+    if (out_x.empty() || out_y.empty()) return;
+    const SDL_Rect rect = draw(surface, out_x, out_y);
+    if (rect.w > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void SdlScreen::repaint() {
-    SDL_Renderer* renderer = renderer_.get();
-    int output_w = 0, output_h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &output_w, &output_h) != 0) return;
-    const Viewport view = compute_viewport(output_w, output_h, max_texture_);
-
-    if (!source_) {
-        source_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, Frame::WIDTH, Frame::HEIGHT));
-        if (source_) SDL_SetTextureScaleMode(source_.get(), SDL_ScaleModeNearest);
-    }
-    // What is drawn onto the output: the prescaled picture, or, where the renderer cannot
-    // draw into textures, the source itself (even pixels only at whole factors then).
-    SDL_Texture* picture = nullptr;
-    if (source_ && view.target.w > 0) {
-        SDL_UpdateTexture(source_.get(), nullptr, argb_.data(),
-                          Frame::WIDTH * static_cast<int>(sizeof(std::uint32_t)));
-        picture = source_.get();
-        if (targets_) {
-            if (SDL_Texture* prescaled = prescaled_texture(view.prescale_x, view.prescale_y);
-                prescaled && SDL_SetRenderTarget(renderer, prescaled) == 0) {
-                SDL_RenderCopy(renderer, source_.get(), nullptr, nullptr);
-                picture = prescaled;
-            }
-        }
-    }
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (picture) {
-        const SDL_Rect target{view.target.x, view.target.y, view.target.w, view.target.h};
-        SDL_RenderCopy(renderer, picture, nullptr, &target);
-    }
-    SDL_RenderPresent(renderer);
+    SDL_Surface* surface = surface_for_drawing();
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (view_.target.w > 0) draw(surface, {0, view_.target.w}, {0, view_.target.h});
+    SDL_UpdateWindowSurface(window_);
 }
 
 }  // namespace zumplek

@@ -18,7 +18,7 @@ struct Viewport {
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
-// The layout for an output of `output_w` x `output_h` pixels (the renderer's output size, so
+// The layout for an output of `output_w` x `output_h` pixels (the window surface's size, so
 // HiDPI is counted). The prescale is the largest whole factor that does not exceed the final
 // size in each direction (at least 1) and keeps the prescaled picture within `max_texture`
 // pixels a side (0: no limit). An empty output gives an empty target.
