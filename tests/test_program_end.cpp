@@ -126,24 +126,31 @@ TEST_F(ProgramEnd, ThePauseBeforeTheWaitIsAboutAFifthOfASecond) {
     EXPECT_EQ(platform_.events_left(), 0u);
 }
 
-TEST_F(ProgramEnd, BreakStandsRightAfterTheTypedLine) {
-    console_.locate(5, 1);
-    console_.print_text("Kiss An"_t, EndLine::no);  // the line as line input showed it
-    platform_.key_at(1s);
-    EXPECT_EQ(console_.end_after_break(), 0);
-    EXPECT_EQ(row_utf8(screen(), 5), "Kiss An*Break*");
-    EXPECT_EQ(row_utf8(screen(), 6), HIT_ANY_KEY);
-    EXPECT_EQ(platform_.now(), 1s);
-}
-
-TEST_F(ProgramEnd, BreakAfterAFullRowGoesOnTheNextRow) {
-    console_.locate(5, 1);
-    console_.print_text(Text::from_bytes(std::string(40, 'a')), EndLine::no);
-    platform_.key_at(1s);
-    EXPECT_EQ(console_.end_after_break(), 0);
-    EXPECT_EQ(row_utf8(screen(), 5), std::string(40, 'a'));
-    EXPECT_EQ(row_utf8(screen(), 6), "*Break*");
-    EXPECT_EQ(row_utf8(screen(), 7), HIT_ANY_KEY);
+TEST_F(ProgramEnd, BreakStandsRightAfterTheTypedLineAndStaysReadable) {
+    struct Case {
+        int row;                            // where the typed line stands
+        std::string typed;                  // the line as line input showed it
+        std::vector<std::string> expected;  // rows from `first` on, after the end
+        int first;
+    };
+    const std::string full(40, 'a');
+    const Case cases[] = {
+        {5, "Kiss An", {"Kiss An*Break*", HIT_ANY_KEY}, 5},
+        {5, full, {full, "*Break*", HIT_ANY_KEY}, 5},
+        // A continue prompt's row: "Hit any key" goes onto row 25, and the line end after the
+        // key moves the whole screen up a row.
+        {24, "xy", {"xy*Break*", HIT_ANY_KEY, ""}, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        console_.clear_screen();
+        console_.locate(c.row, 1);
+        console_.print_text(Text::from_bytes(c.typed), EndLine::no);
+        platform_.key_at(platform_.now() + 1s);
+        EXPECT_EQ(console_.end_after_break(), 0);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(row_utf8(screen(), c.first + static_cast<int>(i)), c.expected[i]);
+    }
 }
 
 TEST_F(ProgramEnd, FatalErrorIsReportedWithItsOwnPositionAndExitCodeOne) {
@@ -165,15 +172,21 @@ TEST_F(ProgramEnd, AQuitDuringAFatalErrorsWaitKeepsItsExitCode) {
     EXPECT_EQ(platform_.now(), 500ms);
 }
 
-TEST_F(ProgramEnd, LineEndsOnTheLastRowsDoNotScroll) {
+TEST_F(ProgramEnd, ReportsFromTheLastRowsMoveTheScreenUpAndStayReadable) {
     console_.locate(23, 1);
     console_.print_text("kept"_t, EndLine::no);
     console_.locate(25, 5);
     platform_.key_at(1s);
     EXPECT_EQ(end_program_exit_code(), 0);
-    // Each line end from row 24 or 25 stays on row 24; nothing moves up.
-    EXPECT_EQ(row_utf8(screen(), 23), "kept");
-    EXPECT_EQ(row_utf8(screen(), 24), HIT_ANY_KEY + std::string(STOP_LINE).substr(31, 9));
+    // Every line end from row 25 moves all 25 rows up: nothing is written over.
+    EXPECT_EQ(row_utf8(screen(), 17), "kept");
+    EXPECT_EQ(row_utf8(screen(), 19), "");
+    EXPECT_EQ(row_utf8(screen(), 20), "");
+    EXPECT_EQ(row_utf8(screen(), 21), std::string(STOP_LINE).substr(0, 40));
+    EXPECT_EQ(row_utf8(screen(), 22), "03C6");
+    EXPECT_EQ(row_utf8(screen(), 23), "");
+    EXPECT_EQ(row_utf8(screen(), 24), HIT_ANY_KEY);
+    EXPECT_EQ(row_utf8(screen(), 25), "");
 }
 
 TEST_F(ProgramEnd, AQuitEndsWithoutAnyText) {

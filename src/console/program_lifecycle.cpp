@@ -67,7 +67,8 @@ public:
         }
     }
 
-    // Carriage return and line feed: column 1 of the next row, without scrolling.
+    // Carriage return and line feed: column 1 of the next row; from row 25 the whole screen
+    // moves up a row, so every report line stays readable.
     void line_end() {
         if (console_.streams().output_redirected) {
             std::FILE* out = console_.streams().output;
@@ -82,8 +83,11 @@ private:
     void screen_line_end() {
         ScreenState& screen = console_.screen();
         screen.cursor_column = 1;
-        screen.cursor_row =
-            screen.cursor_row >= LAST_SCROLL_ROW ? LAST_SCROLL_ROW : screen.cursor_row + 1;
+        if (screen.cursor_row < TEXT_ROWS) {
+            ++screen.cursor_row;
+        } else {
+            scroll_screen_up(screen);
+        }
     }
 
     Console& console_;

@@ -84,10 +84,11 @@ void for_each_cell_pixel(ScreenState& screen, std::uint8_t code, Visit visit) {
     }
 }
 
-// Rows 2 to 24 move up into rows 1 to 23 and row 24 becomes colour 0; row 25 is not touched.
-void scroll_region_up(ScreenState& screen) {
+// Rows 2 to `last_row` move up by one row and `last_row` becomes colour 0; the rows below it
+// are not touched.
+void scroll_rows_up(ScreenState& screen, int last_row) {
     constexpr std::size_t row_pixels = SCREEN_WIDTH * CELL_SIZE;
-    constexpr std::size_t region_pixels = row_pixels * LAST_SCROLL_ROW;
+    const std::size_t region_pixels = row_pixels * static_cast<std::size_t>(last_row);
     std::uint8_t* const region = screen.pixels.data();
     std::memmove(region, region + row_pixels, region_pixels - row_pixels);
     std::memset(region + region_pixels - row_pixels, 0, row_pixels);
@@ -154,11 +155,15 @@ void put_char(ScreenState& screen, std::uint8_t code) {
 void end_line(ScreenState& screen) {
     screen.cursor_column = 1;
     if (screen.cursor_row >= LAST_SCROLL_ROW) {
-        scroll_region_up(screen);
+        scroll_rows_up(screen, LAST_SCROLL_ROW);
         screen.cursor_row = LAST_SCROLL_ROW;
     } else {
         ++screen.cursor_row;
     }
+}
+
+void scroll_screen_up(ScreenState& screen) {
+    scroll_rows_up(screen, TEXT_ROWS);
 }
 
 void print_text(ScreenState& screen, const Text& text, EndLine end) {

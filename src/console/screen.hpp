@@ -45,6 +45,9 @@ void locate(ScreenState& screen, int row, int column);
 void put_char(ScreenState& screen, std::uint8_t code);
 // Column 1 of the next row, scrolling rows 1 to 24 up when on row 24 or 25.
 void end_line(ScreenState& screen);
+// All 25 rows move up by one and row 25 is cleared: the scroll of the console's own output
+// (the program's end reports) at the bottom row. The cursor is not moved.
+void scroll_screen_up(ScreenState& screen);
 // Prints by the placing rule: a text that does not fit in the rest of the row begins the next.
 void print_text(ScreenState& screen, const Text& text, EndLine end);
 // " 7 ", "-3 ", " 12 ": sign or blank, digits, blank; printed like print_text.
