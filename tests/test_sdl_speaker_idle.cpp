@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.hpp"
@@ -30,6 +31,16 @@ bool audio_thread_runs() {
         if (name.rfind("SDLAudio", 0) == 0) return true;
     }
     return false;
+}
+
+// Whether an audio thread shows within `limit`: a new thread takes its name only once it runs.
+bool audio_thread_shows(std::chrono::milliseconds limit = 2000ms) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!audio_thread_runs()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 struct Stretch {
@@ -60,7 +71,7 @@ TEST(SdlSpeakerIdle, ClosesTheDeviceWhenQuietAndKeepsTheTimelineWhenOpenedAgain)
     Nanos first{}, second{};
     {
         auto platform = make_sdl_platform({false, path, std::nullopt});
-        EXPECT_TRUE(audio_thread_runs()) << "the device is open at the start";
+        EXPECT_TRUE(audio_thread_shows()) << "the device is open at the start";
         first = platform->now();
         platform->speaker_play({first, 0, 165, 2386});  // 500 Hz, 165 periods, ~0.283 s
         platform->wait_event(platform->now() + 100ms);
@@ -71,7 +82,7 @@ TEST(SdlSpeakerIdle, ClosesTheDeviceWhenQuietAndKeepsTheTimelineWhenOpenedAgain)
         second = platform->now();
         platform->speaker_play({second, 0, 165, 1193});  // 1000 Hz
         platform->wait_event(platform->now() + 100ms);
-        EXPECT_TRUE(audio_thread_runs()) << "not opened again for a tone";
+        EXPECT_TRUE(audio_thread_shows()) << "not opened again for a tone";
         platform->wait_event(platform->now() + 500ms);
     }
     std::vector<std::int16_t> samples;

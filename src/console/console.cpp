@@ -13,10 +13,7 @@ public:
     explicit KeyboardSource(Console& console) : console_(console) {}
     bool key_waiting() override { return console_.key_waiting(); }
     KeyPress next_key() override { return console_.wait_key(); }
-    void discard_waiting() override {
-        console_.key_waiting();  // what the platform already holds was typed before, too
-        console_.keyboard().clear();
-    }
+    void discard_waiting() override { console_.empty_keyboard_buffer(); }
 
 private:
     Console& console_;
@@ -86,6 +83,11 @@ bool Console::key_waiting() {
         if (quit_requested_) throw QuitRequested{};
     }
     return !keyboard_.empty();
+}
+
+void Console::empty_keyboard_buffer() {
+    key_waiting();
+    keyboard_.clear();
 }
 
 KeyPress Console::wait_key() {

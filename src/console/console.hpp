@@ -79,6 +79,8 @@ public:
     bool key_waiting();
     // Waits for a key and takes it from the keyboard buffer.
     KeyPress wait_key();
+    // Empties the keyboard buffer, with what the platform already holds (typed before, too).
+    void empty_keyboard_buffer();
     // Sleeps until `deadline`; keys that come meanwhile go to the keyboard buffer.
     void wait_until(Nanos deadline) override;
     // Whether a quit (window closed, signal, script ended) has come.

@@ -17,6 +17,11 @@ public:
 inline constexpr const char* ILLEGAL_FUNCTION_CALL = "Illegal function call";
 inline constexpr const char* INPUT_PAST_END_OF_FILE = "Input past end of file";
 
+// The fatal error of a console operation given a bad argument.
+[[noreturn]] inline void illegal_function_call() {
+    throw FatalError(ILLEGAL_FUNCTION_CALL);
+}
+
 // The window was closed or a termination signal came: the program ends at once, through the
 // closing steps but without waiting for a key.
 struct QuitRequested {};

@@ -12,10 +12,6 @@ namespace {
 constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
 constexpr std::int64_t LONGEST_READING = 99 * 3600 + 59 * 60 + 59;  // 99:59:59, in seconds
 
-[[noreturn]] void illegal_function_call() {
-    throw FatalError(ILLEGAL_FUNCTION_CALL);
-}
-
 bool is_digit(std::uint8_t c) {
     return c >= '0' && c <= '9';
 }

@@ -93,12 +93,6 @@ private:
     Console& console_;
 };
 
-// Empties the keyboard buffer: what the platform already holds was typed before, too.
-void empty_keyboard_buffer(Console& console) {
-    console.key_waiting();
-    console.keyboard().clear();
-}
-
 // The closing steps of every end after a successful start: the tone player is stopped, then,
 // when neither standard input nor output is redirected, the wait for a key. A quit request
 // during the waits ends them at once. Returns `exit_code`.
@@ -111,7 +105,7 @@ int closing_steps(Console& console, int exit_code) {
         output.line_end();
         output.write(HIT_ANY_KEY);
         console.wait_until(console.platform().now() + PAUSE_BEFORE_KEY_WAIT);
-        empty_keyboard_buffer(console);
+        console.empty_keyboard_buffer();
         console.wait_key();
         output.line_end();
     } catch (const QuitRequested&) {
@@ -133,7 +127,7 @@ void Console::end_program() {
 
 int Console::end_after_break() {
     try {
-        empty_keyboard_buffer(*this);
+        empty_keyboard_buffer();
     } catch (const QuitRequested&) {
         return end_after_quit();
     }

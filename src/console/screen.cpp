@@ -36,10 +36,6 @@ constexpr int CELL_SIZE = 8;
 constexpr std::uint8_t FULL_BLOCK = 219;
 constexpr std::uint8_t LOWER_HALF_BLOCK = 220;
 
-[[noreturn]] void illegal_function_call() {
-    throw FatalError(ILLEGAL_FUNCTION_CALL);
-}
-
 bool is_colour(int colour) {
     return colour >= 0 && colour <= 15;
 }

@@ -43,10 +43,6 @@ std::uint64_t period_containing(Nanos offset) {
     return static_cast<std::uint64_t>(whole * PERIOD_NS_DENOMINATOR + from_rest + carry);
 }
 
-[[noreturn]] void illegal_function_call() {
-    throw FatalError(ILLEGAL_FUNCTION_CALL);
-}
-
 // The tone's length in timer periods from a positive duration in tone units (0: nothing to
 // play). Throws for a duration that comes to 65,536 or more.
 std::uint32_t tone_length(double duration) {

@@ -39,7 +39,7 @@ public:
     // Stops at once, cutting off what sounds (the program's end).
     void stop();
 
-    // For tests and the lifecycle: whether a tone sounds or waits at program time `t`.
+    // Whether a tone sounds or waits at program time `t` (for tests).
     bool busy_at(Nanos t) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "quiz/element_questions.hpp"
 
+#include <cassert>
 #include <cstddef>
 
 namespace zumplek {
@@ -51,6 +52,7 @@ const std::array<ElementQuestion, QUESTION_COUNT> ELEMENT_QUESTIONS = {{
 // clang-format on
 
 const ElementQuestion& element_question(int question_index) {
+    assert(question_index >= 1 && question_index <= QUESTION_COUNT);
     return ELEMENT_QUESTIONS[static_cast<std::size_t>(question_index - 1)];
 }
 
