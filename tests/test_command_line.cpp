@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(VersionText, IsTheProjectsVersion) {
-    EXPECT_EQ(version_text(), "zumplek 1.0.0");
+    EXPECT_EQ(version_text(), std::string("zumplek ") + ZUMPLEK_PROJECT_VERSION);
 }
 
 }  // namespace

@@ -252,8 +252,14 @@ TEST_F(Faults, UnreadableSettingsStopTheStartWithTheCause) {
         std::filesystem::permissions(dir_.path() / "script.txt",
                                      std::filesystem::perms::others_read,
                                      std::filesystem::perm_options::add);
-        r.arguments.insert(r.arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                                 testing::PROGRAM.string()});
+        // A copy in the test's folder: the build tree may lie where nobody cannot reach it.
+        const auto program = dir_.path() / "zumplek";
+        std::filesystem::copy_file(testing::PROGRAM, program);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+        r.arguments.insert(r.arguments.begin(),
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", program.string()});
         r.program = "/usr/bin/setpriv";
     }
     const ProgramResult result = run(r);
@@ -379,12 +385,17 @@ TEST_F(Faults, ATerminationSignalAtEveryPromptOfRedirectedInputEndsCleanly) {
             ASSERT_GT(child.pid(), 0);
             input.write(joined(c.lines));
             // Held: everything written has been read and the program sleeps waiting for more.
+            // (A kernel that hides where a process sleeps shows "0": then the first two suffice.)
+            const auto held = [&] {
+                const std::string where = sleeping_in(child.pid());
+                return input.drained() && blocks_termination(child.pid()) &&
+                       (where.find("poll") != std::string::npos || where.empty() || where == "0");
+            };
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!(input.drained() && blocks_termination(child.pid()) &&
-                     sleeping_in(child.pid()).find("poll") != std::string::npos) &&
-                   std::chrono::steady_clock::now() < give_up) {
+            while (!held() && std::chrono::steady_clock::now() < give_up) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
+            ASSERT_TRUE(held()) << "the program never came to wait for more input";
             ::kill(child.pid(), signal);
             const ProgramResult result = child.finish(std::chrono::seconds(20));
             expect_no_word(result);

@@ -28,5 +28,5 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-tsan --target zumplek "${tsan_tests[@]}"
 for test in "${tsan_tests[@]}"; do
     echo "-- $test"
-    (cd build-tsan/tests && "./$test" --gtest_brief=1)
+    (cd build-tsan/tests && timeout 600 "./$test" --gtest_brief=1)
 done

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,12 +97,13 @@ public:
         if (pid_ <= 0) return result;
         const auto give_up = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        pid_t ended = 0;
+        while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 || (ended < 0 && errno == EINTR)) {
             if (std::chrono::steady_clock::now() > give_up) ::kill(pid_, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         pid_ = -1;
-        if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+        if (ended > 0 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
         result.out = read_file(out_);
         result.err = read_file(err_);
         return result;
