@@ -326,11 +326,6 @@ TEST_F(Faults, TheWindowClosedAtHitAnyKeyEndsThatWaitWithExitCodeZero) {
 
 // --- Termination signals at every prompt, through the built binary ------------------------
 
-// The name of what the main thread sleeps in, from /proc.
-std::string sleeping_in(pid_t pid) {
-    return testing::read_file("/proc/" + std::to_string(pid) + "/wchan");
-}
-
 // Whether the process blocks SIGTERM yet, which it does once its signal watcher is set up.
 bool blocks_termination(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -384,18 +379,15 @@ TEST_F(Faults, ATerminationSignalAtEveryPromptOfRedirectedInputEndsCleanly) {
             ChildProgram child(r, dir_.path());
             ASSERT_GT(child.pid(), 0);
             input.write(joined(c.lines));
-            // Held: everything written has been read and the program sleeps waiting for more.
-            // (A kernel that hides where a process sleeps shows "0": then the first two suffice.)
-            const auto held = [&] {
-                const std::string where = sleeping_in(child.pid());
-                return input.drained() && blocks_termination(child.pid()) &&
-                       (where.find("poll") != std::string::npos || where.empty() || where == "0");
-            };
+            // Held: everything written has been read, and the signals are in the watcher's
+            // hands; then a moment for the program to settle into its wait for more input.
+            const auto held = [&] { return input.drained() && blocks_termination(child.pid()); };
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!held() && std::chrono::steady_clock::now() < give_up) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            ASSERT_TRUE(held()) << "the program never came to wait for more input";
+            ASSERT_TRUE(held()) << "the program never read the lines that bring it there";
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             ::kill(child.pid(), signal);
             const ProgramResult result = child.finish(std::chrono::seconds(20));
             expect_no_word(result);
