@@ -20,6 +20,7 @@
 namespace zumplek {
 namespace {
 
+using testing::blocks_termination;
 using testing::ChildProgram;
 using testing::ProgramResult;
 using testing::ProgramRun;
@@ -325,18 +326,6 @@ TEST_F(Faults, TheWindowClosedAtHitAnyKeyEndsThatWaitWithExitCodeZero) {
 }
 
 // --- Termination signals at every prompt, through the built binary ------------------------
-
-// Whether the process blocks SIGTERM yet, which it does once its signal watcher is set up.
-bool blocks_termination(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigBlk:")) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1u;
-        }
-    }
-    return false;
-}
 
 // A pipe that the test holds open as the program's standard input: its lines come when the
 // test writes them, and a silent pipe holds the program at its prompt.

@@ -10,6 +10,7 @@
 namespace zumplek {
 namespace {
 
+using testing::blocks_termination;
 using testing::ChildProgram;
 using testing::ProgramResult;
 using testing::ProgramRun;
@@ -202,18 +203,6 @@ TEST_F(ProgramEntry, TheExampleScriptReplaysAPassWithSnapshotsAndSound) {
          {"title.png", "right_answer.png", "wrong_answer.png", "time_up.png", "results.png"})
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / name)) << name;
     EXPECT_GT(std::filesystem::file_size(dir_.path() / "pass.wav"), 44u);
-}
-
-// Whether the process blocks SIGTERM yet, which it does once its signal watcher is set up.
-bool blocks_termination(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("SigBlk:")) {
-            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1u;
-        }
-    }
-    return false;
 }
 
 TEST_F(ProgramEntry, SigtermEndsCleanlyWithExitCodeZero) {

@@ -115,6 +115,19 @@ private:
     std::filesystem::path err_;
 };
 
+inline  // Whether the process blocks SIGTERM yet, which it does once its signal watcher is set up.
+    bool
+    blocks_termination(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigBlk:")) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (SIGTERM - 1)) & 1u;
+        }
+    }
+    return false;
+}
+
 inline ProgramResult run_program(const ProgramRun& run, const std::filesystem::path& dir) {
     return ChildProgram(run, dir).finish();
 }
