@@ -14,6 +14,7 @@
 
 #include "platform/tone_renderer.hpp"
 #include "platform/wav_file.hpp"
+#include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,9 +31,7 @@ using testing::TempDir;
 constexpr const char* RESTART = "Zorbimax";
 constexpr const char* QUIT = "Quelvartok";
 
-const std::vector<std::string> SYMBOLS = {
-    "H", "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
-    "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
+const std::vector<std::string>& SYMBOLS = testing::ALL_SYMBOLS;
 
 // Lines of redirected input (or of a script's `type` lines): the name, the start reply, and
 // `answers` questions answered right, each with its continue Enter.

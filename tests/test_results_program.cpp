@@ -8,6 +8,7 @@
 
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
+#include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,13 +26,11 @@ constexpr const char* QUIT = "vege9";
 
 // One pupil's pass: `name`, the start key, and the 30 answers, those of `wrong` mistyped.
 std::string pass_script(const std::string& name, const std::vector<int>& wrong) {
-    static const char* const SYMBOLS[] = {
-        "H", "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
-        "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
     std::string script = "type " + name + "\nkey Enter\ntype k\nkey Enter\n";
     for (int question = 1; question <= 30; ++question) {
         const bool is_wrong = std::find(wrong.begin(), wrong.end(), question) != wrong.end();
-        script += std::string("type ") + (is_wrong ? "x" : SYMBOLS[question - 1]) +
+        script += std::string("type ") +
+                  (is_wrong ? "x" : testing::ALL_SYMBOLS[static_cast<std::size_t>(question - 1)]) +
                   "\nkey Enter\nkey Enter\n";
     }
     return script;

@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
+#include "element_symbols.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
 #include "quiz/pass_record.hpp"
@@ -90,11 +91,6 @@ inline std::uint16_t divisor_for(int hz) {
     return static_cast<std::uint16_t>(TIMER_HZ / hz);
 }
 inline constexpr std::uint32_t PERIODS_PER_TONE_UNIT = 33;
-
-// The symbols of the question table, in its order.
-inline const std::vector<std::string> ALL_SYMBOLS = {
-    "H", "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", "P",
-    "S", "Cl", "Ar", "K",  "Ca", "Fe", "Cu", "Zn", "Br", "Ag", "Sn", "I",  "Au", "Hg", "Pb"};
 
 class QuizFixture : public ::testing::Test {
 protected:
