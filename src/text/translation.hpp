@@ -10,7 +10,9 @@ namespace zumplek {
 inline constexpr const char* TEXT_DOMAIN = "zumplek";
 
 // The teacher's text `english` in the user's language (itself when there is no translation).
-inline const char* tr(const char* english) { return ::dgettext(TEXT_DOMAIN, english); }
+inline const char* tr(const char* english) {
+    return ::dgettext(TEXT_DOMAIN, english);
+}
 
 // The form for `count` of a text with a singular and a plural.
 inline const char* tr_n(const char* singular, const char* plural, unsigned long count) {
