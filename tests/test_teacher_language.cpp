@@ -3,6 +3,9 @@
 // pupil's screens are the same in every language.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "support/hungarian_locale.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 namespace {
@@ -89,6 +93,22 @@ TEST(PupilScreens, AreTheSameInHungarian) {
         }
     }
     EXPECT_EQ(screens[0], screens[1]);
+}
+
+// In the Hungarian locale the messages are Hungarian and numbers keep their one form (the
+// screen's numbers are formatted by the C library, which would otherwise write "0,5").
+TEST(TeacherLanguage, SetsTheMessagesButNotTheNumbers) {
+    const auto environment = testing::hungarian_environment();
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+    set_up_teacher_language(std::filesystem::path(ZUMPLEK_BINARY_DIR));
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    char number[16];
+    std::snprintf(number, sizeof number, "%.7G", 0.5);
+    const std::string hint = tr("Try 'zumplek --help' for the options.");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(messages, "hu_HU.UTF-8");
+    EXPECT_STREQ(number, "0.5");
+    EXPECT_EQ(hint, HUNGARIAN_HINT);
 }
 
 TEST(LocaleDir, IsTheBuildTreesOrTheInstalledOne) {
