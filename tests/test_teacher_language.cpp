@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/teacher_language.hpp"
 #include "support/hungarian_locale.hpp"
@@ -70,6 +72,109 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"lc_all_over_lang", {{"LC_ALL", "C"}}, false},
         LanguageCase{"lc_all_hungarian", {{"LANG", "C"}, {"LC_ALL", "hu_HU.UTF-8"}}, true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+ProgramResult run_hungarian(std::vector<std::string> arguments, const TempDir& dir) {
+    ProgramRun run = run_in({});
+    run.arguments = std::move(arguments);
+    return testing::run_program(run, dir.path());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Characters shown (one per code point of UTF-8).
+std::size_t width_of(const std::string& line) {
+    std::size_t width = 0;
+    for (const char c : line) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return width;
+}
+
+TEST(HungarianTeacher, ReadsTheHelpInHungarian) {
+    TempDir dir;
+    const ProgramResult help = run_hungarian({"--help"}, dir);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen]\n"))
+        << help.out;
+    for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL         összesítést ír",
+                             "\nKilépési kódok: 0 a program véget ért"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    for (const std::string& line : lines_of(help.out)) {
+        EXPECT_LE(width_of(line), 80u) << line;
+    }
+}
+
+TEST(HungarianTeacher, ReadsTheVersionInTheGnuForm) {
+    TempDir dir;
+    const ProgramResult version = run_hungarian({"--version"}, dir);
+    EXPECT_EQ(version.exit_code, 0);
+    const std::vector<std::string> lines = lines_of(version.out);
+    ASSERT_EQ(lines.size(), 6u) << version.out;
+    EXPECT_EQ(lines[0], std::string("zumplek ") + ZUMPLEK_PROJECT_VERSION);
+    EXPECT_EQ(lines[1], "Copyright (C) 2026 ZUMPLEK developers");
+    EXPECT_EQ(lines[2], "Licenc: MIT <https://opensource.org/licenses/MIT>.");
+    EXPECT_EQ(lines[5], "NINCS GARANCIA, a törvény által megengedett mértékig.");
+}
+
+// Errors of the command line, of the settings and of the report, each with its places filled.
+TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
+    TempDir dir;
+    const std::string bad = dir.write("rossz.conf", "RESTART_WORD = egy1\nFULLSCREEN = talan\n");
+    const struct {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string first_line;
+    } cases[] = {
+        {{"--report"}, 2, "zumplek: a --report kapcsoló után fájlnév kell"},
+        {{"--fullscreen", "--headless", "--script", "s"},
+         2,
+         "zumplek: a --fullscreen kapcsoló nem használható együtt ezzel: --headless"},
+        {{"--config", bad},
+         1,
+         "zumplek: " + bad + ":2: a FULLSCREEN értéke csak true vagy false lehet"},
+        {{"--config", (dir.path() / "nincs.conf").string()},
+         1,
+         "zumplek: " + (dir.path() / "nincs.conf").string() +
+             ": nincs ilyen beállítófájl (a --config kapcsolóval megadva)"},
+        {{"--report", (dir.path() / "nincs.csv").string()},
+         1,
+         "zumplek: " + (dir.path() / "nincs.csv").string() + ": nem olvasható: "},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = run_hungarian(c.arguments, dir);
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.first_line;
+        EXPECT_TRUE(result.err.starts_with(c.first_line)) << result.err;
+    }
+}
+
+// The report's headings in Hungarian, each column as wide as its heading or its widest cell.
+TEST(HungarianTeacher, ReadsTheReportInHungarian) {
+    TempDir dir;
+    const std::string csv =
+        dir.write("eredmenyek.csv",
+                  "date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n"
+                  "2026-12-23T09:41:05,Kovács Győző,3,00:05:12,4,30,no,He Cl Au\r\n"
+                  "2026-12-23T09:48:40,Ács Éva,12,00:06:00,2,25,yes,He\r\n"
+                  "nem egy sor\r\n");
+    const ProgramResult report = run_hungarian({"--report", csv}, dir);
+    EXPECT_EQ(report.exit_code, 0);
+    EXPECT_EQ(report.err,
+              "zumplek: " + csv + ":4: kihagyva, nem kitöltés: 8 cella helyett 1 van a sorban\n");
+    const std::vector<std::string> lines = lines_of(report.out);
+    ASSERT_GE(lines.size(), 5u) << report.out;
+    EXPECT_EQ(lines[0], "Kitöltések: 2");
+    EXPECT_EQ(lines[2], "dátum és idő         név           hibák  idő       jegy");
+    EXPECT_EQ(lines[3], "2026-12-23T09:41:05  Kovács Győző      3  00:05:12     4");
+    EXPECT_EQ(lines[4], "2026-12-23T09:48:40  Ács Éva          12  00:06:00     2");
+    for (const char* part : {"\nJegyek\n", "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
+        EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
+    }
+}
 
 // The pupil sees the same screens, pixel for pixel, whatever the teacher's language (numbers
 // and texts do not take the locale's form).

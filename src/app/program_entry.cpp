@@ -74,7 +74,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
-        throw StartFailure(std::string("cannot open the display: ") + error.what());
+        throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
     }
 }
 
@@ -138,7 +138,7 @@ int run_program(std::span<char* const> arguments) {
         return EXIT_OK;
     }
     if (std::holds_alternative<ShowVersion>(command_line)) {
-        std::cout << version_text() << '\n' << std::flush;
+        std::cout << version_notice() << std::flush;
         return EXIT_OK;
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
