@@ -6,10 +6,11 @@
 #
 # The installed tree: bin/zumplek, share/zumplek/zumplek.conf (the shipped settings, found
 # beside the program as <bin>/../share/zumplek), the desktop entry and its icons made from the
-# title screen, the man page zumplek(6), and the copyright and changelog. The Debian package
-# adds the shipped settings as /etc/xdg/zumplek/zumplek.conf, a conffile: it is the settings
-# file for every user of the machine, and a teacher's changes to it survive an upgrade. Tests,
-# benchmarks, fuzzers and the icon tool are not installed.
+# title screen, the man page zumplek(1) in English and in Hungarian (share/man/hu), the
+# teacher's texts in Hungarian (share/locale, cmake/translations.cmake), and the copyright and
+# changelog. The Debian package adds the shipped settings as /etc/xdg/zumplek/zumplek.conf, a
+# conffile: it is the settings file for every user of the machine, and a teacher's changes to
+# it survive an upgrade. Tests, benchmarks, fuzzers and the icon tool are not installed.
 if(NOT TARGET zumplek)
     return()
 endif()
@@ -54,11 +55,12 @@ endforeach()
 
 # The man page (with the program's version) and the changelog go compressed, as Debian wants
 # them, reproducibly (no name, no time stamp in the gzip header).
-configure_file(docs/zumplek.6 ${packaging_dir}/source/zumplek.6 @ONLY)
+configure_file(docs/zumplek.1 ${packaging_dir}/source/zumplek.1 @ONLY)
+configure_file(docs/zumplek.hu.1 ${packaging_dir}/source/zumplek.hu.1 @ONLY)
 configure_file(packaging/changelog ${packaging_dir}/source/changelog COPYONLY)
 find_program(GZIP gzip REQUIRED)
 set(compressed_files "")
-foreach(name zumplek.6 changelog)
+foreach(name zumplek.1 zumplek.hu.1 changelog)
     add_custom_command(
         OUTPUT ${packaging_dir}/${name}.gz
         COMMAND ${CMAKE_COMMAND} -E copy ${packaging_dir}/source/${name} ${packaging_dir}/${name}
@@ -77,7 +79,9 @@ target_link_options(zumplek PRIVATE LINKER:-z,relro LINKER:-z,now)
 install(TARGETS zumplek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES config/zumplek.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/zumplek)
 install(FILES packaging/zumplek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${packaging_dir}/zumplek.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${packaging_dir}/zumplek.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${packaging_dir}/zumplek.hu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1
+        RENAME zumplek.1.gz)
 install(FILES packaging/copyright ${packaging_dir}/changelog.gz docs/behaviour.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Where the program looks for the settings of every user (the desktop's default for

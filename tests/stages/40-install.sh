@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program and its Debian package, from the build in build/:
 #  - an install into a temporary prefix runs headless with the settings that come with it, and
-#    with nothing else to find (the desktop's settings folders point at empty folders);
+#    with nothing else to find (the desktop's settings folders point at empty folders); it
+#    speaks Hungarian from its installed catalogue, and both man pages read without a fault;
 #  - the .deb holds the program, the settings as a conffile in /etc/xdg, the desktop entry,
 #    the icons, the man page and the copyright, and lintian finds no error in it;
 #  - installed with dpkg into a throwaway root, a teacher's change to the conffile survives a
@@ -41,7 +42,7 @@ run_headless() {
     local program=$1 script=$2 out=$3
     shift 3
     mkdir -p "$work/empty/home" "$work/empty/config" "$work/empty/dirs"
-    env HOME="$work/empty/home" XDG_CONFIG_HOME="$work/empty/config" \
+    env HOME="$work/empty/home" XDG_CONFIG_HOME="$work/empty/config" LC_ALL=C LANGUAGE= \
         XDG_CONFIG_DIRS="$work/empty/dirs" "$@" "$program" --headless --script "$script" \
         </dev/null >"$out" 2>&1
 }
@@ -56,7 +57,8 @@ expect_stop() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zumplek share/zumplek/zumplek.conf share/applications/zumplek.desktop \
-    share/man/man6/zumplek.6.gz share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
+    share/man/man1/zumplek.1.gz share/man/hu/man1/zumplek.1.gz share/locale/hu/LC_MESSAGES/zumplek.mo \
+    share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
     share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     [[ -f "$prefix/$f" ]] || fail "the install into a prefix lacks $f"
 done
@@ -68,9 +70,19 @@ version=$("$prefix/bin/zumplek" --version | sed -n 's/^zumplek //p')
 changelog=$(gzip -dc "$prefix/share/doc/zumplek/changelog.gz")
 [[ "${changelog%%$'\n'*}" == "zumplek ($version) "* ]] ||
     fail "the changelog's latest entry is not for version $version (packaging/changelog)"
-man_source=$(gzip -dc "$prefix/share/man/man6/zumplek.6.gz")
-grep -q "^\.TH ZUMPLEK 6 .*\"zumplek $version\"" <<<"$man_source" ||
-    fail "the man page does not name version $version"
+for page in man1 hu/man1; do
+    man_source=$(gzip -dc "$prefix/share/man/$page/zumplek.1.gz")
+    grep -q "^\.TH ZUMPLEK 1 .*\"zumplek $version\"" <<<"$man_source" ||
+        fail "the man page in $page does not name version $version"
+done
+
+# The installed program finds its Hungarian texts beside it (a private copy of the locale, so
+# that no root is needed).
+mkdir -p "$work/locales"
+localedef --quiet -i hu_HU -f UTF-8 "$work/locales/hu_HU.UTF-8" || fail "localedef failed for hu_HU"
+help=$(env LOCPATH="$work/locales" LC_ALL= LC_MESSAGES= LANGUAGE= LANG=hu_HU.UTF-8 \
+    "$prefix/bin/zumplek" --help)
+[[ "$help" == "Használat:"* ]] || fail "the installed program's help is not Hungarian: $help"
 
 write_pass hoxa "$work/pass.txt"
 rc=0
@@ -90,8 +102,11 @@ for size in 48 64 128 256; do
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not $size x $size"
 done
 desktop-file-validate "$prefix/share/applications/zumplek.desktop"
-man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/zumplek.6.gz" 2>&1 >/dev/null)
-[[ -z "$man_warnings" ]] || fail "the man page has faults: $man_warnings"
+for page in man1 hu/man1; do
+    man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/$page/zumplek.1.gz" 2>&1 >/dev/null)
+    [[ -z "$man_warnings" ]] || fail "the man page in $page has faults: $man_warnings"
+    lexgrog "$prefix/share/man/$page/zumplek.1.gz" >/dev/null || fail "the man page in $page has no NAME line for whatis"
+done
 
 # (b) The Debian package.
 deb="$build/zumplek_${version}_$(dpkg --print-architecture).deb"
@@ -104,7 +119,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles
     fail "the conffiles are not the settings file: $(cat "$work/conffiles")"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents.txt"
 for f in ./etc/xdg/zumplek/zumplek.conf ./usr/bin/zumplek ./usr/share/zumplek/zumplek.conf \
-    ./usr/share/applications/zumplek.desktop ./usr/share/man/man6/zumplek.6.gz \
+    ./usr/share/applications/zumplek.desktop ./usr/share/man/man1/zumplek.1.gz \
+    ./usr/share/man/hu/man1/zumplek.1.gz ./usr/share/locale/hu/LC_MESSAGES/zumplek.mo \
     ./usr/share/doc/zumplek/copyright ./usr/share/doc/zumplek/changelog.gz \
     ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
