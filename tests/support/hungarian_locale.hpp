@@ -3,6 +3,7 @@
 // no root is needed and the machine's own locales stay as they are).
 #pragma once
 
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ namespace zumplek::testing {
 // program (into a folder of its own, then renamed, so that test programs may race for it).
 inline std::filesystem::path hungarian_locale_path() {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(ZUMPLEK_BINARY_DIR) / "test-locales";
+    // One folder per C library version, whose compiled locales it alone reads.
+    const fs::path root = fs::path(ZUMPLEK_BINARY_DIR) / "test-locales" / ::gnu_get_libc_version();
     const fs::path locale = root / "hu_HU.UTF-8";
     if (fs::exists(locale / "LC_MESSAGES")) return root;
     const fs::path partial = root / ("partial-" + std::to_string(::getpid()));
