@@ -121,7 +121,8 @@ TEST(HungarianTeacher, ReadsTheVersionInTheGnuForm) {
     EXPECT_EQ(lines[5], "NINCS GARANCIA, a törvény által megengedett mértékig.");
 }
 
-// Errors of the command line, of the settings and of the report, each with its places filled.
+// Errors of the command line, of the settings and of the report, each with its places filled,
+// and the system's cause in Hungarian too (in UTF-8, though the characters' category is "C").
 TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
     TempDir dir;
     const std::string bad = dir.write("rossz.conf", "RESTART_WORD = egy1\nFULLSCREEN = talan\n");
@@ -143,7 +144,8 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
              ": nincs ilyen beállítófájl (a --config kapcsolóval megadva)"},
         {{"--report", (dir.path() / "nincs.csv").string()},
          1,
-         "zumplek: " + (dir.path() / "nincs.csv").string() + ": nem olvasható: "},
+         "zumplek: " + (dir.path() / "nincs.csv").string() +
+             ": nem olvasható: Nincs ilyen fájl vagy könyvtár\n"},
     };
     for (const auto& c : cases) {
         const ProgramResult result = run_hungarian(c.arguments, dir);
@@ -200,18 +202,21 @@ TEST(PupilScreens, AreTheSameInHungarian) {
     EXPECT_EQ(screens[0], screens[1]);
 }
 
-// In the Hungarian locale the messages are Hungarian and numbers keep their one form (the
-// screen's numbers are formatted by the C library, which would otherwise write "0,5").
+// In the Hungarian locale the messages are Hungarian; numbers keep their one form (the
+// screen's numbers are formatted by the C library, which would otherwise write "0,5"), and so
+// does the characters' category.
 TEST(TeacherLanguage, SetsTheMessagesButNotTheNumbers) {
     const auto environment = testing::hungarian_environment();
     for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     set_up_teacher_language(std::filesystem::path(ZUMPLEK_BINARY_DIR));
     const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string characters = std::setlocale(LC_CTYPE, nullptr);
     char number[16];
     std::snprintf(number, sizeof number, "%.7G", 0.5);
     const std::string hint = tr("Try 'zumplek --help' for the options.");
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(messages, "hu_HU.UTF-8");
+    EXPECT_EQ(characters, "C");  // how the window's title is encoded depends on it
     EXPECT_STREQ(number, "0.5");
     EXPECT_EQ(hint, HUNGARIAN_HINT);
 }
