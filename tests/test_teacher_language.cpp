@@ -119,6 +119,7 @@ TEST(HungarianTeacher, ReadsTheVersionInTheGnuForm) {
     EXPECT_EQ(lines[1], "Copyright (C) 2026 ZUMPLEK developers");
     EXPECT_EQ(lines[2], "Licenc: MIT <https://opensource.org/licenses/MIT>.");
     EXPECT_EQ(lines[5], "NINCS GARANCIA, a törvény által megengedett mértékig.");
+    for (const std::string& line : lines) EXPECT_LE(width_of(line), 80u) << line;
 }
 
 // Errors of the command line, of the settings and of the report, each with its places filled,
