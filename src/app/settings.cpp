@@ -1,12 +1,14 @@
 #include "app/settings.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
+
+#include "console/line_delivery.hpp"
+#include "console/line_editor.hpp"
 
 namespace zumplek {
 
@@ -19,12 +21,6 @@ constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-constexpr std::uint8_t BLANK = ' ';
-constexpr std::uint8_t QUOTE = '"';
-constexpr std::uint8_t COMMA = ',';
-
-// The line editor takes these as the enhanced keyboard's grey keys, so no key enters them.
-constexpr std::array<std::uint8_t, 3> NEVER_ENTERED = {224, 240, 253};
 
 bool is_file_blank(char c) {
     return c == ' ' || c == '\t';
@@ -159,26 +155,23 @@ bool exists_at(const fs::path& path) {
 
 std::optional<std::string> undeliverable_reason(const Text& word) {
     if (word.empty()) return "is empty";
-    if (word.size() > MAX_WORD_LENGTH) {
-        return "is longer than " + std::to_string(MAX_WORD_LENGTH) +
-               " characters, more than line input takes";
+    const std::optional<LineRefusal> refusal = line_refusal(word);
+    if (!refusal) return std::nullopt;
+    switch (*refusal) {
+        case LineRefusal::too_long:
+            return "is longer than " + std::to_string(MAX_LINE_LENGTH) +
+                   " characters, more than line input takes";
+        case LineRefusal::blanks_removed:
+            return "begins or ends with a blank, which line input removes";
+        case LineRefusal::taken_as_quoted:
+            return "begins with a double quote, which line input takes as the start of a quoted "
+                   "reply (write the word without quotes)";
+        case LineRefusal::more_than_one_item:
+            return "holds a comma, which line input refuses in a reply";
+        case LineRefusal::not_typed:
+            break;
     }
-    if (word[0] == BLANK || word[word.size() - 1] == BLANK) {
-        return "begins or ends with a blank, which line input removes";
-    }
-    if (word[0] == QUOTE) {
-        return "begins with a double quote, which line input takes as the start of a quoted "
-               "reply (write the word without quotes)";
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const std::uint8_t code = word[i];
-        if (code == COMMA) return "holds a comma, which line input refuses in a reply";
-        if (code < BLANK ||
-            std::find(NEVER_ENTERED.begin(), NEVER_ENTERED.end(), code) != NEVER_ENTERED.end()) {
-            return "holds a character that no key enters at a prompt";
-        }
-    }
-    return std::nullopt;
+    return "holds a character that no key enters at a prompt";
 }
 
 Settings parse_settings(std::string_view content, const std::string& file_name) {
