@@ -3,6 +3,7 @@
 // the end of the input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +150,14 @@ TEST_F(RedirectedInputTest, ABreakDropsWhatWasReadAhead) {
         "cd\n");
     EXPECT_THROW(read(), BreakRequested);
     EXPECT_THROW(read(), FatalError) << "the line after the break went with it";
+}
+
+TEST_F(RedirectedInputTest, ATerminationSignalEndsTheWaitOnASilentPipe) {
+    pipe.write("Anna");  // no line end, and the pipe stays open
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    // Asleep in poll() on the input and the signals: the signal's watcher wakes it.
+    EXPECT_THROW(read(), QuitRequested);
+    EXPECT_TRUE(console.quit_requested());
 }
 
 TEST(IsRedirected, OnlyRegularFilesAndPipes) {
