@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <type_traits>
 #include <utility>
@@ -92,13 +91,12 @@ private:
         while (pending_.empty()) {
             if (input_->ended()) return InputEvent{InputEvent::Kind::input_ended, {}};
             pollfd fds[2] = {{input_->fd(), POLLIN, 0}, {signals_.requested_fd(), POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) {
-                throw PlatformError(std::string("waiting for standard input: ") +
-                                    std::strerror(errno));
-            }
+            const int ready = poll(fds, 2, -1);
             if (signals_.requested()) return quit();
-            // Readable, ended (POLLHUP) or failed: the read tells which.
-            if (fds[0].revents != 0) input_->read_into(pending_);
+            if (ready < 0 && errno == EINTR) continue;
+            // Readable, ended (POLLHUP) or failed: the read tells which (a failed read ends the
+            // input as its end does).
+            if (ready < 0 || fds[0].revents != 0) input_->read_into(pending_);
         }
         return next_key();
     }
