@@ -112,15 +112,18 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 // A window of the picture's 4:3 shape, the largest whole multiple of 320 x 240 that leaves
 // some of the desktop free.
 WindowPtr open_window(bool fullscreen) {
+    constexpr int SHAPE_WIDTH = Frame::WIDTH;  // the screen's width at 4:3: 320 x 240
+    constexpr int SHAPE_HEIGHT = Frame::WIDTH * 3 / 4;
     int factor = 2;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        factor = std::max(1, std::min(usable.w * 85 / 100 / 320, usable.h * 85 / 100 / 240));
+        factor = std::max(
+            1, std::min(usable.w * 85 / 100 / SHAPE_WIDTH, usable.h * 85 / 100 / SHAPE_HEIGHT));
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(SDL_CreateWindow("ZUMPLEK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      320 * factor, 240 * factor, flags));
+                                      SHAPE_WIDTH * factor, SHAPE_HEIGHT * factor, flags));
     if (!window) {
         throw DisplayError(tr_fill("cannot open a window: {cause}", {{"cause", SDL_GetError()}}));
     }
