@@ -6,18 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace zumplek {
 
 namespace {
-
-// Closes the file on every path out of a function.
-struct FileCloser {
-    void operator()(std::FILE* file) const {
-        if (file) std::fclose(file);
-    }
-};
 
 std::string failure(const char* what, const std::string& path, const char* cause) {
     return std::string("cannot ") + what + " " + path + ": " + cause;
@@ -82,33 +74,6 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
         error = failure("write", path, cause.c_str());
     }
     return written;
-}
-
-bool read_png(const std::string& path, RgbImage& image, std::string& error) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = failure("read", path, std::strerror(errno));
-        return false;
-    }
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_stdio(&png, file.get())) {
-        error = failure("read", path, png.message);
-        return false;
-    }
-    png.format = PNG_FORMAT_RGB;
-    std::vector<Rgb> pixels(static_cast<std::size_t>(png.width) * png.height);
-    static_assert(sizeof(Rgb) == 3, "Rgb must be three packed bytes to receive libpng rows");
-    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-        error = failure("read", path, png.message);
-        png_image_free(&png);
-        return false;
-    }
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.pixels = std::move(pixels);
-    return true;
 }
 
 }  // namespace zumplek

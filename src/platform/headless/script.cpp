@@ -48,7 +48,14 @@ struct LineProblem {
 }
 
 std::string quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    // Appended in place: GCC 12 reports a false -Wrestrict inside `"\"" + std::string(s)` when
+    // optimising (GCC bug 105651).
+    std::string text;
+    text.reserve(s.size() + 2);
+    text += '"';
+    text += s;
+    text += '"';
+    return text;
 }
 
 // `type TEXT`: one key press per character, as the desktop's text input gives them.
