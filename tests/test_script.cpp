@@ -13,7 +13,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-constexpr Modifiers NONE{};
 constexpr Modifiers CTRL{false, true, false};
 constexpr Modifiers SHIFT{true, false, false};
 constexpr Modifiers ALT{false, false, true};
