@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
 
-std::string failure(const char* what, const std::string& path, const char* cause) {
-    return std::string("cannot ") + what + " " + path + ": " + cause;
+std::string failure(const std::string& path, const char* cause) {
+    return tr_fill("cannot write {file}: {cause}", {{"file", path}, {"cause", cause}});
 }
 
 // Writes the frame through an open file; false with `cause` set when libpng or the file fails.
@@ -56,7 +58,7 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        error = failure("write", path, std::strerror(errno));
+        error = failure(path, std::strerror(errno));
         return false;
     }
     std::string cause;
@@ -71,7 +73,7 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
     }
     if (!written) {
         std::remove(temporary.c_str());
-        error = failure("write", path, cause.c_str());
+        error = failure(path, cause.c_str());
     }
     return written;
 }
