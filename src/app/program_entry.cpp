@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/own_inputs.hpp"
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
@@ -18,10 +20,13 @@
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
 #include "console/redirected_input.hpp"
+#include "platform/checked_output.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/output_file.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -51,14 +56,86 @@ Settings read_settings(const RunOptions& options) {
     }
 }
 
-std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings) {
+ConsoleStreams console_streams() {
+    ConsoleStreams streams;
+    streams.input_redirected = is_redirected(STANDARD_INPUT);
+    streams.output_redirected = is_redirected(STANDARD_OUTPUT);
+    streams.input_fd = STANDARD_INPUT;
+    streams.output = stdout;
+    return streams;
+}
+
+Script read_script(const std::string& path) {
+    try {
+        return load_script(path);
+    } catch (const ScriptError& error) {
+        throw StartFailure(error.what());
+    }
+}
+
+// Headless, the keys come from the script, or from standard input when that is a file or a
+// pipe (and not the script itself); a script with anything to play is then refused, as none
+// of it would be played.
+void check_key_source(const Script& script, const ConsoleStreams& streams) {
+    if (!streams.input_redirected || script.lines.empty()) return;
+    throw StartFailure(script.file_name + ":" + std::to_string(script.lines.front().line_number) +
+                       ": " +
+                       tr("standard input is a file or a pipe, so the keys come from it and no "
+                          "line of the script would be played; give the keys in the script "
+                          "with standard input not redirected (</dev/null), or leave the "
+                          "script without steps"));
+}
+
+// The files this run reads: none of them may be written over.
+std::vector<OwnInput> own_inputs(const Settings& settings, const Script* script) {
+    std::vector<OwnInput> inputs;
+    inputs.push_back({tr("the settings file"), settings.file.string(), settings.file_identity});
+    if (script != nullptr) {
+        inputs.push_back({tr("the script"), script->file_name, script->identity});
+    }
+    if (settings.results_file) {
+        const std::string results = settings.results_file->string();
+        inputs.push_back({tr("the results file"), results, identity_of(results)});
+    }
+    return inputs;
+}
+
+// Every file the run will write is checked at start, so that a bad path is found before the
+// first pupil sits down.
+void check_output(const std::vector<OwnInput>& inputs, const std::string& what,
+                  const std::string& path) {
+    std::string refusal;
+    if (const auto input = overwritten_input(inputs, path)) {
+        refusal = tr("it is ") + input->what + tr(", which the program reads");
+    } else if (const auto reason = unwritable_reason(path)) {
+        refusal = *reason;
+    } else {
+        return;
+    }
+    throw StartFailure(std::string(tr("cannot write")) + " " + what + " " + path + ": " + refusal);
+}
+
+void check_outputs(const RunOptions& options, const Settings& settings, const Script* script) {
+    const std::vector<OwnInput> inputs = own_inputs(settings, script);
+    if (options.audio_out) check_output(inputs, tr("the sound capture"), *options.audio_out);
+    if (script == nullptr) return;
+    for (const ScriptLine& line : script->lines) {
+        if (const auto* snapshot = std::get_if<ScriptSnapshot>(&line.step)) {
+            try {
+                check_output(inputs, tr("the snapshot"), snapshot->path);
+            } catch (const StartFailure& failure) {
+                throw StartFailure(script->file_name + ":" + std::to_string(line.line_number) +
+                                   ": " + failure.what());
+            }
+        }
+    }
+}
+
+std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
+                                        std::optional<Script> script) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
-        try {
-            headless.script = load_script(*options.script_file);
-        } catch (const ScriptError& error) {
-            throw StartFailure(error.what());
-        }
+        headless.script = std::move(*script);
         headless.audio_out = options.audio_out;
         return make_headless_platform(std::move(headless));
     }
@@ -74,15 +151,6 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     } catch (const DisplayError& error) {
         throw StartFailure(std::string("cannot open the display: ") + error.what());
     }
-}
-
-ConsoleStreams console_streams() {
-    ConsoleStreams streams;
-    streams.input_redirected = is_redirected(STANDARD_INPUT);
-    streams.output_redirected = is_redirected(STANDARD_OUTPUT);
-    streams.input_fd = STANDARD_INPUT;
-    streams.output = stdout;
-    return streams;
 }
 
 // The drill, and the end it reaches; returns the exit code.
@@ -102,14 +170,24 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 
 int run(const RunOptions& options) {
     const Settings settings = read_settings(options);
+    ConsoleStreams streams = console_streams();
+    std::optional<Script> script;
+    if (options.backend == Backend::headless) {
+        script = read_script(*options.script_file);
+        // A script read from standard input's pipe has taken all of it: the keys are its own.
+        if (script->from_standard_input) streams.input_redirected = false;
+        check_key_source(*script, streams);
+    }
+    check_outputs(options, settings, script ? &*script : nullptr);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
-    const std::unique_ptr<Platform> platform = open_platform(options, settings);
-    Console console(*platform, console_streams());
+    const std::unique_ptr<Platform> platform = open_platform(options, settings, std::move(script));
+    Console console(*platform, streams);
+    int exit_code = EXIT_OK;
     try {
-        return run_drill(console, settings.words, recorder);
+        exit_code = run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
         try {
             console.tones().stop();  // the device goes back with the platform, silent first
@@ -117,6 +195,18 @@ int run(const RunOptions& options) {
         }
         throw;
     }
+    platform->finish();  // the capture in its place, or a failure with exit code 1
+    return exit_code;
+}
+
+// Writes `text` to standard output; exit code 0, or 1 with a message when it cannot be written.
+int print_and_end(const std::string& text) {
+    CheckedOutput out;
+    out.stream() << text;
+    std::string error;
+    if (out.finish(error)) return EXIT_OK;
+    report_failure(error);
+    return EXIT_FAILURE_AT_START;
 }
 
 }  // namespace
@@ -130,13 +220,9 @@ int run_program(std::span<char* const> arguments) {
         std::cerr << "Try 'zumplek --help' for the options.\n";
         return EXIT_BAD_COMMAND_LINE;
     }
-    if (std::holds_alternative<ShowHelp>(command_line)) {
-        std::cout << usage_text() << std::flush;
-        return EXIT_OK;
-    }
+    if (std::holds_alternative<ShowHelp>(command_line)) return print_and_end(usage_text());
     if (std::holds_alternative<ShowVersion>(command_line)) {
-        std::cout << version_text() << '\n' << std::flush;
-        return EXIT_OK;
+        return print_and_end(version_text() + "\n");
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         return run_report(report->results_file, std::cout, std::cerr);

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_platform.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -15,6 +17,8 @@ namespace zumplek {
 
 namespace {
 
+constexpr Nanos CAPTURE_STEP = std::chrono::seconds(1);
+
 // Plays the script on a virtual clock. The keys of one script line are typed at once: they
 // wait together until the program reads them. The script moves on only when the program waits
 // for a key with nothing waiting; time passes only through `wait` lines and the program's own
@@ -25,10 +29,10 @@ public:
         if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
     }
 
-    ~HeadlessPlatform() override {
+    void finish() override {
         if (!capture_) return;
         std::string error;
-        if (!capture_->write(now_, error)) std::fprintf(stderr, "zumplek: %s\n", error.c_str());
+        if (!capture_->write(now_, error)) throw PlatformError(error);
     }
 
     HeadlessPlatform(const HeadlessPlatform&) = delete;
@@ -44,6 +48,7 @@ public:
             return std::nullopt;
         }
         while (pending_.empty()) {
+            if (signals_.requested()) return quit();
             if (next_line_ == script_.lines.size()) {
                 std::fprintf(stderr,
                              "zumplek: the script %s has ended; closing as if the window were "
@@ -78,9 +83,18 @@ private:
         return InputEvent{InputEvent::Kind::key, key};
     }
 
+    // A capture renders the time passed sample by sample: a second at a time, so that a
+    // termination signal ends even hours of waiting at once (the capture then ends there).
     void advance_to(Nanos t) {
-        now_ = t;
-        if (capture_) capture_->advance_to(now_);
+        if (!capture_) {
+            now_ = t;
+            return;
+        }
+        capture_->check_room(t);
+        while (now_ < t && !signals_.requested()) {
+            now_ = std::min(t, now_ + CAPTURE_STEP);
+            capture_->advance_to(now_);
+        }
     }
 
     void run(const ScriptStep& step) {
