@@ -24,10 +24,13 @@ FileIdentity identity_from(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool is_standard_input_pipe(const struct stat& status) {
+bool is_standard_input_file(const struct stat& status) {
     struct stat input {};
-    return S_ISFIFO(status.st_mode) && fstat(STANDARD_INPUT, &input) == 0 &&
-           S_ISFIFO(input.st_mode) && identity_from(input) == identity_from(status);
+    return fstat(STANDARD_INPUT, &input) == 0 && identity_from(input) == identity_from(status);
+}
+
+bool is_standard_input_pipe(const struct stat& status) {
+    return S_ISFIFO(status.st_mode) && is_standard_input_file(status);
 }
 
 // Why a file of this kind is not read, or nothing when it may be.
@@ -88,7 +91,7 @@ InputFile::InputFile(const std::string& path) {
         throw InputFileError(Kind::refused, *refusal);
     }
     identity_ = identity_from(status);
-    standard_input_ = S_ISFIFO(status.st_mode);
+    standard_input_ = is_standard_input_file(status);
     // Standard input's pipe is read as standard input is: waiting for what comes.
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);

@@ -61,7 +61,7 @@ public:
     std::string read_all(std::size_t limit);
 
     FileIdentity identity() const { return identity_; }
-    // The pipe that standard input is (then nothing else can read it any more).
+    // The file or the pipe that standard input is (whose content this read, then, takes).
     bool is_standard_input() const { return standard_input_; }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <type_traits>
@@ -56,7 +57,7 @@ public:
                              script_.file_name.c_str());
                 return quit();
             }
-            run(script_.lines[next_line_++].step);
+            run(script_.lines[next_line_++]);
         }
         return next_key();
     }
@@ -97,24 +98,28 @@ private:
         }
     }
 
-    void run(const ScriptStep& step) {
+    void run(const ScriptLine& line) {
         std::visit(
-            [this](const auto& s) {
+            [this, &line](const auto& s) {
                 using S = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<S, ScriptKeys>) {
                     pending_.insert(pending_.end(), s.keys.begin(), s.keys.end());
                 } else if constexpr (std::is_same_v<S, ScriptWait>) {
                     advance_to(now_ + s.duration);
                 } else {
-                    snapshot(s.path);
+                    snapshot(s.path, line.line_number);
                 }
             },
-            step);
+            line.step);
     }
 
-    void snapshot(const std::string& path) const {
+    // A failure names the script's line as well as the file.
+    void snapshot(const std::string& path, std::int64_t line_number) const {
         std::string error;
-        if (!write_frame_png(frame_, path, error)) throw PlatformError(error);
+        if (!write_frame_png(frame_, path, error)) {
+            throw PlatformError(script_.file_name + ":" + std::to_string(line_number) + ": " +
+                                error);
+        }
     }
 
     TerminationSignals signals_;
