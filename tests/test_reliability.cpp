@@ -477,16 +477,49 @@ TEST_F(Reliability, AScriptWithStepsBesideRedirectedInputIsRefused) {
     EXPECT_FALSE(fs::exists(dir_.path() / "title.png"));
 }
 
-TEST_F(Reliability, AScriptReadFromStandardInputGivesTheKeys) {
-    // Standard input holds the script itself, so the keys are the script's.
-    std::string script = "type Anna\nkey Enter\nsnapshot " + (out_ / "title.png").string() + "\n";
-    ProgramRun r = headless("");
-    r.arguments[2] = "/dev/stdin";
-    r.stdin_path = dir_.write("piped.txt", script).string();
-    const ProgramResult result = run(r);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_TRUE(contains(result.err, "the script /dev/stdin has ended")) << result.err;
-    EXPECT_TRUE(fs::exists(out_ / "title.png"));
+// Settings or a script read from standard input (a pipe or a file) take it: the keys are the
+// script's, and the script plays to its end.
+TEST_F(Reliability, AnInputReadFromStandardInputLeavesTheKeysToTheScript) {
+    const std::string script =
+        "type Anna\nkey Enter\nsnapshot " + (out_ / "title.png").string() + "\n";
+    struct Case {
+        const char* what;
+        std::function<ProgramRun()> make;
+        std::string script_name;
+    };
+    const std::vector<Case> cases = {
+        {"script from a file",
+         [&] {
+             ProgramRun r = headless("");
+             r.arguments[2] = "/dev/stdin";
+             r.stdin_path = dir_.write("piped.txt", script).string();
+             return r;
+         },
+         "/dev/stdin"},
+        {"script from a pipe",
+         [&] {
+             ProgramRun r = headless("");
+             r.arguments[2] = "/dev/stdin";
+             return through_shell(r, "cat '" + dir_.write("piped.txt", script).string() + "' | ");
+         },
+         "/dev/stdin"},
+        {"settings from a pipe",
+         [&] {
+             ProgramRun r = headless(script);
+             r.arguments[4] = "/dev/stdin";
+             return through_shell(r, "cat '" + config_.string() + "' | ");
+         },
+         (dir_.path() / "script.txt").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramResult result = run(c.make());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(contains(result.err, "the script " + c.script_name + " has ended"))
+            << result.err;
+        EXPECT_TRUE(fs::exists(out_ / "title.png"));
+        fs::remove(out_ / "title.png");
+    }
 }
 
 // --- Standard output --------------------------------------------------------------------------

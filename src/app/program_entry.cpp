@@ -171,10 +171,13 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 int run(const RunOptions& options) {
     const Settings settings = read_settings(options);
     ConsoleStreams streams = console_streams();
+    // Settings or a script read from standard input have taken it: no keys come from there.
+    if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
+        streams.input_redirected = false;
+    }
     std::optional<Script> script;
     if (options.backend == Backend::headless) {
         script = read_script(*options.script_file);
-        // A script read from standard input's pipe has taken all of it: the keys are its own.
         if (script->from_standard_input) streams.input_redirected = false;
         check_key_source(*script, streams);
     }

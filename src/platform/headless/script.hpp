@@ -58,7 +58,7 @@ struct Script {
     std::string file_name;
     std::vector<ScriptLine> lines;
     std::optional<FileIdentity> identity{};  // the file it was read from, when read from one
-    bool from_standard_input = false;        // read from the pipe that standard input is
+    bool from_standard_input = false;        // read from the file or pipe of standard input
 };
 
 // The most time a script's waits may come to, together: the drill's clock shows up to
