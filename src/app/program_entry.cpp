@@ -16,6 +16,7 @@
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
+#include "app/teacher_language.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
@@ -106,13 +107,14 @@ void check_output(const std::vector<OwnInput>& inputs, const std::string& what,
                   const std::string& path) {
     std::string refusal;
     if (const auto input = overwritten_input(inputs, path)) {
-        refusal = tr("it is ") + input->what + tr(", which the program reads");
+        refusal = tr_fill("it is {input}, which the program reads", {{"input", input->what}});
     } else if (const auto reason = unwritable_reason(path)) {
         refusal = *reason;
     } else {
         return;
     }
-    throw StartFailure(std::string(tr("cannot write")) + " " + what + " " + path + ": " + refusal);
+    throw StartFailure(
+        tr_fill("cannot write {file}: {cause}", {{"file", what + " " + path}, {"cause", refusal}}));
 }
 
 void check_outputs(const RunOptions& options, const Settings& settings, const Script* script) {
@@ -149,7 +151,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
-        throw StartFailure(std::string("cannot open the display: ") + error.what());
+        throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
     }
 }
 
@@ -215,17 +217,18 @@ int print_and_end(const std::string& text) {
 }  // namespace
 
 int run_program(std::span<char* const> arguments) {
+    set_up_teacher_language(running_program_dir());
     std::vector<std::string_view> words;
     for (std::size_t i = 1; i < arguments.size(); ++i) words.emplace_back(arguments[i]);
     const CommandLine command_line = parse_command_line(words);
     if (const auto* error = std::get_if<CommandLineError>(&command_line)) {
         report_failure(error->message);
-        std::cerr << "Try 'zumplek --help' for the options.\n";
+        std::cerr << tr("Try 'zumplek --help' for the options.") << '\n';
         return EXIT_BAD_COMMAND_LINE;
     }
     if (std::holds_alternative<ShowHelp>(command_line)) return print_and_end(usage_text());
     if (std::holds_alternative<ShowVersion>(command_line)) {
-        return print_and_end(version_text() + "\n");
+        return print_and_end(version_notice());
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         return run_report(report->results_file, std::cout, std::cerr);

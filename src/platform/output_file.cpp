@@ -168,8 +168,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(const std::string& cause) {
     abandon();
-    failure_ = std::string(tr("cannot write")) + " " + (what_.empty() ? "" : what_ + " ") + path_ +
-               ": " + cause;
+    failure_ = tr_fill("cannot write {file}: {cause}",
+                       {{"file", (what_.empty() ? "" : what_ + " ") + path_}, {"cause", cause}});
     throw OutputFileError(failure_);
 }
 

@@ -23,8 +23,12 @@ struct FileCloser {
     }
 };
 
-std::string failure(const char* what, const std::string& path, const char* cause) {
-    return std::string("cannot ") + what + " " + path + ": " + cause;
+enum class Access { read, write };
+
+std::string failure(Access access, const std::string& path, const char* cause) {
+    return tr_fill(
+        access == Access::read ? "cannot read {file}: {cause}" : "cannot write {file}: {cause}",
+        {{"file", path}, {"cause", cause}});
 }
 
 // The frame as the bytes of an indexed PNG; false with `cause` set when libpng fails.
@@ -69,10 +73,11 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
     std::vector<std::uint8_t> bytes;
     std::string cause;
     if (!encode_indexed(frame, bytes, cause)) {
-        error = failure("write", path, cause.c_str());
+        error = failure(Access::write, path, cause.c_str());
         return false;
     }
     try {
+        // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
         OutputFile file(path, tr("the snapshot"));
         file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         file.commit();
@@ -87,20 +92,20 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        error = failure("read", path, std::strerror(errno));
+        error = failure(Access::read, path, std::strerror(errno));
         return false;
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_stdio(&png, file.get())) {
-        error = failure("read", path, png.message);
+        error = failure(Access::read, path, png.message);
         return false;
     }
     png.format = PNG_FORMAT_RGB;
     std::vector<Rgb> pixels(static_cast<std::size_t>(png.width) * png.height);
     static_assert(sizeof(Rgb) == 3, "Rgb must be three packed bytes to receive libpng rows");
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-        error = failure("read", path, png.message);
+        error = failure(Access::read, path, png.message);
         png_image_free(&png);
         return false;
     }

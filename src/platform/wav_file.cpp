@@ -93,8 +93,9 @@ bool WavWriter::open(const std::string& path, std::string& error, const std::str
 void WavWriter::append(const std::int16_t* samples, std::size_t count) {
     if (!file_ || !failure_.empty()) return;
     if (samples_ + count > longest()) {
-        failure_ = std::string(tr("cannot write")) + " " + (what_.empty() ? "" : what_ + " ") +
-                   path_ + ": " + too_long_text();
+        failure_ = tr_fill(
+            "cannot write {file}: {cause}",
+            {{"file", (what_.empty() ? "" : what_ + " ") + path_}, {"cause", too_long_text()}});
         file_.reset();
         return;
     }
@@ -124,7 +125,8 @@ bool WavWriter::finish(std::string& error) {
         return false;
     }
     if (!file_) {
-        error = std::string(tr("cannot write")) + " " + path_ + ": " + tr("the file is not open");
+        error = tr_fill("cannot write {file}: {cause}",
+                        {{"file", path_}, {"cause", tr("the file is not open")}});
         return false;
     }
     try {

@@ -10,6 +10,7 @@ namespace zumplek {
 
 SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
     std::string error;
+    // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
     if (!file_.open(path_, error, tr("the sound capture"))) throw PlatformError(error);
 }
 
@@ -36,8 +37,9 @@ void SpeakerCapture::advance_to(Nanos now) {
 
 void SpeakerCapture::check_room(Nanos until) const {
     if (static_cast<std::uint64_t>(sample_at(until)) > WavWriter::longest()) {
-        throw PlatformError(std::string(tr("cannot write")) + " " + tr("the sound capture") + " " +
-                            path_ + ": " + WavWriter::too_long_text());
+        throw PlatformError(tr_fill("cannot write {file}: {cause}",
+                                    {{"file", std::string(tr("the sound capture")) + " " + path_},
+                                     {"cause", WavWriter::too_long_text()}}));
     }
 }
 

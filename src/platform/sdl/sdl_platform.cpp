@@ -29,8 +29,9 @@ namespace {
 std::optional<std::string> checked_capture_path(const std::optional<std::string>& path) {
     if (!path) return std::nullopt;
     if (const auto reason = unwritable_reason(*path)) {
-        throw PlatformError(std::string(tr("cannot write")) + " " + tr("the sound capture") + " " +
-                            *path + ": " + *reason);
+        throw PlatformError(tr_fill(
+            "cannot write {file}: {cause}",
+            {{"file", std::string(tr("the sound capture")) + " " + *path}, {"cause", *reason}}));
     }
     return path;
 }
@@ -65,11 +66,11 @@ bool fell_back_off_screen() {
 
 // Why no desktop was reached, from the variables that name one.
 std::string no_desktop_cause() {
-    std::string cause = "no X11 or Wayland desktop could be reached";
+    std::string cause = tr("no X11 or Wayland desktop could be reached");
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        cause += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        cause += tr(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
     return cause;
 }
@@ -120,7 +121,9 @@ WindowPtr open_window(bool fullscreen) {
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(SDL_CreateWindow("ZUMPLEK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       320 * factor, 240 * factor, flags));
-    if (!window) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
+    if (!window) {
+        throw DisplayError(tr_fill("cannot open a window: {cause}", {{"cause", SDL_GetError()}}));
+    }
     return window;
 }
 
@@ -177,7 +180,8 @@ public:
                 close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
             if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
-                    throw PlatformError(std::string("waiting for events: ") + SDL_GetError());
+                    throw PlatformError(
+                        tr_fill("waiting for events: {cause}", {{"cause", SDL_GetError()}}));
                 }
                 handle(event);
                 continue;

@@ -8,6 +8,16 @@
 
 namespace zumplek {
 
+namespace {
+
+void no_sound_warning() {
+    std::cerr << "zumplek: "
+              << tr_fill("no sound: {cause}; the drill runs silent", {{"cause", SDL_GetError()}})
+              << '\n';
+}
+
+}  // namespace
+
 SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> capture_path)
     : clock_(clock), capture_path_(std::move(capture_path)) {
     // Room for a long session up front, so the audio callback seldom has to grow the capture.
@@ -18,7 +28,7 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
         sound_ = had_device_ = open_device();
     }
     if (!sound_) {
-        std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+        no_sound_warning();
         if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem_ = false;
     }
@@ -114,7 +124,7 @@ void SdlSpeaker::play(const ToneSegment& tone) {
         // Opened again after a quiet spell: the capture is silent for the time it was closed.
         pad_capture_to(clock_.now());
         if (!open_device()) {
-            std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+            no_sound_warning();
             sound_ = false;  // the capture stays silent from here on, as the speaker is
         }
     }
