@@ -232,6 +232,24 @@ TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) 
     }
 }
 
+// The old way wrote FILE.tmp and renamed it over FILE: a link planted at FILE.tmp sent the
+// picture or the sound into whatever file it named.
+TEST_F(OutputTargets, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed) {
+    for (const Writer& writer : writers()) {
+        SCOPED_TRACE(writer.what);
+        const fs::path victim = dir_.write("victim.txt", "precious");
+        const fs::path path = out_ / "output";
+        fs::create_symlink(victim, out_ / "output.tmp");
+        const ProgramResult result = run(writer.run(path.string()));
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(read_file(victim) == "precious") << "the link was followed";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(names_in(out_), (std::vector<std::string>{"output", "output.tmp"}));
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+    }
+}
+
 // A disk that fills during the run: the write fails, the run ends with exit code 1 naming the
 // file, and nothing is left under the file's name. The file-size limit fails a write as a
 // full disk does, for any user; a full file system of its own is tried too where the test may
