@@ -94,13 +94,15 @@ TEST(InputFile, AFolderThatDeniesAccessIsUnreadableNotMissing) {
     const fs::path shut = dir.path() / "shut";
     const fs::path inside = dir.write("shut/zumplek.conf", "x");
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
-    fs::permissions(shut, fs::perms::owner_all);  // nobody may not look inside
+    // Nobody may not look inside; a user who is not root may not either, once it is shut.
+    fs::permissions(shut, ::geteuid() == 0 ? fs::perms::owner_all : fs::perms::none);
     const int result = as_nobody([&] {
         const std::optional<Refusal> refusal = refusal_of(inside.string());
         if (!refusal) return 1;
         if (refusal->kind != Kind::unreadable) return 2;
         return refusal->cause == "Permission denied" ? 0 : 3;
     });
+    fs::permissions(shut, fs::perms::owner_all);
     EXPECT_EQ(result, 0) << "1: read; 2: wrong kind; 3: wrong cause; 100: no nobody";
 }
 
