@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/own_inputs.hpp"
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
+#include "app/start_checks.hpp"
 #include "app/teacher_language.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
@@ -24,7 +24,6 @@
 #include "platform/checked_output.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
-#include "platform/output_file.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
 #include "text/translation.hpp"
@@ -71,65 +70,6 @@ Script read_script(const std::string& path) {
         return load_script(path);
     } catch (const ScriptError& error) {
         throw StartFailure(error.what());
-    }
-}
-
-// Headless, the keys come from the script, or from standard input when that is a file or a
-// pipe (and not the script itself); a script with anything to play is then refused, as none
-// of it would be played.
-void check_key_source(const Script& script, const ConsoleStreams& streams) {
-    if (!streams.input_redirected || script.lines.empty()) return;
-    throw StartFailure(script.file_name + ":" + std::to_string(script.lines.front().line_number) +
-                       ": " +
-                       tr("standard input is a file or a pipe, so the keys come from it and no "
-                          "line of the script would be played; give the keys in the script "
-                          "with standard input not redirected (</dev/null), or leave the "
-                          "script without steps"));
-}
-
-// The files this run reads: none of them may be written over.
-std::vector<OwnInput> own_inputs(const Settings& settings, const Script* script) {
-    std::vector<OwnInput> inputs;
-    inputs.push_back({tr("the settings file"), settings.file.string(), settings.file_identity});
-    if (script != nullptr) {
-        inputs.push_back({tr("the script"), script->file_name, script->identity});
-    }
-    if (settings.results_file) {
-        const std::string results = settings.results_file->string();
-        inputs.push_back({tr("the results file"), results, identity_of(results)});
-    }
-    return inputs;
-}
-
-// Every file the run will write is checked at start, so that a bad path is found before the
-// first pupil sits down.
-void check_output(const std::vector<OwnInput>& inputs, const std::string& what,
-                  const std::string& path) {
-    std::string refusal;
-    if (const auto input = overwritten_input(inputs, path)) {
-        refusal = tr_fill("it is {input}, which the program reads", {{"input", input->what}});
-    } else if (const auto reason = unwritable_reason(path)) {
-        refusal = *reason;
-    } else {
-        return;
-    }
-    throw StartFailure(
-        tr_fill("cannot write {file}: {cause}", {{"file", what + " " + path}, {"cause", refusal}}));
-}
-
-void check_outputs(const RunOptions& options, const Settings& settings, const Script* script) {
-    const std::vector<OwnInput> inputs = own_inputs(settings, script);
-    if (options.audio_out) check_output(inputs, tr("the sound capture"), *options.audio_out);
-    if (script == nullptr) return;
-    for (const ScriptLine& line : script->lines) {
-        if (const auto* snapshot = std::get_if<ScriptSnapshot>(&line.step)) {
-            try {
-                check_output(inputs, tr("the snapshot"), snapshot->path);
-            } catch (const StartFailure& failure) {
-                throw StartFailure(script->file_name + ":" + std::to_string(line.line_number) +
-                                   ": " + failure.what());
-            }
-        }
     }
 }
 
@@ -181,7 +121,7 @@ int run(const RunOptions& options) {
     if (options.backend == Backend::headless) {
         script = read_script(*options.script_file);
         if (script->from_standard_input) streams.input_redirected = false;
-        check_key_source(*script, streams);
+        check_key_source(*script, streams.input_redirected);
     }
     check_outputs(options, settings, script ? &*script : nullptr);
     NoPassRecorder no_record;
