@@ -20,10 +20,10 @@
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
-#include "console/redirected_input.hpp"
 #include "platform/checked_output.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/redirected_input.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
 #include "text/translation.hpp"
@@ -60,7 +60,6 @@ ConsoleStreams console_streams() {
     ConsoleStreams streams;
     streams.input_redirected = is_redirected(STANDARD_INPUT);
     streams.output_redirected = is_redirected(STANDARD_OUTPUT);
-    streams.input_fd = STANDARD_INPUT;
     streams.output = stdout;
     return streams;
 }
@@ -73,17 +72,27 @@ Script read_script(const std::string& path) {
     }
 }
 
+// Standard input, when it is redirected and still holds the keys: the platform then reads
+// them from it.
+std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
+    if (!streams.input_redirected) return std::nullopt;
+    return STANDARD_INPUT;
+}
+
 std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
+                                        const ConsoleStreams& streams,
                                         std::optional<Script> script) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
         headless.script = std::move(*script);
         headless.audio_out = options.audio_out;
+        headless.input_fd = redirected_input_fd(streams);
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
+    sdl.input_fd = redirected_input_fd(streams);
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
         sdl.trace_file = trace;
@@ -128,14 +137,15 @@ int run(const RunOptions& options) {
     std::optional<ResultsFile> results_file;
     if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
-    const std::unique_ptr<Platform> platform = open_platform(options, settings, std::move(script));
+    const std::unique_ptr<Platform> platform =
+        open_platform(options, settings, streams, std::move(script));
     Console console(*platform, streams);
     int exit_code = EXIT_OK;
     try {
         exit_code = run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
         try {
-            console.tones().stop();  // the device goes back with the platform, silent first
+            console.stop_tones();  // the device goes back with the platform, silent first
         } catch (const PlatformError&) {
         }
         throw;

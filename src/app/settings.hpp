@@ -39,7 +39,6 @@ struct Settings {
     std::filesystem::path file;  // the settings file these were read from
     std::optional<FileIdentity> file_identity;  // and which file that is, for own-input checks
 };
-inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.
