@@ -48,7 +48,7 @@ Text rotated(const Text& word) {
 }
 
 struct Outcome {
-    std::optional<OperatorWords> words;
+    std::optional<SettingsWords> words;
     std::string message;
 };
 
@@ -86,12 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!outcome.message.empty(), "a refusal says what is wrong");
         return 0;
     }
-    const OperatorWords& words = *outcome.words;
-    check(!(words.restart_word == words.quit_word), "the two words differ");
-    check_deliverable(words.restart_word);
-    check_deliverable(words.quit_word);
-    check(other.words->restart_word == rotated(words.restart_word) &&
-              other.words->quit_word == rotated(words.quit_word),
+    const SettingsWords& words = *outcome.words;
+    check(!(words.restart.word == words.quit.word), "the two words differ");
+    check_deliverable(words.restart.word);
+    check_deliverable(words.quit.word);
+    check(other.words->restart.word == rotated(words.restart.word) &&
+              other.words->quit.word == rotated(words.quit.word),
           "the words are taken as written");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings_words.hpp"
 #include "quiz/quiz_clock.hpp"
 #include "quiz/quiz_screens.hpp"
 #include "support/quiz_fixture.hpp"
@@ -7,7 +8,7 @@
 namespace zumplek::testing {
 namespace {
 
-const OperatorWords WORDS{"pim"_t, "hoxa"_t};
+const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
 
 class ResultsScreen : public QuizFixture {
 protected:

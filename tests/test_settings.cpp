@@ -13,7 +13,7 @@ namespace {
 
 using testing::TempDir;
 
-OperatorWords parse(std::string_view content) {
+SettingsWords parse(std::string_view content) {
     return parse_settings(content, "t.conf").words;
 }
 
@@ -36,9 +36,9 @@ struct GoodCase {
 class GoodSettings : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodSettings, GiveTheWords) {
-    const OperatorWords words = parse(GetParam().content);
-    EXPECT_EQ(words.restart_word, GetParam().restart);
-    EXPECT_EQ(words.quit_word, GetParam().quit);
+    const SettingsWords words = parse(GetParam().content);
+    EXPECT_EQ(words.restart.word, GetParam().restart);
+    EXPECT_EQ(words.quit.word, GetParam().quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
-                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE "
-                "and FULLSCREEN"},
+                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN and LOCK"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -217,19 +217,19 @@ TEST_F(SettingsSearchTest, TheFirstFileFoundIsTaken) {
     set("XDG_CONFIG_HOME", in_root("xdg"));
     set("XDG_CONFIG_DIRS", in_root("one").string() + ":" + in_root("two").string());
     root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);  // installed copy
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);  // installed copy
     root_.write("prefix/bin/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);  // build-tree copy
+    EXPECT_EQ(find_settings(search()).words.restart.word, "b1"_t);  // build-tree copy
     root_.write("two/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
     root_.write("one/zumplek/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "b1"_t);
     root_.write("xdg/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
 
     SettingsSearch given = search();
     given.config_file = root_.write("given.conf", WORDS_B);
-    EXPECT_EQ(find_settings(given).words.quit_word, "b2"_t);
+    EXPECT_EQ(find_settings(given).words.quit.word, "b2"_t);
 }
 
 TEST_F(SettingsSearchTest, AMissingConfigFileIsAnErrorNotAFallThrough) {

@@ -45,6 +45,7 @@ public:
 private:
     std::optional<CommandLine> take(const OptionWord& option) {
         if (option.name == "--report") return take_value(option, report_file_);
+        if (option.name == "--hash-word") return take_purpose(option);
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
@@ -78,7 +79,26 @@ private:
         return std::nullopt;
     }
 
+    std::optional<CommandLine> take_purpose(const OptionWord& option) {
+        if (hash_word_) return error("--hash-word is given twice");
+        std::optional<std::string_view> value = option.inline_value;
+        if (!value && at_ + 1 < arguments_.size()) value = arguments_[++at_];
+        if (value == "restart") {
+            hash_word_ = HashWord{WordPurpose::restart};
+        } else if (value == "quit") {
+            hash_word_ = HashWord{WordPurpose::quit};
+        } else {
+            return error("--hash-word needs the word it is for: restart or quit");
+        }
+        return std::nullopt;
+    }
+
     CommandLine check() {
+        if (hash_word_) {
+            if (report_file_) return error("--hash-word cannot go with --report");
+            if (other_option_) return error("--hash-word cannot go with " + *other_option_);
+            return *hash_word_;
+        }
         if (report_file_) {
             if (other_option_) return error("--report cannot go with " + *other_option_);
             return ShowReport{*report_file_};
@@ -99,6 +119,7 @@ private:
     bool headless_ = false;
     bool fullscreen_ = false;
     std::optional<std::string> report_file_;   // --report FILE
+    std::optional<HashWord> hash_word_;        // --hash-word restart|quit
     std::optional<std::string> other_option_;  // the last option other than --report
 };
 
@@ -112,6 +133,7 @@ std::string usage_text() {
     return "Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
            "       zumplek --report FILE\n"
+           "       zumplek --hash-word restart|quit\n"
            "\n"
            "A timed drill of the chemical elements' symbols, for one class on one machine.\n"
            "\n"
@@ -125,6 +147,9 @@ std::string usage_text() {
            "  --report FILE         print a summary of a results file (the setting\n"
            "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
            "                        symbols answered wrong most often\n"
+           "  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
+           "                        print the settings line that holds its hash, to keep\n"
+           "                        the word out of the settings file\n"
            "  --help                show this text and end\n"
            "  --version             show the program's version and end\n"
            "\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/hash_word_command.hpp"
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
@@ -140,6 +141,9 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         return run_report(report->results_file, std::cout, std::cerr);
+    }
+    if (const auto* hash = std::get_if<HashWord>(&command_line)) {
+        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
     }
     try {
         return run(std::get<RunOptions>(command_line));

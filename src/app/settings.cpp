@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "app/word_hash.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -18,6 +20,8 @@ constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view LOCK_KEY = "LOCK";
+constexpr std::string_view HASH_SUFFIX = "_HASH";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::uint8_t BLANK = ' ';
 constexpr std::uint8_t QUOTE = '"';
@@ -36,12 +40,22 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
-// One word being read: its text and the line that set it (0: not set yet).
+// One word being read: the word or its hash, and the line that set it (0: not set yet).
 struct WordEntry {
     std::string_view key;
-    Text word;
+    WordCheck check;
     int line = 0;
 };
+
+// Whether two words that the settings give would be the same line at the prompt. Two hashes
+// with their own salts cannot be told apart, so they count as different.
+bool same_word(const WordCheck& a, const WordCheck& b) {
+    if (!a.is_hashed() && !b.is_hashed()) return a.word == b.word;
+    if (a.is_hashed() && b.is_hashed()) return a.hash == b.hash;
+    const WordCheck& plain = a.is_hashed() ? b : a;
+    const WordCheck& hashed = a.is_hashed() ? a : b;
+    return word_matches_hash(plain.word, hashed.hash);
+}
 
 class SettingsParser {
 public:
@@ -57,30 +71,33 @@ public:
         const std::string_view key = trim_blanks(content.substr(0, equals));
         const std::string_view value = trim_blanks(content.substr(equals + 1));
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
-        if (key == FULLSCREEN_KEY) return take_fullscreen(value, number);
-        WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
+        if (key == FULLSCREEN_KEY) return take_flag(key, value, number, fullscreen_);
+        if (key == LOCK_KEY) return take_flag(key, value, number, lock_);
+        const bool hashed = key.ends_with(HASH_SUFFIX);
+        const std::string_view word_key =
+            hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
+        WordEntry* entry = word_key == RESTART_KEY ? &restart_
+                           : word_key == QUIT_KEY  ? &quit_
+                                                   : nullptr;
         if (entry == nullptr) {
             fail(number,
-                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
-                 "FULLSCREEN");
+                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                 "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN and LOCK");
+        }
+        if (entry->line != 0 && entry->check.is_hashed() != hashed) {
+            fail(number, std::string(key) + " gives a word that line " +
+                             std::to_string(entry->line) +
+                             " already gives; set the word or its hash, not both");
         }
         check_once(key, entry->line, number);
-        Text word;
-        if (!text_from_utf8(value, word)) {
-            fail(number, std::string(key) +
-                             " holds a character that code page 437 has no form for, so it "
-                             "cannot be typed at the prompt");
-        }
-        if (const auto reason = undeliverable_reason(word)) {
-            fail(number, std::string(key) + " " + *reason);
-        }
+        WordCheck check = hashed ? hashed_word(key, value, number) : plain_word(key, value, number);
         const WordEntry& other = entry == &restart_ ? quit_ : restart_;
-        if (other.line != 0 && other.word == word) {
+        if (other.line != 0 && same_word(other.check, check)) {
             fail(number, std::string(key) + " is the same word as " + std::string(other.key) +
                              " (line " + std::to_string(other.line) +
                              "); the two words must differ");
         }
-        entry->word = std::move(word);
+        entry->check = std::move(check);
         entry->line = number;
     }
 
@@ -91,13 +108,49 @@ public:
             }
         }
         Settings settings;
-        settings.words = {restart_.word, quit_.word};
+        settings.words = SettingsWords(restart_.check, quit_.check);
         settings.results_file = results_file_;
-        settings.fullscreen = fullscreen_;
+        settings.fullscreen = fullscreen_.value;
+        settings.lock = lock_.value;
         return settings;
     }
 
 private:
+    // A true/false setting and the line that set it.
+    struct Flag {
+        bool value = false;
+        int line = 0;
+    };
+
+    WordCheck plain_word(std::string_view key, std::string_view value, int number) const {
+        Text word;
+        if (!text_from_utf8(value, word)) {
+            fail(number, std::string(key) +
+                             " holds a character that code page 437 has no form for, so it "
+                             "cannot be typed at the prompt");
+        }
+        if (const auto reason = undeliverable_reason(word)) {
+            fail(number, std::string(key) + " " + *reason);
+        }
+        return WordCheck::plain(std::move(word));
+    }
+
+    WordCheck hashed_word(std::string_view key, std::string_view value, int number) const {
+        if (const auto problem = word_hash_problem(value)) {
+            fail(number, std::string(key) + " " + *problem);
+        }
+        return WordCheck::hashed(std::string(value));
+    }
+
+    void take_flag(std::string_view key, std::string_view value, int number, Flag& flag) {
+        check_once(key, flag.line, number);
+        if (value != "true" && value != "false") {
+            fail(number, std::string(key) + " must be true or false");
+        }
+        flag.value = value == "true";
+        flag.line = number;
+    }
+
     void take_results_file(std::string_view value, int number) {
         check_once(RESULTS_FILE_KEY, results_file_line_, number);
         if (value.empty()) {
@@ -109,13 +162,6 @@ private:
         if (value.back() == '/') fail(number, "RESULTS_FILE names a folder, not a file");
         results_file_ = std::filesystem::path(std::string(value));
         results_file_line_ = number;
-    }
-
-    void take_fullscreen(std::string_view value, int number) {
-        check_once(FULLSCREEN_KEY, fullscreen_line_, number);
-        if (value != "true" && value != "false") fail(number, "FULLSCREEN must be true or false");
-        fullscreen_ = value == "true";
-        fullscreen_line_ = number;
     }
 
     void check_once(std::string_view key, int first_line, int number) const {
@@ -134,8 +180,8 @@ private:
     WordEntry quit_{QUIT_KEY, {}, 0};
     std::optional<std::filesystem::path> results_file_;
     int results_file_line_ = 0;
-    bool fullscreen_ = false;
-    int fullscreen_line_ = 0;
+    Flag fullscreen_;
+    Flag lock_;
 };
 
 std::string describe_errno(int error) {

@@ -125,10 +125,8 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
         console.set_color(0);
         state.operator_word = console.input_line(Text{});
 
-        if (console.compare_text(state.operator_word, words.restart_word) == 0) return;
-        if (console.compare_text(state.operator_word, words.quit_word) == 0) {
-            console.end_program();
-        }
+        if (words.is_restart_word(state.operator_word)) return;
+        if (words.is_quit_word(state.operator_word)) console.end_program();
     }
 }
 

@@ -1,0 +1,113 @@
+#include "app/hash_word_command.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "app/settings.hpp"
+#include "app/word_hash.hpp"
+#include "text/text.hpp"
+
+namespace zumplek {
+
+namespace {
+
+constexpr char CTRL_C = 3;
+constexpr char CTRL_D = 4;
+
+// A line from the descriptor without its line end; nothing at the end of the input at once.
+std::optional<std::string> read_line(int fd) {
+    std::string line;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (c == '\n') break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The terminal's settings with echo and the signal keys off, given back at the end, so that
+// the word never shows and a Ctrl+C cannot leave the terminal without its echo.
+class QuietTerminal {
+public:
+    explicit QuietTerminal(int fd) : fd_(fd) {
+        if (::tcgetattr(fd_, &saved_) != 0) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ISIG));
+        quiet.c_lflag |= ICANON;
+        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+    }
+    ~QuietTerminal() {
+        if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+    bool active_ = false;
+};
+
+std::optional<std::string> ask(int fd, const char* prompt, std::ostream& errors) {
+    errors << prompt << std::flush;
+    std::optional<std::string> line;
+    {
+        QuietTerminal quiet(fd);
+        line = read_line(fd);
+    }
+    errors << '\n' << std::flush;
+    return line;
+}
+
+}  // namespace
+
+int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ostream& errors) {
+    const char* key = purpose == WordPurpose::restart ? "RESTART_WORD" : "QUIT_WORD";
+    std::optional<std::string> word;
+    if (::isatty(input_fd)) {
+        word = ask(input_fd, (std::string("The ") + key + " (it does not show): ").c_str(), errors);
+        const std::optional<std::string> again =
+            word ? ask(input_fd, "Once more: ", errors) : std::nullopt;
+        if (word && word->find_first_of({CTRL_C, CTRL_D}) != std::string::npos) {
+            errors << "zumplek: cancelled\n";
+            return 1;
+        }
+        if (word && again != word) {
+            errors << "zumplek: the two words differ; nothing was hashed\n";
+            return 1;
+        }
+    } else {
+        word = read_line(input_fd);
+    }
+    if (!word) {
+        errors << "zumplek: no word was given\n";
+        return 1;
+    }
+    Text text;
+    if (!text_from_utf8(*word, text)) {
+        errors << "zumplek: the word holds a character that code page 437 has no form for, so "
+                  "it cannot be typed at the prompt\n";
+        return 1;
+    }
+    if (const auto reason = undeliverable_reason(text)) {
+        errors << "zumplek: the word " << *reason << '\n';
+        return 1;
+    }
+    try {
+        out << key << "_HASH = " << hash_word(text) << '\n' << std::flush;
+    } catch (const std::runtime_error& error) {
+        errors << "zumplek: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace zumplek
