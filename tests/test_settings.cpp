@@ -75,6 +75,9 @@ TEST_P(BadSettings, NameTheFileTheLineAndTheFaultButNoWord) {
 }
 
 const std::string LONG_WORD(256, 'x');
+// The hash of "kémia" (its code-page-437 bytes), cheap to check (t=1, m=8 KiB).
+const std::string KEMIA_HASH =
+    "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
@@ -119,7 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
-                "t.conf:3: FULLSCREEN is set twice (first on line 1)"}),
+                "t.conf:3: FULLSCREEN is set twice (first on line 1)"},
+        BadCase{"lock_not_a_truth_value", "LOCK = 1\n", "t.conf:1: LOCK must be true or false"},
+        BadCase{"lock_twice", "LOCK = true\nLOCK = true\n",
+                "t.conf:2: LOCK is set twice (first on line 1)"},
+        BadCase{"word_and_its_hash", "RESTART_WORD = pim\nRESTART_WORD_HASH = " + KEMIA_HASH,
+                "t.conf:2: RESTART_WORD_HASH gives a word that line 1 already gives; set the "
+                "word or its hash, not both"},
+        BadCase{"hash_twice", "QUIT_WORD_HASH = " + KEMIA_HASH + "\nQUIT_WORD_HASH = " + KEMIA_HASH,
+                "t.conf:2: QUIT_WORD_HASH is set twice (first on line 1)"},
+        BadCase{"plain_word_is_the_hashed_one",
+                "QUIT_WORD_HASH = " + KEMIA_HASH + "\nRESTART_WORD = kémia\n",
+                "t.conf:2: RESTART_WORD is the same word as QUIT_WORD (line 1); the two words "
+                "must differ"},
+        BadCase{"hashed_word_is_the_plain_one",
+                "RESTART_WORD = kémia\nQUIT_WORD_HASH = " + KEMIA_HASH + "\n",
+                "t.conf:2: QUIT_WORD_HASH is the same word as RESTART_WORD (line 1); the two "
+                "words must differ"},
+        BadCase{"word_in_place_of_its_hash", "RESTART_WORD = pim\nQUIT_WORD_HASH = hoxa\n",
+                "t.conf:2: QUIT_WORD_HASH is not an Argon2id hash of the form "
+                "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The optional settings beside the words: RESULTS_FILE as written, FULLSCREEN true or false.
@@ -134,6 +156,26 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     EXPECT_EQ(both.results_file, std::filesystem::path("eredmények/7.b osztály.csv"));
     EXPECT_TRUE(both.fullscreen);
     EXPECT_FALSE(parse_settings(words + "FULLSCREEN=false\n", "t.conf").fullscreen);
+}
+
+TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    EXPECT_FALSE(parse_settings(words, "t.conf").lock);
+    EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").lock);
+    EXPECT_FALSE(parse_settings(words + "LOCK = false\n", "t.conf").lock);
+}
+
+TEST(HashedWords, StandInForEitherWord) {
+    const Settings both =
+        parse_settings("RESTART_WORD_HASH = " + KEMIA_HASH + "\r\n QUIT_WORD = hoxa \n", "t.conf");
+    EXPECT_EQ(both.words.restart, WordCheck::hashed(KEMIA_HASH));
+    EXPECT_EQ(both.words.quit, WordCheck::plain("hoxa"_t));
+    EXPECT_TRUE(both.words.is_restart_word("kémia"_t));
+    EXPECT_FALSE(both.words.is_restart_word("pim"_t));
+    const Settings quit =
+        parse_settings("QUIT_WORD_HASH=" + KEMIA_HASH + "\nRESTART_WORD=pim\n", "t.conf");
+    EXPECT_TRUE(quit.words.is_quit_word("kémia"_t));
+    EXPECT_TRUE(quit.words.is_restart_word("pim"_t));
 }
 
 TEST(OptionalSettings, ARelativeResultsFileIsBesideTheSettingsFile) {

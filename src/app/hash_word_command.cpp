@@ -42,10 +42,10 @@ public:
         termios quiet = saved_;
         quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ISIG));
         quiet.c_lflag |= ICANON;
-        active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+        active_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
     }
     ~QuietTerminal() {
-        if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
     }
     QuietTerminal(const QuietTerminal&) = delete;
     QuietTerminal& operator=(const QuietTerminal&) = delete;
@@ -57,10 +57,10 @@ private:
 };
 
 std::optional<std::string> ask(int fd, const char* prompt, std::ostream& errors) {
-    errors << prompt << std::flush;
     std::optional<std::string> line;
     {
-        QuietTerminal quiet(fd);
+        QuietTerminal quiet(fd);  // before the prompt, so no key is ever echoed
+        errors << prompt << std::flush;
         line = read_line(fd);
     }
     errors << '\n' << std::flush;

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -45,6 +46,15 @@ std::size_t decoded_length(std::string_view base64) {
     return base64.size() * 3 / 4;
 }
 
+// libsodium reads a hash string from a buffer of crypto_pwhash_STRBYTES.
+using HashBuffer = std::array<char, crypto_pwhash_STRBYTES>;
+std::optional<HashBuffer> hash_buffer(std::string_view hash) {
+    if (hash.size() >= crypto_pwhash_STRBYTES) return std::nullopt;
+    HashBuffer buffer{};
+    hash.copy(buffer.data(), hash.size());
+    return buffer;
+}
+
 }  // namespace
 
 std::string hash_word(const Text& word) {
@@ -61,7 +71,8 @@ std::string hash_word(const Text& word) {
 bool word_matches_hash(const Text& line, const std::string& hash) {
     start_sodium();
     const std::string_view bytes = line.bytes();
-    return crypto_pwhash_str_verify(hash.c_str(), bytes.data(), bytes.size()) == 0;
+    const std::optional<HashBuffer> buffer = hash_buffer(hash);
+    return buffer && crypto_pwhash_str_verify(buffer->data(), bytes.data(), bytes.size()) == 0;
 }
 
 std::optional<std::string> word_hash_problem(std::string_view hash) {
@@ -90,9 +101,9 @@ std::optional<std::string> word_hash_problem(std::string_view hash) {
                "); make one with zumplek --hash-word";
     }
     start_sodium();
-    const std::string copy(hash);
-    if (crypto_pwhash_argon2id_str_needs_rehash(copy.c_str(), WORD_HASH_PASSES,
-                                                WORD_HASH_MEMORY_BYTES) < 0) {
+    const std::optional<HashBuffer> buffer = hash_buffer(hash);
+    if (!buffer || crypto_pwhash_argon2id_str_needs_rehash(buffer->data(), WORD_HASH_PASSES,
+                                                           WORD_HASH_MEMORY_BYTES) < 0) {
         return shape;
     }
     return std::nullopt;
