@@ -23,7 +23,7 @@ protected:
     std::string edit() {
         put_char(screen, '?');
         put_char(screen, ' ');
-        return edit_line(screen, keys, bell);
+        return edit_line(screen, keys, bell).bytes;
     }
 
     const ScriptedKeys::Read& read_of(const KeyPress& key) const {
@@ -146,7 +146,7 @@ TEST_F(LineEditorTest, BackspaceAtStartDeletesTheFirstCharacter) {
     EXPECT_EQ(edit(), "bc");
     EXPECT_EQ(row_text(screen, 5), "? bc");
     keys.slowly({pressed(Key::backspace), pressed(Key::delete_key), ENTER});
-    EXPECT_EQ(edit_line(screen, keys, bell), "") << "nothing to delete on an empty line";
+    EXPECT_EQ(edit_line(screen, keys, bell).bytes, "") << "nothing to delete on an empty line";
     EXPECT_EQ(bell.rings, 0);
 }
 

@@ -102,7 +102,7 @@ TEST_F(RedirectedInputTest, SequencesAndLineEndsSplitBetweenReadsStayWhole) {
     EXPECT_EQ(input.next_key(), KeyPress::typed('a'));
     EXPECT_FALSE(input.key_waiting()) << "the cut sequence waits for its second byte";
     pipe.write("\x91\r");
-    EXPECT_EQ(input.next_key(), KeyPress::typed(0x94));
+    EXPECT_EQ(input.next_key(), KeyPress::typed(0x94, U'ő'));
     EXPECT_EQ(input.next_key(), KeyPress::typed(13));
     pipe.write("\nb");
     pipe.close_writing();

@@ -133,7 +133,7 @@ TEST_F(SdlPlatformTest, DeliversKeysButNotWindowEventsOrF11) {
     const auto first = platform->wait_event(deadline);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->kind, InputEvent::Kind::key);
-    EXPECT_EQ(first->key, KeyPress::typed(0x94));
+    EXPECT_EQ(first->key, KeyPress::typed(0x94, U'ő'));
     const auto second = platform->wait_event(deadline);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->key, KeyPress::with_symbol('c', Modifiers{false, true, false}));

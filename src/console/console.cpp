@@ -52,12 +52,12 @@ Console::Console(Platform& platform, ConsoleStreams streams)
 
 Console::~Console() = default;
 
-Text Console::input_line(const Text& prompt) {
+TypedLine Console::input_typed_line(const Text& prompt) {
     if (redirected_source_) {
         PresentingSource keys(*this, *redirected_source_);
-        return read_line(screen_, keys, *this, prompt);
+        return read_typed_line(screen_, keys, *this, prompt, break_keys_);
     }
-    return read_line(screen_, *keyboard_source_, *this, prompt);
+    return read_typed_line(screen_, *keyboard_source_, *this, prompt, break_keys_);
 }
 
 void Console::present_if_changed() {

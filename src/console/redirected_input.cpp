@@ -59,7 +59,7 @@ void take_character(char32_t character, KeyOutput out) {
     out.last_was_carriage_return = false;
     const auto code = cp437_typed(character);
     if (code && *code >= FIRST_PRINTABLE) {
-        out.keys.push_back(KeyPress::typed(*code));
+        out.keys.push_back(KeyPress::typed(*code, character));
     } else {
         out.keys.push_back(KeyPress::unmappable());
     }

@@ -85,7 +85,7 @@ Text draw_results(Console& console, const QuizState& state) {
 
 PassRecord pass_record(const QuizState& state, const Text& time_shown) {
     PassRecord pass;
-    pass.student_name = state.student_name;
+    pass.student_name = state.student_name_as_typed;  // never the screen's form
     pass.error_count = state.error_count;
     pass.time_shown = time_shown;
     pass.mark = mark_for(state.error_count);

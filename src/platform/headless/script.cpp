@@ -65,7 +65,8 @@ ScriptKeys typed_keys(std::string_view text) {
         // as typed text: it must never act as the Ctrl key of that code.
         const std::optional<std::uint8_t> code = cp437_typed(step.character);
         const bool printable = code && *code >= 0x20;
-        keys.keys.push_back(printable ? KeyPress::typed(*code) : KeyPress::unmappable());
+        keys.keys.push_back(printable ? KeyPress::typed(*code, step.character)
+                                      : KeyPress::unmappable());
         at += step.length;
     }
     return keys;

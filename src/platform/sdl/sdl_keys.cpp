@@ -143,7 +143,7 @@ void map_text_input(std::string_view text, std::vector<KeyPress>& out) {
         // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a
         // key that types one must not act as that Ctrl key.
         const bool printable = code && *code >= 0x20;
-        out.push_back(printable ? KeyPress::typed(*code) : KeyPress::unmappable());
+        out.push_back(printable ? KeyPress::typed(*code, step.character) : KeyPress::unmappable());
     }
 }
 
