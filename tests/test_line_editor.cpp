@@ -343,6 +343,21 @@ TEST_P(BreakTest, ShowsTheWholeLineEmptiesTheBufferAndBreaks) {
     EXPECT_EQ(keys.discarded, 2u);
 }
 
+// Under the classroom lock the break keys are ignored keys: no break, no bell, insert mode
+// left as it was (here on, so "z" goes in before "abc").
+TEST_P(BreakTest, IsAnIgnoredKeyUnderTheLock) {
+    std::vector<KeyPress> burst = typed("def");
+    burst.push_back(GetParam().key);
+    burst.push_back(KeyPress::typed('z'));
+    burst.push_back(ENTER);
+    keys.slowly(typed("abc")).slowly(pressed(Key::home)).slowly(pressed(Key::insert)).burst(burst);
+    put_char(screen, '?');
+    put_char(screen, ' ');
+    EXPECT_EQ(edit_line(screen, keys, bell, BreakKeys::ignored).bytes, "defzabc");
+    EXPECT_EQ(bell.rings, 0);
+    EXPECT_EQ(keys.discarded, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, BreakTest,
                          ::testing::Values(BreakCase{"ctrl_c", ctrl('c')},
                                            BreakCase{"ctrl_pause", ctrl(Key::break_key)},

@@ -65,6 +65,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
@@ -109,6 +110,7 @@ int run(const RunOptions& options) {
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform = open_platform(options, settings);
     Console console(*platform, console_streams());
+    console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
     try {
         return run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
