@@ -1,5 +1,7 @@
 #include "app/program_entry.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,8 +23,10 @@
 #include "console/redirected_input.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/message_box.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -30,6 +34,7 @@ namespace {
 
 constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
 
 // A start-up step failed; what() is the message after "zumplek: ".
 class StartFailure : public std::runtime_error {
@@ -39,6 +44,14 @@ public:
 
 void report_failure(const std::string& message) {
     std::cerr << "zumplek: " << message << '\n' << std::flush;
+}
+
+// A failure at start, on standard error and, when that is no terminal (the program was started
+// from the desktop's menu), also in a message box; a headless run never opens one.
+void report_start_failure(const RunOptions& options, const std::string& message) {
+    report_failure(message);
+    if (options.backend == Backend::headless || ::isatty(STANDARD_ERROR)) return;
+    show_message_box(tr("ZUMPLEK cannot start"), message);
 }
 
 Settings read_settings(const RunOptions& options) {
@@ -147,14 +160,15 @@ int run_program(std::span<char* const> arguments) {
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
         return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
     }
+    const RunOptions& options = std::get<RunOptions>(command_line);
     try {
-        return run(std::get<RunOptions>(command_line));
+        return run(options);
     } catch (const StartFailure& failure) {
-        report_failure(failure.what());
+        report_start_failure(options, failure.what());
     } catch (const PlatformError& error) {
-        report_failure(error.what());
+        report_start_failure(options, error.what());
     } catch (const std::exception& error) {
-        report_failure(error.what());
+        report_start_failure(options, error.what());
     }
     return EXIT_FAILURE_AT_START;
 }
