@@ -10,6 +10,7 @@
 #include "app/settings.hpp"
 #include "app/word_hash.hpp"
 #include "text/text.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -73,32 +74,37 @@ int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ost
     const char* key = purpose == WordPurpose::restart ? "RESTART_WORD" : "QUIT_WORD";
     std::optional<std::string> word;
     if (::isatty(input_fd)) {
-        word = ask(input_fd, (std::string("The ") + key + " (it does not show): ").c_str(), errors);
+        word =
+            ask(input_fd, tr_fill("The {setting} (it does not show): ", {{"setting", key}}).c_str(),
+                errors);
         const std::optional<std::string> again =
-            word ? ask(input_fd, "Once more: ", errors) : std::nullopt;
+            word ? ask(input_fd, tr("Once more: "), errors) : std::nullopt;
         if (word && word->find_first_of({CTRL_C, CTRL_D}) != std::string::npos) {
-            errors << "zumplek: cancelled\n";
+            errors << "zumplek: " << tr("cancelled") << '\n';
             return 1;
         }
         if (word && again != word) {
-            errors << "zumplek: the two words differ; nothing was hashed\n";
+            errors << "zumplek: " << tr("the two words differ; nothing was hashed") << '\n';
             return 1;
         }
     } else {
         word = read_line(input_fd);
     }
     if (!word) {
-        errors << "zumplek: no word was given\n";
+        errors << "zumplek: " << tr("no word was given") << '\n';
         return 1;
     }
     Text text;
     if (!text_from_utf8(*word, text)) {
-        errors << "zumplek: the word holds a character that code page 437 has no form for, so "
-                  "it cannot be typed at the prompt\n";
+        errors << "zumplek: "
+               << tr("the word holds a character that code page 437 has no form for, so it "
+                     "cannot be typed at the prompt")
+               << '\n';
         return 1;
     }
     if (const auto reason = undeliverable_reason(text)) {
-        errors << "zumplek: the word " << *reason << '\n';
+        // TRANSLATORS: a reason of the settings' words follows, as in "the word is empty".
+        errors << "zumplek: " << tr("the word") << ' ' << *reason << '\n';
         return 1;
     }
     try {

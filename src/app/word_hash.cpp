@@ -6,6 +6,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -14,7 +16,7 @@ constexpr std::string_view PREFIX = "$argon2id$v=19$";
 
 // libsodium must be set up once before use; a second call does nothing.
 void start_sodium() {
-    if (sodium_init() < 0) throw std::runtime_error("the hash library could not start");
+    if (sodium_init() < 0) throw std::runtime_error(tr("the hash library could not start"));
 }
 
 // Reads "NAME=DIGITS" from the front of `s` up to `end`; nothing when it is not that.
@@ -63,7 +65,7 @@ std::string hash_word(const Text& word) {
     const std::string_view bytes = word.bytes();
     if (crypto_pwhash_str_alg(out, bytes.data(), bytes.size(), WORD_HASH_PASSES,
                               WORD_HASH_MEMORY_BYTES, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-        throw std::runtime_error("not enough memory to hash the word");
+        throw std::runtime_error(tr("not enough memory to hash the word"));
     }
     return out;
 }
@@ -76,9 +78,11 @@ bool word_matches_hash(const Text& line, const std::string& hash) {
 }
 
 std::optional<std::string> word_hash_problem(std::string_view hash) {
+    // TRANSLATORS: the reasons below follow the name of the setting, as in "QUIT_WORD_HASH is
+    // not an Argon2id hash ...".
     const std::string shape =
-        "is not an Argon2id hash of the form $argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make "
-        "one with zumplek --hash-word)";
+        tr("is not an Argon2id hash of the form $argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make "
+           "one with zumplek --hash-word)");
     if (!hash.starts_with(PREFIX)) return shape;
     std::string_view rest = hash.substr(PREFIX.size());
     const auto memory = parameter(rest, "m", ',');
@@ -91,14 +95,15 @@ std::optional<std::string> word_hash_problem(std::string_view hash) {
     const std::string_view digest = rest.substr(dollar + 1);
     if (!is_base64(salt) || !is_base64(digest)) return shape;
     if (decoded_length(salt) < crypto_pwhash_SALTBYTES / 2 || decoded_length(digest) < 16) {
-        return "is too short to be a word's hash (make one with zumplek --hash-word)";
+        return tr("is too short to be a word's hash (make one with zumplek --hash-word)");
     }
-    if (*lanes != 1) return "uses more than one lane (p=1), which this program cannot check";
+    if (*lanes != 1) return tr("uses more than one lane (p=1), which this program cannot check");
     if (*passes < 1 || *passes > MAX_WORD_HASH_PASSES || *memory > MAX_WORD_HASH_MEMORY_KIB) {
-        return "is dearer to check than the final prompt allows (at most t=" +
-               std::to_string(MAX_WORD_HASH_PASSES) +
-               " and m=" + std::to_string(MAX_WORD_HASH_MEMORY_KIB) +
-               "); make one with zumplek --hash-word";
+        return tr_fill(
+            "is dearer to check than the final prompt allows (at most t={passes} and "
+            "m={memory}); make one with zumplek --hash-word",
+            {{"passes", std::to_string(MAX_WORD_HASH_PASSES)},
+             {"memory", std::to_string(MAX_WORD_HASH_MEMORY_KIB)}});
     }
     start_sodium();
     const std::optional<HashBuffer> buffer = hash_buffer(hash);
