@@ -75,11 +75,12 @@ done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 setxkbmap hu
 
-# The first visible window named exactly $1 within 10 s, or nothing.
+# The drill's first visible window within 10 s, or nothing. (Found by its class: SDL gives the
+# title as UTF-8 text, which xdotool's name search does not read.)
 find_window() {
     local found=""
     for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        found=$(xdotool search --onlyvisible --classname '^zumplek$' 2>/dev/null | head -n1 || true)
         [[ -n "$found" ]] && break
         sleep 0.1
     done
@@ -170,7 +171,7 @@ xwininfo -root -tree | grep -q '"ZUMPLEK cannot start":' && fail "a headless run
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = true\nRESULTS_FILE = %s\n' \
     "$work/results.csv" >"$work/lock.conf"
 start_drill --config "$work/lock.conf"
-window=$(find_window ZUMPLEK)
+window=$(find_window)
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed"
 focus "$window"
 
@@ -210,7 +211,7 @@ grep -q "STOP in module ZUMPLEK" "$work/drill.out" || fail "no stop report after
 
 # --- The lock: SIGTERM still ends ---------------------------------------------------------------
 start_drill --config "$work/lock.conf"
-window=$(find_window ZUMPLEK)
+window=$(find_window)
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed the second time"
 kill -TERM "$drill_pid"
 ends_with "SIGTERM" 0
@@ -218,7 +219,7 @@ ends_with "SIGTERM" 0
 # --- Without the lock the same click on the close button ends the drill ----------------------
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/open.conf"
 start_drill --config "$work/open.conf"
-window=$(find_window ZUMPLEK)
+window=$(find_window)
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed without the lock"
 focus "$window"
 click_close_button "$window"

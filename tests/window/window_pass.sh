@@ -156,7 +156,9 @@ drill_pid=$!
 
 window=""
 for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^ZUMPLEK$' 2>/dev/null | head -n1 || true)
+    # By its class: in a UTF-8 locale SDL gives the title as UTF-8 text, which xdotool's name
+    # search does not read.
+    window=$(xdotool search --onlyvisible --classname '^zumplek$' 2>/dev/null | head -n1 || true)
     [[ -n "$window" ]] && break
     kill -0 "$drill_pid" 2>/dev/null || fail "the drill ended before its window showed"
     sleep 0.1
