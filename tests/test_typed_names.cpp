@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "app/results_report.hpp"
-#include "console/redirected_input.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/redirected_input.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
@@ -106,8 +107,12 @@ TEST_P(TypedNames, FromRedirectedInput) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     RedirectedInput input(fd);
-    expect_line(input, bell, screen, GetParam());
+    std::deque<KeyPress> keys;
+    while (!input.ended()) input.read_into(keys);
     ::close(fd);
+    ScriptedKeys source(screen);
+    source.burst(std::vector<KeyPress>(keys.begin(), keys.end()));
+    expect_line(source, bell, screen, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TypedNames, ::testing::ValuesIn(NAMES));

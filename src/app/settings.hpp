@@ -39,7 +39,6 @@ struct Settings {
     // break keys are ignored (termination signals other than SIGINT still end the program).
     bool lock = false;
 };
-inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.

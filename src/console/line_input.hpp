@@ -18,7 +18,8 @@ namespace zumplek {
 // (the classroom lock: they are ignored keys, with no bell).
 enum class BreakKeys : bool { end_input, ignored };
 
-// Where the line editor's keys come from: the keyboard buffer, or redirected standard input.
+// What the line editor needs from the console: its keys (from the keyboard buffer, which the
+// platform fills from the keyboard or from redirected standard input) and the bell.
 class KeySource {
 public:
     virtual ~KeySource() = default;
@@ -29,6 +30,13 @@ public:
     virtual KeyPress next_key() = 0;
     // Empties the keyboard buffer (a break does this).
     virtual void discard_waiting() = 0;
+};
+
+// Sounds the bell; it waits for the tones that still sound or wait.
+class Bell {
+public:
+    virtual ~Bell() = default;
+    virtual void ring() = 0;
 };
 
 // Byte-by-byte order of unsigned code-page-437 values over the shorter length, then by length.
@@ -46,14 +54,9 @@ std::optional<LineItem> find_line_item(std::string_view line_bytes);
 // line holds more than one item ("Redo from start").
 std::optional<Text> convert_line(std::string_view line_bytes);
 
-// The line editor of input_line, from the prompt mark to the delivered text. `bell` sounds
-// the bell (it waits for tones that still sound). Throws BreakRequested on Ctrl+C or
-// Ctrl+Break, after showing the whole line and emptying the keyboard buffer.
-class Bell {
-public:
-    virtual ~Bell() = default;
-    virtual void ring() = 0;
-};
+// The line editor of input_line, from the prompt mark to the delivered text. Throws
+// BreakRequested on Ctrl+C or Ctrl+Break, after showing the whole line and emptying the
+// keyboard buffer, unless `break_keys` says they are ignored.
 Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
                BreakKeys break_keys = BreakKeys::end_input);
 

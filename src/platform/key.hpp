@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "text/cp437.hpp"
+#include "text/typed_character.hpp"
 
 namespace zumplek {
 
@@ -80,6 +81,12 @@ struct KeyPress {
         return {Kind::character, code, typed_character, Key::none, {}, 0};
     }
     static KeyPress unmappable() { return {Kind::no_form, 0, 0, Key::none, {}, 0}; }
+    // The key press of a typed character, by typed_character_code's rule; it keeps `c` as
+    // typed.
+    static KeyPress of_character(char32_t c) {
+        const auto code = typed_character_code(c);
+        return code ? typed(*code, c) : unmappable();
+    }
     static KeyPress pressed(Key key, Modifiers modifiers = {}) {
         return {Kind::key, 0, 0, key, modifiers, 0};
     }
