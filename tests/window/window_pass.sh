@@ -164,6 +164,11 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed within 10 s"
+# What a window manager and a task bar show: both title properties read ZUMPLEK.
+for property in WM_NAME _NET_WM_NAME; do
+    xprop -id "$window" "$property" | grep -q '= "ZUMPLEK"$' ||
+        fail "the window's $property is not ZUMPLEK: $(xprop -id "$window" "$property")"
+done
 for _ in $(seq 50); do
     [[ "$(xdotool getactivewindow 2>/dev/null || true)" == "$window" ]] && break
     xdotool windowactivate "$window" 2>/dev/null || true
