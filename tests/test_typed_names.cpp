@@ -175,6 +175,13 @@ TEST_F(TypedNamesInTheRecord, FromAScript) {
     testing::ProgramRun run;
     run.arguments = {"--headless", "--script", dir_.write("s.txt", script).string()};
     EXPECT_EQ(recorded_name(run), "Ádám Őrs Úrsula");
+    // The teacher's report prints it as typed too.
+    testing::ProgramRun report;
+    report.arguments = {"--report", (dir_.path() / "results.csv").string()};
+    const testing::ProgramResult printed = testing::run_program(report, dir_.path());
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_NE(printed.out.find("Ádám Őrs Úrsula"), std::string::npos) << printed.out;
+    EXPECT_EQ(printed.out.find("Adám"), std::string::npos) << printed.out;
 }
 
 TEST_F(TypedNamesInTheRecord, FromRedirectedInput) {
