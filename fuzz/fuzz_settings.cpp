@@ -28,14 +28,28 @@ char rotated(char c) {
     return c;
 }
 
-// The file with the letters and digits after the first '=' of every line replaced.
+// Whether the line starting at `at` sets a true/false flag, whose value is no word.
+bool sets_a_flag(std::string_view content, std::size_t at) {
+    const std::string_view line = content.substr(at, content.find('\n', at) - at);
+    const std::size_t equals = line.find('=');
+    std::string_view key = line.substr(0, equals);
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    return equals != std::string_view::npos && (key == "FULLSCREEN" || key == "LOCK");
+}
+
+// The file with the letters and digits after the first '=' of every line replaced, except on
+// the lines of the true/false flags.
 std::string with_words_rotated(std::string_view content) {
     std::string out;
     bool in_word = false;
-    for (const char c : content) {
+    bool flag_line = sets_a_flag(content, 0);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
         if (c == '\n') in_word = false;
-        out += in_word ? rotated(c) : c;
+        out += in_word && !flag_line ? rotated(c) : c;
         if (c == '=') in_word = true;
+        if (c == '\n') flag_line = sets_a_flag(content, i + 1);
     }
     return out;
 }
