@@ -185,9 +185,10 @@ TEST_F(TypedNamesInTheRecord, FromAScript) {
 }
 
 TEST_F(TypedNamesInTheRecord, FromRedirectedInput) {
-    // Redirected input needs a platform too: a script that only waits.
+    // The keys come from standard input; the headless platform plays a script of no steps.
     testing::ProgramRun run;
-    run.arguments = {"--headless", "--script", dir_.write("s.txt", "wait 1\n").string()};
+    run.arguments = {"--headless", "--script",
+                     dir_.write("s.txt", "# the keys come from standard input\n").string()};
     run.stdin_path = dir_.write("in.txt", pass_lines("Łukasz Győző")).string();
     EXPECT_EQ(recorded_name(run), "Łukasz Győző");
 }
