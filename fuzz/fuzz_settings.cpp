@@ -119,8 +119,8 @@ void check_reader(std::string_view content, const Outcome& parsed) {
     const MemoryFile file(content);
     const Outcome loaded = load(file.path());
     check(loaded.words.has_value() == parsed.words.has_value() &&
-              (!loaded.words || (loaded.words->restart_word == parsed.words->restart_word &&
-                                 loaded.words->quit_word == parsed.words->quit_word)),
+              (!loaded.words || (loaded.words->restart == parsed.words->restart &&
+                                 loaded.words->quit == parsed.words->quit)),
           "the file read gives the words its content gives");
     const std::string_view name = "zumplek.conf";
     const std::string_view parsed_message =
