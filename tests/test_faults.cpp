@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "support/read_wav.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

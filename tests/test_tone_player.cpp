@@ -7,6 +7,7 @@
 
 #include "console/console_errors.hpp"
 #include "console/tone_player.hpp"
+#include "support/speaker_log.hpp"
 
 using namespace zumplek;
 using namespace std::chrono_literals;
@@ -17,9 +18,11 @@ namespace {
 class FakeHost final : public ToneHost {
 public:
     Nanos clock{0};
-    std::vector<Nanos> waits;  // every deadline the player slept to
-    std::vector<ToneSegment> played;
-    std::vector<Nanos> stops;
+    zumplek::testing::SpeakerLog speaker;
+    std::vector<ToneSegment>& played = speaker.played;
+    std::vector<Nanos>& stops = speaker.stops;
+    std::vector<Nanos> waits;    // every deadline the player slept to
+    std::vector<Nanos> told_at;  // the clock at each speaker_play
 
     Nanos now() const override { return clock; }
     void wait_until(Nanos deadline) override {
@@ -28,8 +31,11 @@ public:
         waits.push_back(deadline);
         clock = deadline;
     }
-    void speaker_play(const ToneSegment& tone) override { played.push_back(tone); }
-    void speaker_stop(Nanos at) override { stops.push_back(at); }
+    void speaker_play(const ToneSegment& tone) override {
+        told_at.push_back(clock);
+        speaker.play(tone);
+    }
+    void speaker_stop(Nanos at) override { speaker.stop(at); }
 };
 
 // The start of timer period `p` after a run's start: p x 2048 / 1,193,180 s, rounded down.
@@ -70,7 +76,7 @@ TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
         EXPECT_TRUE(fresh.stops.empty()) << c.duration;
         if (c.periods == 0) {
             EXPECT_TRUE(fresh.played.empty()) << c.duration;
-            EXPECT_FALSE(tones.busy_at(0ns)) << c.duration;
+            EXPECT_FALSE(fresh.speaker.busy_at(0ns)) << c.duration;
         } else {
             ASSERT_EQ(fresh.played.size(), 1u) << c.duration;
             EXPECT_EQ(fresh.played[0].length, c.periods) << c.duration;
@@ -116,7 +122,7 @@ TEST_F(TonePlayerTest, BadArgumentsAreFatalAndQueueNothing) {
         }
         EXPECT_TRUE(fresh.played.empty()) << c.frequency << " Hz, " << c.duration;
         EXPECT_TRUE(fresh.stops.empty()) << c.frequency << " Hz, " << c.duration;
-        EXPECT_FALSE(tones.busy_at(0ns));
+        EXPECT_FALSE(fresh.speaker.busy_at(0ns));
     }
 }
 
@@ -127,8 +133,8 @@ TEST_F(TonePlayerTest, FrequencyIsTestedOnlyAfterTheWait) {
     EXPECT_EQ(host.clock, period(165));  // it waited as a good call would have
     EXPECT_EQ(host.played.size(), 2u);
     // The tones already queued play on.
-    EXPECT_TRUE(player.busy_at(period(330)));
-    EXPECT_FALSE(player.busy_at(period(331)));
+    EXPECT_TRUE(host.speaker.busy_at(period(330)));
+    EXPECT_FALSE(host.speaker.busy_at(period(331)));
 }
 
 TEST_F(TonePlayerTest, ResultsTonesFollowOneAnotherAndHoldOnlyForTheFirst) {
@@ -146,8 +152,24 @@ TEST_F(TonePlayerTest, ResultsTonesFollowOneAnotherAndHoldOnlyForTheFirst) {
         {0ns, 1, 165, 2386}, {0ns, 166, 165, 1193}, {0ns, 331, 165, 795}};
     EXPECT_EQ(host.played, expected);  // no overlap and no gap
     EXPECT_TRUE(host.stops.empty());
-    EXPECT_TRUE(player.busy_at(period(496) - 1ns));
-    EXPECT_FALSE(player.busy_at(period(496)));
+    EXPECT_TRUE(host.speaker.busy_at(period(496) - 1ns));
+    EXPECT_FALSE(host.speaker.busy_at(period(496)));
+}
+
+TEST_F(TonePlayerTest, TheSpeakerLearnsOfEachToneWhenItIsQueuedNotWhenTheHoldEnds) {
+    // The results screen's tones: the third call is held until the first tone is in its last
+    // period, but the speaker knew of all three at once, a whole tone ahead of each boundary.
+    player.play_tone(500, 5);
+    player.play_tone(1000, 5);
+    player.play_tone(1500, 5);
+    EXPECT_EQ(host.told_at, (std::vector<Nanos>{0ns, 0ns, 0ns}));
+    EXPECT_EQ(host.clock, period(165));
+    // A fourth call is told at once too, while the hold runs to the second tone's last period.
+    player.play_tone(500, 5);
+    ASSERT_EQ(host.told_at.size(), 4u);
+    EXPECT_EQ(host.told_at[3], period(165));
+    EXPECT_EQ(host.played[3], (ToneSegment{0ns, 496, 165, 2386}));
+    EXPECT_EQ(host.clock, period(330));
 }
 
 TEST_F(TonePlayerTest, WrongAnswerToneHoldsOnlyWhileAnEarlierOneSounds) {
@@ -198,7 +220,7 @@ TEST_F(TonePlayerTest, ZeroDurationStopsAtOnceAndDropsTheQueue) {
     player.play_tone(1000, 0);
     EXPECT_EQ(host.stops, std::vector<Nanos>{50ms});
     EXPECT_TRUE(host.waits.empty());
-    EXPECT_FALSE(player.busy_at(50ms));
+    EXPECT_FALSE(host.speaker.busy_at(50ms));
 
     // The next tone starts a new run at once.
     player.play_tone(1500, 5);
@@ -211,7 +233,7 @@ TEST_F(TonePlayerTest, StopCutsOffWhatSounds) {
     host.clock = 10ms;
     player.stop();
     EXPECT_EQ(host.stops, std::vector<Nanos>{10ms});
-    EXPECT_FALSE(player.busy_at(20ms));
+    EXPECT_FALSE(host.speaker.busy_at(20ms));
 }
 
 TEST_F(TonePlayerTest, BellWaitsForEveryToneAndCutsNoneShort) {

@@ -9,11 +9,6 @@ namespace zumplek {
 
 namespace {
 
-// One timer period is 2048 / 1,193,180 s = 102,400,000,000 / 59,659 ns (the fraction reduced),
-// so a period count converts to nanoseconds exactly, without rounding tone by tone.
-constexpr std::int64_t PERIOD_NS_NUMERATOR = 102'400'000'000;
-constexpr std::int64_t PERIOD_NS_DENOMINATOR = 59'659;
-
 constexpr std::uint32_t LONGEST = 65'535;
 constexpr int LOWEST_FREQUENCY = 37;
 constexpr std::uint16_t SILENT_DIVISOR = 18;
@@ -21,27 +16,6 @@ constexpr std::uint16_t SILENT_DIVISOR = 18;
 // The bell: about 800 Hz for about 0.2 s (117 periods = 0.2008 s).
 constexpr std::uint16_t BELL_DIVISOR = static_cast<std::uint16_t>(TIMER_HZ / 800);
 constexpr std::uint32_t BELL_PERIODS = 117;
-
-// Nanoseconds from a run's start to the start of timer period `period`, rounded down.
-std::int64_t period_offset_ns(std::uint64_t period) {
-    const auto whole = static_cast<std::int64_t>(period) / PERIOD_NS_DENOMINATOR;
-    const auto rest = static_cast<std::int64_t>(period) % PERIOD_NS_DENOMINATOR;
-    return whole * PERIOD_NS_NUMERATOR + rest * PERIOD_NS_NUMERATOR / PERIOD_NS_DENOMINATOR;
-}
-
-// The timer period of a run that holds the moment `offset` after its start: the largest p
-// with period_offset_ns(p) <= offset.
-std::uint64_t period_containing(Nanos offset) {
-    if (offset.count() < 0) return 0;
-    // period_offset_ns(p) <= d exactly when p * NUM < (d + 1) * DEN.
-    const std::int64_t d1 = offset.count() + 1;
-    const std::int64_t whole = d1 / PERIOD_NS_NUMERATOR;
-    const std::int64_t rest = d1 % PERIOD_NS_NUMERATOR;
-    // (d1 * DEN - 1) / NUM, split so that nothing overflows.
-    const std::int64_t from_rest = (rest * PERIOD_NS_DENOMINATOR - 1) / PERIOD_NS_NUMERATOR;
-    const std::int64_t carry = rest == 0 ? -1 : 0;  // d1 * DEN - 1 when rest is 0
-    return static_cast<std::uint64_t>(whole * PERIOD_NS_DENOMINATOR + from_rest + carry);
-}
 
 // The tone's length in timer periods from a positive duration in tone units (0: nothing to
 // play). Throws for a duration that comes to 65,536 or more.
@@ -52,16 +26,17 @@ std::uint32_t tone_length(double duration) {
     return std::min(r + r / 2, LONGEST);
 }
 
-std::uint16_t tone_divisor(int frequency) {
+// The speaker timer's divisor for `frequency`; nothing for a frequency that is refused.
+std::optional<std::uint16_t> tone_divisor(int frequency) {
     if (frequency == 0) return SILENT_DIVISOR;
-    if (frequency < LOWEST_FREQUENCY || frequency > 32'767) illegal_function_call();
+    if (frequency < LOWEST_FREQUENCY || frequency > 32'767) return std::nullopt;
     return static_cast<std::uint16_t>(TIMER_HZ / frequency);
 }
 
 }  // namespace
 
 Nanos TonePlayer::period_start(std::uint64_t period) const {
-    return run_start_ + Nanos(period_offset_ns(period));
+    return run_start_ + period_offset(period);
 }
 
 std::uint64_t TonePlayer::period_at(Nanos t) const {
@@ -78,15 +53,17 @@ void TonePlayer::catch_up(Nanos t) {
     if (scheduled_.empty()) running_ = false;
 }
 
-std::optional<Nanos> TonePlayer::hold_until(Nanos t) const {
-    if (!running_) return std::nullopt;
+std::optional<Nanos> TonePlayer::hold_until(Nanos t, std::size_t newest_ignored) const {
+    if (!running_ || scheduled_.size() <= newest_ignored) return std::nullopt;
     const std::uint64_t current = period_at(t);
     std::optional<Nanos> until;
     const auto later = [&](Nanos moment) { until = until ? std::max(*until, moment) : moment; };
 
     int waiting = 0;
     std::uint64_t first_waiting_start = 0;
-    for (const Scheduled& tone : scheduled_) {
+    const auto end_of_earlier = scheduled_.end() - static_cast<std::ptrdiff_t>(newest_ignored);
+    for (auto it = scheduled_.begin(); it != end_of_earlier; ++it) {
+        const Scheduled& tone = *it;
         const std::uint64_t end = tone.first_period + tone.length;
         if (tone.first_period > current) {
             // Two waiting tones hold the call until the first of them starts.
@@ -108,8 +85,13 @@ void TonePlayer::play_tone(int frequency, double duration) {
     }
     const std::uint32_t length = tone_length(duration);
     if (length == 0) return;
-    wait_for_room();
-    queue(length, tone_divisor(frequency));
+    // The tone's place is fixed now, after the tones before it, and the speaker learns of it
+    // at once, so that it never renders past a boundary it has not been told of; the waiting
+    // rule, counted over the tones before this one, only holds the program.
+    const std::optional<std::uint16_t> divisor = tone_divisor(frequency);
+    if (divisor) queue(length, *divisor);
+    wait_for_room(divisor ? 1 : 0);
+    if (!divisor) illegal_function_call();  // tested only after the wait; nothing was queued
 }
 
 void TonePlayer::bell() {
@@ -130,17 +112,11 @@ void TonePlayer::stop() {
     host_.speaker_stop(host_.now());
 }
 
-bool TonePlayer::busy_at(Nanos t) const {
-    if (!running_ || scheduled_.empty() || t < run_start_) return false;
-    const Scheduled& last = scheduled_.back();
-    return t < period_start(last.first_period + last.length);
-}
-
-void TonePlayer::wait_for_room() {
+void TonePlayer::wait_for_room(std::size_t newest_ignored) {
     for (;;) {
         const Nanos t = host_.now();
         catch_up(t);
-        const std::optional<Nanos> until = hold_until(t);
+        const std::optional<Nanos> until = hold_until(t, newest_ignored);
         if (!until) return;
         host_.wait_until(*until);
     }

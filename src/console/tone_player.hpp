@@ -28,9 +28,10 @@ public:
     explicit TonePlayer(ToneHost& host) : host_(host) {}
 
     // Queues a tone of `frequency` Hz (0: a silent pause) lasting `duration` tone units (33
-    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has
-    // two or more periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
-    // queued nothing. A zero duration silences the player at once.
+    // timer periods each, about 56.64 ms) and tells the speaker of it at once; then returns only
+    // once no two earlier tones wait and the sounding one has under two periods left. Throws
+    // FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having queued nothing (a bad
+    // frequency after that wait). A zero duration silences the player at once.
     void play_tone(int frequency, double duration);
 
     // The line editor's bell: waits until no tone sounds or waits, then a short beep.
@@ -38,9 +39,6 @@ public:
 
     // Stops at once, cutting off what sounds (the program's end).
     void stop();
-
-    // Whether a tone sounds or waits at program time `t` (for tests).
-    bool busy_at(Nanos t) const;
 
 private:
     ToneHost& host_;
@@ -60,11 +58,12 @@ private:
     std::uint64_t period_at(Nanos t) const;
     // Forgets the tones that have ended by `t`; the player is idle once all have.
     void catch_up(Nanos t);
-    // While the waiting rule holds at `t`: the moment at which it may clear.
-    std::optional<Nanos> hold_until(Nanos t) const;
-    // Sleeps while two tones wait or the sounding one has two or more periods left.
-    void wait_for_room();
-    // Appends a tone to the run (starting a run when idle) and hands it to the speaker.
+    // While the waiting rule holds at `t`, counted over all tones but the `newest_ignored`
+    // last ones: the moment at which it may clear.
+    std::optional<Nanos> hold_until(Nanos t, std::size_t newest_ignored) const;
+    // Sleeps while two of those tones wait or the sounding one has two or more periods left.
+    void wait_for_room(std::size_t newest_ignored);
+    // Appends a tone to the run (starting a run when idle) and tells the speaker of it.
     void queue(std::uint32_t length, std::uint16_t divisor);
 };
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <variant>
 
-#include "platform/headless/speaker_capture.hpp"
 #include "platform/png_image.hpp"
+#include "platform/speaker_capture.hpp"
 #include "platform/termination_signals.hpp"
 
 namespace zumplek {
@@ -22,7 +22,7 @@ namespace {
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
-        if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
+        if (options.audio_out) capture_.emplace(*options.audio_out, options.volume);
     }
 
     ~HeadlessPlatform() override {

@@ -14,6 +14,7 @@ namespace zumplek {
 struct HeadlessOptions {
     Script script;
     std::optional<std::string> audio_out;  // WAV capture of everything the speaker played
+    int volume = 100;                      // of the capture, 0..100 (0: silent, timing unchanged)
 };
 
 // Plays `options.script` from program time 0. Creates `audio_out` at once (PlatformError naming

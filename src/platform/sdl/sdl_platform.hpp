@@ -17,6 +17,7 @@ struct SdlOptions {
     // Timing trace for the benchmarks (see sdl_trace.hpp); the program takes it from the
     // environment variable ZUMPLEK_TRACE.
     std::optional<std::string> trace_file;
+    int volume = 100;  // the speaker's volume, 0..100 (0: silent, the timing unchanged)
 };
 
 // The display could not be opened; what() names the cause.

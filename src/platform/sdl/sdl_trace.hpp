@@ -4,9 +4,12 @@
 // nanoseconds, so that another process can compare them with its own:
 //   first_present PRESENT_NS
 //   key EVENT_TIMESTAMP_MS TAKEN_NS PRESENT_NS PRESENT_TICKS_MS
+//   tone KEY_TAKEN_NS SOUND_NS
 // EVENT_TIMESTAMP_MS is SDL's timestamp of the key's event (milliseconds since SDL started),
 // PRESENT_TICKS_MS the same clock when the present returned; TAKEN_NS is when the backend took
-// the event from SDL's queue.
+// the event from SDL's queue. A tone line is written for each run of tones: KEY_TAKEN_NS is
+// when the backend took the last key before the run was told, SOUND_NS when the audio
+// callback that rendered the run's first sample returned it to the device.
 #pragma once
 
 #include <SDL.h>
@@ -26,8 +29,12 @@ public:
 
     // A key event gave keys; the first such event since the last present is the one timed.
     void key_event(Uint32 timestamp_ms);
-    // SDL_RenderPresent has returned.
+    // The frame's present has returned.
     void presented();
+    // When the last key event was taken (0 before any, or without a trace).
+    std::int64_t last_key_ns() const { return last_key_ns_; }
+    // A run of tones told after the key taken at `key_ns` first sounded at `sound_ns`.
+    void tone_sounded(std::int64_t key_ns, std::int64_t sound_ns);
 
 private:
     struct FileCloser {
@@ -38,6 +45,7 @@ private:
     bool key_waiting_ = false;
     Uint32 key_timestamp_ms_ = 0;
     std::int64_t key_taken_ns_ = 0;
+    std::int64_t last_key_ns_ = 0;
 };
 
 }  // namespace zumplek

@@ -1,22 +1,22 @@
-#include "platform/headless/speaker_capture.hpp"
+#include "platform/speaker_capture.hpp"
 
 #include <algorithm>
-#include <utility>
-
-#include "platform/wav_file.hpp"
 
 namespace zumplek {
 
-SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
+SpeakerCapture::SpeakerCapture(const std::string& path, int volume) {
+    renderer_.set_volume(volume);
     std::string error;
-    if (!file_.open(path_, error, "the sound capture ")) throw PlatformError(error);
+    if (!file_.open(path, error, "the sound capture ")) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {
+    advance_to(tone.run_start);
     renderer_.play(tone, sample_at(tone.run_start));
 }
 
 void SpeakerCapture::stop(Nanos at) {
+    advance_to(at);
     renderer_.stop(sample_at(at));
 }
 
