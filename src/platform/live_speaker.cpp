@@ -6,15 +6,13 @@ namespace zumplek {
 
 void LiveSpeaker::device_opened(std::size_t block_frames) {
     block_ = block_frames;
-    rendered_ = false;
-    run_open_ = false;
 }
 
 bool LiveSpeaker::play(const ToneSegment& tone) {
     const bool new_run = !run_open_ || tone.run_start != run_start_;
     if (new_run) {
-        const auto ahead = rendered_ ? static_cast<std::int64_t>(block_) : 0;
-        run_start_sample_ = std::max(renderer_.position() + ahead, renderer_.held_until());
+        run_start_sample_ = std::max(renderer_.position() + static_cast<std::int64_t>(block_),
+                                     renderer_.held_until());
         run_open_ = true;
         run_start_ = tone.run_start;
         first_sample_ = run_start_sample_ + samples_for_periods(tone.first_period);
@@ -30,7 +28,6 @@ void LiveSpeaker::stop() {
 }
 
 bool LiveSpeaker::render(std::int16_t* out, std::size_t count) {
-    rendered_ = true;
     block_ = std::max(block_, count);
     const std::int64_t from = renderer_.position();
     renderer_.render(out, count);

@@ -13,16 +13,16 @@ namespace zumplek {
 
 class LiveSpeaker {
 public:
-    // The device (re)opened with blocks of `block_frames` and has rendered nothing yet, so a
-    // run told now starts at the first sample it renders.
+    // The device (re)opened and renders blocks of `block_frames` (or more, as it asks). Tones
+    // told before stay where they are.
     void device_opened(std::size_t block_frames);
 
     // Schedules `tone` after every tone told before it. A run's first tone fixes where the run
-    // begins: at the device's next sample on a device that has not rendered yet, otherwise one
-    // block beyond it, so that the device, however its blocks fall, never renders a sample of
-    // the run before the program's clock has reached it (a tone told before its boundary on
-    // that clock is always in time); never before the end of what an earlier run still plays.
-    // Every boundary in the run is then at its exact sample from the running total of periods.
+    // begins: one block beyond the device's next sample (never before the end of what an
+    // earlier run still plays). However the device's blocks fall against the run's start, it
+    // then never renders a sample of the run before the program's clock has reached that
+    // sample, so a tone told before its boundary on that clock is always in time, and every
+    // boundary in the run is at its exact sample from the running total of timer periods.
     // True when `tone` began a run.
     bool play(const ToneSegment& tone);
     // Silence from the next sample rendered; every tone told so far is dropped.
@@ -46,7 +46,6 @@ private:
     Nanos run_start_{0};
     std::int64_t run_start_sample_ = 0;
     std::size_t block_ = 0;           // the largest block the device renders at once
-    bool rendered_ = false;           // since the device opened
     std::int64_t first_sample_ = -1;  // a run's first sample not yet rendered, or -1
 };
 

@@ -1,0 +1,231 @@
+// The speaker on a device that pulls blocks, driven by the real tone player on a simulated
+// clock and a simulated device: for every phase of the device's block grid against a run's
+// start, for blocks of 256 to 4096 samples, for a device already open, one opened for the
+// run's first tone (taking 5 ms to open) and one that comes up only once the run is under
+// way, with a device clock equal to the program's or 7 % fast (as SDL's dummy driver is), the
+// device renders exactly the model's samples: the tones rendered on their own from the run's
+// start.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/tone_player.hpp"
+#include "platform/live_speaker.hpp"
+#include "platform/tone_renderer.hpp"
+
+namespace zumplek {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Program time of sample `n` on a 48,000 Hz clock that starts at `origin`.
+Nanos sample_time(Nanos origin, std::int64_t n) {
+    return origin + Nanos(n * 62'500 / 3);
+}
+
+// A device that renders `block` samples every block's time, from its first callback on.
+class SimulatedDevice {
+public:
+    // `permille`: the device's rate against the program clock's (1000: the same).
+    SimulatedDevice(LiveSpeaker& speaker, std::size_t block, std::int64_t permille)
+        : speaker_(speaker), block_(block), permille_(permille) {}
+
+    // Opens the device; its first callback comes at `first_callback`.
+    void open(Nanos first_callback) {
+        speaker_.device_opened(block_);
+        open_ = true;
+        first_ = first_callback;
+        callbacks_ = 0;
+    }
+    // Runs every callback due by `t`.
+    void run_until(Nanos t) {
+        while (open_) {
+            const Nanos due = sample_time(
+                first_, static_cast<std::int64_t>(callbacks_ * block_) * 1000 / permille_);
+            if (due > t) return;
+            const std::size_t at = rendered.size();
+            rendered.resize(at + block_);
+            speaker_.render(rendered.data() + at, block_);
+            ++callbacks_;
+        }
+    }
+
+    std::vector<std::int16_t> rendered;
+
+private:
+    LiveSpeaker& speaker_;
+    std::size_t block_;
+    std::int64_t permille_;
+    bool open_ = false;
+    Nanos first_{0};
+    std::size_t callbacks_ = 0;
+};
+
+// The tone player's host: a clock that the device follows, and the live speaker.
+class Host final : public ToneHost {
+public:
+    Host(LiveSpeaker& speaker, SimulatedDevice& device) : speaker_(speaker), device_(device) {}
+    Nanos now() const override { return clock; }
+    void wait_until(Nanos deadline) override { advance(deadline); }
+    void speaker_play(const ToneSegment& tone) override {
+        device_.run_until(clock);
+        if (open_with_next_tone) {
+            // Opening takes the program's time, then the device's first block comes.
+            open_with_next_tone = false;
+            clock += OPENING;
+            device_.open(clock + first_block_after);
+        }
+        told.push_back(tone);
+        speaker_.play(tone);
+    }
+    void speaker_stop(Nanos) override {
+        device_.run_until(clock);
+        speaker_.stop();
+    }
+    void advance(Nanos t) {
+        if (t < clock) return;
+        device_.run_until(t);
+        clock = t;
+    }
+
+    static constexpr Nanos OPENING = std::chrono::milliseconds(5);
+    Nanos clock{0};
+    std::vector<ToneSegment> told;
+    bool open_with_next_tone = false;
+    Nanos first_block_after{0};
+
+private:
+    LiveSpeaker& speaker_;
+    SimulatedDevice& device_;
+};
+
+enum class Opened { before, for_the_first_tone, once_under_way };
+
+struct Case {
+    std::size_t block;
+    Opened opened;
+    std::int64_t permille;  // the device's rate against the program clock
+};
+
+std::string name(const Case& c) {
+    const char* opened[] = {"OpenBefore", "OpenedForTheFirstTone", "OpenedOnceUnderWay"};
+    return opened[static_cast<int>(c.opened)] + std::to_string(c.block) +
+           (c.permille == 1000 ? "" : "Fast");
+}
+
+class LiveSpeakerTest : public ::testing::TestWithParam<Case> {};
+
+// The run: three tones as the results screen plays them (the third is held until the first is
+// in its last period), then a pause. On a device whose clock is the program's, the tones are
+// short (half a unit: 16 periods, 1,318 samples, shorter than most blocks) and a tone called
+// only when the one before it is in its very last timer period (the latest the waiting rule
+// lets it join the run) comes before the pause. On a device that runs ahead of the program the
+// tones are the results screen's own (5 units, 165 periods), long enough for the device to get
+// well ahead of the program within one; it cannot take a call in a tone's last period in time,
+// as no speaker could.
+struct ToneRun {
+    double duration;
+    std::uint64_t periods;
+    bool late_call;
+};
+const ToneRun SHORT_TONES_LATE_CALL{0.5, 16, true};
+const ToneRun RESULTS_TONES{5, 165, false};
+
+void play_the_run(TonePlayer& player, Host& host, const ToneRun& run, Nanos start, Opened opened,
+                  SimulatedDevice& device, std::int64_t block) {
+    player.play_tone(500, run.duration);
+    player.play_tone(1000, run.duration);
+    player.play_tone(1500, run.duration);
+    if (opened == Opened::once_under_way) device.open(host.clock + sample_time(0ns, 3 * block));
+    if (run.late_call) {
+        host.advance(start + period_offset(3 * run.periods));  // the third tone's last period
+        player.play_tone(1000, run.duration);
+    }
+    player.play_tone(0, run.duration);
+}
+
+TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
+    const Case c = GetParam();
+    const auto block = static_cast<std::int64_t>(c.block);
+    const ToneRun& run = c.permille == 1000 ? SHORT_TONES_LATE_CALL : RESULTS_TONES;
+    const int tones = run.late_call ? 5 : 4;
+    // Every phase on the program's clock; on a fast one every 16th (the phase matters less
+    // than how far the device gets ahead).
+    const std::int64_t phase_step = c.permille == 1000 ? 1 : 16;
+    // The model: the tones rendered on their own from their run's start at sample 0.
+    std::vector<std::int16_t> model;
+    {
+        LiveSpeaker speaker;
+        SimulatedDevice device(speaker, c.block, 1000);
+        Host host(speaker, device);
+        TonePlayer player(host);
+        play_the_run(player, host, run, 0ns, Opened::before, device, block);
+        ASSERT_EQ(host.told.size(), static_cast<std::size_t>(tones));
+        ToneRenderer renderer;
+        for (const ToneSegment& tone : host.told) renderer.play(tone, 0);
+        model.resize(static_cast<std::size_t>(samples_for_periods(1 + tones * run.periods)) + 100);
+        renderer.render(model.data(), model.size());
+    }
+    const std::int64_t sounding =
+        samples_for_periods(1 + (tones - 1) * run.periods) - samples_for_periods(1);
+
+    for (std::int64_t phase = 0; phase < block; phase += phase_step) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        LiveSpeaker speaker;
+        SimulatedDevice device(speaker, c.block, c.permille);
+        Host host(speaker, device);
+        // Earlier tones' blocks of silence, and where the run's start falls in the block grid.
+        const Nanos start = 1s;
+        if (c.opened == Opened::before) device.open(sample_time(start, phase - 2 * block));
+        host.advance(start);
+        if (c.opened == Opened::for_the_first_tone) {
+            host.open_with_next_tone = true;
+            host.first_block_after = sample_time(0ns, phase);
+        }
+        TonePlayer player(host);
+        const std::int64_t position_when_told = speaker.position();
+        play_the_run(player, host, run, start, c.opened, device, block);
+        const std::int64_t needed = speaker.run_start_sample() + std::ssize(model);
+        while (std::ssize(device.rendered) < needed) host.advance(host.clock + 1ms);
+
+        // The run begins one block after the device's next sample when it was told (at that
+        // sample when no device had come up yet).
+        const std::int64_t begin = speaker.run_start_sample();
+        EXPECT_EQ(begin, position_when_told + (c.opened == Opened::once_under_way ? 0 : block));
+        const std::vector<std::int16_t>& out = device.rendered;
+        std::int64_t mismatches = 0, first_mismatch = -1;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const auto at = static_cast<std::int64_t>(i) - begin;
+            const std::int16_t expected =
+                at >= 0 && at < std::ssize(model) ? model[static_cast<std::size_t>(at)] : 0;
+            if (out[i] != expected && mismatches++ == 0) first_mismatch = at;
+        }
+        EXPECT_EQ(mismatches, 0) << "first at sample " << first_mismatch << " of the run";
+        if (mismatches > 0) break;  // one phase that fails tells enough
+        // The model itself sounds for the tones' whole length, then pauses.
+        std::int64_t loud = 0;
+        for (const std::int16_t s : model) loud += s != 0 ? 1 : 0;
+        EXPECT_GT(loud, sounding - 100);
+        EXPECT_LE(loud, sounding);
+    }
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const Opened opened :
+         {Opened::before, Opened::for_the_first_tone, Opened::once_under_way}) {
+        for (const std::size_t block : {256u, 441u, 512u, 1024u, 4096u}) {
+            for (const std::int64_t permille : {1000, 1070})
+                all.push_back({block, opened, permille});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LiveSpeakerTest, ::testing::ValuesIn(cases()),
+                         [](const auto& test) { return name(test.param); });
+
+}  // namespace
+}  // namespace zumplek
