@@ -118,19 +118,18 @@ std::string name(const Case& c) {
 class LiveSpeakerTest : public ::testing::TestWithParam<Case> {};
 
 // The run: three tones as the results screen plays them (the third is held until the first is
-// in its last period), then a pause. On a device whose clock is the program's, the tones are
-// short (half a unit: 16 periods, 1,318 samples, shorter than most blocks) and a tone called
-// only when the one before it is in its very last timer period (the latest the waiting rule
-// lets it join the run) comes before the pause. On a device that runs ahead of the program the
-// tones are the results screen's own (5 units, 165 periods), long enough for the device to get
-// well ahead of the program within one; it cannot take a call in a tone's last period in time,
-// as no speaker could.
+// in its last period), then a pause; with `late_call`, another tone called only when the one
+// before it is in its very last timer period (the latest the waiting rule lets it join the
+// run) comes before the pause. On a device whose clock is the program's the tones are short
+// (two units: 66 periods, 5,437 samples, just longer than the largest block, as each tone is
+// told a tone ahead); on one that runs ahead of the program they are the results screen's own
+// (5 units, 165 periods), long enough for the device to get well ahead of it within one.
 struct ToneRun {
     double duration;
     std::uint64_t periods;
     bool late_call;
 };
-const ToneRun SHORT_TONES_LATE_CALL{0.5, 16, true};
+const ToneRun SHORT_TONES{2, 66, false};
 const ToneRun RESULTS_TONES{5, 165, false};
 
 void play_the_run(TonePlayer& player, Host& host, const ToneRun& run, Nanos start, Opened opened,
@@ -149,7 +148,7 @@ void play_the_run(TonePlayer& player, Host& host, const ToneRun& run, Nanos star
 TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
     const Case c = GetParam();
     const auto block = static_cast<std::int64_t>(c.block);
-    const ToneRun& run = c.permille == 1000 ? SHORT_TONES_LATE_CALL : RESULTS_TONES;
+    const ToneRun& run = c.permille == 1000 ? SHORT_TONES : RESULTS_TONES;
     const int tones = run.late_call ? 5 : 4;
     // Every phase on the program's clock; on a fast one every 16th (the phase matters less
     // than how far the device gets ahead).
@@ -178,7 +177,7 @@ TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
         Host host(speaker, device);
         // Earlier tones' blocks of silence, and where the run's start falls in the block grid.
         const Nanos start = 1s;
-        if (c.opened == Opened::before) device.open(sample_time(start, phase - 2 * block));
+        if (c.opened == Opened::before) device.open(sample_time(start, phase - block));
         host.advance(start);
         if (c.opened == Opened::for_the_first_tone) {
             host.open_with_next_tone = true;
@@ -190,10 +189,10 @@ TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
         const std::int64_t needed = speaker.run_start_sample() + std::ssize(model);
         while (std::ssize(device.rendered) < needed) host.advance(host.clock + 1ms);
 
-        // The run begins one block after the device's next sample when it was told (at that
-        // sample when no device had come up yet).
+        // The run begins at the device's next sample when it was told, after one block of
+        // silence on a device opened for it.
         const std::int64_t begin = speaker.run_start_sample();
-        EXPECT_EQ(begin, position_when_told + (c.opened == Opened::once_under_way ? 0 : block));
+        EXPECT_EQ(begin, position_when_told + (c.opened == Opened::for_the_first_tone ? block : 0));
         const std::vector<std::int16_t>& out = device.rendered;
         std::int64_t mismatches = 0, first_mismatch = -1;
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -210,6 +209,43 @@ TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
         EXPECT_GT(loud, sounding - 100);
         EXPECT_LE(loud, sounding);
     }
+}
+
+// A tone called in the last period of the one before it may come after the device rendered
+// that boundary (a device renders up to a block ahead of the program's clock). It then starts
+// whole at the device's next sample, and the rest of the run with it: a gap of less than one
+// block, every tone at its length, the run's earlier tones untouched.
+TEST(LiveSpeaker, AToneToldAfterItsBoundaryWasRenderedStartsWholeWithinABlock) {
+    constexpr std::int64_t block = 512;
+    const ToneRun run{0.5, 16, true};
+    int late_phases = 0;
+    for (std::int64_t phase = 0; phase < block; ++phase) {
+        SCOPED_TRACE("phase " + std::to_string(phase));
+        LiveSpeaker speaker;
+        SimulatedDevice device(speaker, block, 1000);
+        Host host(speaker, device);
+        const Nanos start = 1s;
+        device.open(sample_time(start, phase - block));
+        host.advance(start);
+        TonePlayer player(host);
+        const std::int64_t begin = speaker.position();
+        play_the_run(player, host, run, start, Opened::before, device, block);
+        const std::int64_t shift = speaker.run_start_sample() - begin;
+        EXPECT_GE(shift, 0);
+        EXPECT_LT(shift, block);
+        late_phases += shift > 0 ? 1 : 0;
+
+        ToneRenderer model;
+        for (std::size_t i = 0; i < host.told.size(); ++i) {
+            model.play(host.told[i], begin + (i < 3 ? 0 : shift));
+        }
+        const std::int64_t end = speaker.run_start_sample() + samples_for_periods(1 + 5 * 16);
+        while (std::ssize(device.rendered) < end + block) host.advance(host.clock + 1ms);
+        std::vector<std::int16_t> expected(device.rendered.size());
+        model.render(expected.data(), expected.size());
+        ASSERT_EQ(device.rendered, expected);
+    }
+    EXPECT_GT(late_phases, 0) << "the call was never late: the test shows nothing";
 }
 
 std::vector<Case> cases() {

@@ -13,17 +13,20 @@ namespace zumplek {
 
 class LiveSpeaker {
 public:
-    // The device (re)opened and renders blocks of `block_frames` (or more, as it asks). Tones
-    // told before stay where they are.
+    // The device opened, with blocks of `block_frames`; it has rendered nothing yet. A sound
+    // server may alter the first samples of a new stream (PulseAudio does), so a run told
+    // before the device's first block starts one block in, after a block of silence.
     void device_opened(std::size_t block_frames);
 
     // Schedules `tone` after every tone told before it. A run's first tone fixes where the run
-    // begins: one block beyond the device's next sample (never before the end of what an
-    // earlier run still plays). However the device's blocks fall against the run's start, it
-    // then never renders a sample of the run before the program's clock has reached that
-    // sample, so a tone told before its boundary on that clock is always in time, and every
-    // boundary in the run is at its exact sample from the running total of timer periods.
-    // True when `tone` began a run.
+    // begins: at the device's next sample (see device_opened; never before the end of what an
+    // earlier run still plays), so that it sounds with the next block. Every boundary in the
+    // run is then at its exact sample from the running total of timer periods, whatever the
+    // blocks' size and phase, for each tone told before the device renders its first sample;
+    // the tone player tells each tone when it is queued, so this holds for every tone but one
+    // called within a block's time of the end of the tone before it. Such a tone starts whole
+    // at the device's next sample, and the rest of the run with it. True when `tone` began a
+    // run.
     bool play(const ToneSegment& tone);
     // Silence from the next sample rendered; every tone told so far is dropped.
     void stop();
@@ -45,8 +48,9 @@ private:
     bool run_open_ = false;
     Nanos run_start_{0};
     std::int64_t run_start_sample_ = 0;
-    std::size_t block_ = 0;           // the largest block the device renders at once
     std::int64_t first_sample_ = -1;  // a run's first sample not yet rendered, or -1
+    std::size_t opening_lead_ = 0;    // silence before a run on a device that has not rendered
+    bool rendered_ = false;           // since the device opened
 };
 
 }  // namespace zumplek

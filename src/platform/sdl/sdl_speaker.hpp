@@ -51,8 +51,10 @@ public:
     static constexpr Nanos IDLE_CLOSE = std::chrono::seconds(1);
     // How often the capture of an open device is moved from the audio thread to the file.
     static constexpr Nanos CAPTURE_EVERY = std::chrono::milliseconds(500);
-    // Samples one device buffer holds: 5.3 ms, so that a tone starts within ~10 ms of its call.
-    static constexpr int BUFFER_FRAMES = 256;
+    // Samples one device buffer holds (10.7 ms). A run starts with the device's next buffer, so
+    // a tone's first sample leaves within a buffer of its call; PulseAudio asks for a buffer
+    // only when the last has run out, and 256 samples (5.3 ms) then ran dry on a busy machine.
+    static constexpr int BUFFER_FRAMES = 512;
 
 private:
     static void audio_callback(void* self, Uint8* stream, int length);
