@@ -60,11 +60,13 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
             throw StartFailure(error.what());
         }
         headless.audio_out = options.audio_out;
+        headless.volume = settings.volume;
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
+    sdl.volume = settings.volume;
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
         sdl.trace_file = trace;

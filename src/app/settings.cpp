@@ -18,6 +18,7 @@ constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::uint8_t BLANK = ' ';
 constexpr std::uint8_t QUOTE = '"';
@@ -58,11 +59,12 @@ public:
         const std::string_view value = trim_blanks(content.substr(equals + 1));
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
         if (key == FULLSCREEN_KEY) return take_fullscreen(value, number);
+        if (key == VOLUME_KEY) return take_volume(value, number);
         WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
         if (entry == nullptr) {
             fail(number,
-                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
-                 "FULLSCREEN");
+                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE, "
+                 "FULLSCREEN and VOLUME");
         }
         check_once(key, entry->line, number);
         Text word;
@@ -94,6 +96,7 @@ public:
         settings.words = {restart_.word, quit_.word};
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_;
+        settings.volume = volume_;
         return settings;
     }
 
@@ -118,6 +121,17 @@ private:
         fullscreen_line_ = number;
     }
 
+    void take_volume(std::string_view value, int number) {
+        check_once(VOLUME_KEY, volume_line_, number);
+        const bool digits =
+            !value.empty() && value.size() <= 3 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int volume = digits ? std::stoi(std::string(value)) : -1;
+        if (volume < 0 || volume > 100) fail(number, "VOLUME must be a whole number from 0 to 100");
+        volume_ = volume;
+        volume_line_ = number;
+    }
+
     void check_once(std::string_view key, int first_line, int number) const {
         if (first_line != 0) {
             fail(number, std::string(key) + " is set twice (first on line " +
@@ -136,6 +150,8 @@ private:
     int results_file_line_ = 0;
     bool fullscreen_ = false;
     int fullscreen_line_ = 0;
+    int volume_ = 100;
+    int volume_line_ = 0;
 };
 
 std::string describe_errno(int error) {

@@ -35,6 +35,7 @@ struct Settings {
     OperatorWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+    int volume = 100;         // VOLUME = 0..100: the speaker's loudness; 0 is silent, same timing
 };
 inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
