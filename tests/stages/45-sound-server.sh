@@ -5,7 +5,8 @@
 # drill's own --audio-out capture must hold exactly the model's samples for every run of
 # tones: a run on a device that opened again after a quiet spell, two chained wrong answers,
 # a new run on a device still open, and the results screen's three tones on a device opened
-# again, 1.5 s after the last answer (where a gap once showed).
+# again, 1.5 s after the last answer (where a gap once showed). SOUND_KEEP=DIR keeps the
+# recordings and the logs in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$PWD/build
@@ -20,34 +21,21 @@ server_pid=""
 record_pid=""
 cleanup() {
     [[ -n "$record_pid" ]] && kill "$record_pid" 2>/dev/null && wait "$record_pid" 2>/dev/null
-    [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    stop_sound_server
     if [[ -n "${SOUND_KEEP:-}" ]]; then cp -r "$work"/. "$SOUND_KEEP"/; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
     echo "sound server: FAILED: $*" >&2
-    for log in server record drill.err; do
+    for log in record drill.err; do
         [[ -s "$work/$log" ]] && { echo "-- $log" >&2; tail -20 "$work/$log" >&2; }
     done
     exit 1
 }
 
-# The server: no daemon, no idle exit, no default configuration, only the modules named here.
-# As root (CI) it warns that it is meant for a user, and runs.
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR=$work/run HOME=$work
-export PULSE_SERVER=unix:$work/run/native
-cat >"$work/server.pa" <<EOF
-load-module module-null-sink sink_name=drill rate=48000 channels=1 format=s16le
-load-module module-native-protocol-unix auth-anonymous=1 socket=$work/run/native
-set-default-sink drill
-EOF
-pulseaudio --daemonize=no --exit-idle-time=-1 -n -F "$work/server.pa" --use-pid-file=no \
-    --disable-shm=yes --log-target=stderr --log-level=debug >"$work/server" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-pactl info >/dev/null 2>&1 || fail "the server did not come up"
+source tests/sound/sound_server.sh
+start_sound_server "$work" || fail "the server did not come up"
 
 cat >"$work/zumplek.conf" <<EOF
 RESTART_WORD = zorbimax

@@ -115,7 +115,7 @@ void SdlSpeaker::pad_capture_to(Nanos now) {
 
 void SdlSpeaker::trace_first_sound() {
     const std::int64_t sound_ns = first_sound_ns_.exchange(0);
-    if (sound_ns != 0) trace_.tone_sounded(run_key_ns_, sound_ns);
+    if (sound_ns != 0) trace_.tone_sounded(run_key_ns_, sound_ns, run_opened_);
 }
 
 std::optional<Nanos> SdlSpeaker::next_deadline() const {
@@ -172,7 +172,10 @@ void SdlSpeaker::play(const ToneSegment& tone) {
     SDL_LockAudioDevice(device_);
     const bool new_run = live_.play(tone);
     SDL_UnlockAudioDevice(device_);
-    if (new_run) run_key_ns_ = trace_.last_key_ns();
+    if (new_run) {
+        run_key_ns_ = trace_.last_key_ns();
+        run_opened_ = opening;
+    }
     if (opening) SDL_PauseAudioDevice(device_, 0);
 }
 

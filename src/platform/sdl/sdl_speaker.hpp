@@ -88,6 +88,7 @@ private:
     // by the audio thread; 0 while none is waiting to be traced.
     std::atomic<std::int64_t> first_sound_ns_{0};
     std::int64_t run_key_ns_ = 0;  // the key taken last when that run was told
+    bool run_opened_ = false;      // and whether the device was opened for it
 };
 
 }  // namespace zumplek

@@ -36,9 +36,10 @@ void SdlTrace::key_event(Uint32 timestamp_ms) {
     key_taken_ns_ = last_key_ns_;
 }
 
-void SdlTrace::tone_sounded(std::int64_t key_ns, std::int64_t sound_ns) {
+void SdlTrace::tone_sounded(std::int64_t key_ns, std::int64_t sound_ns, bool opened) {
     if (!file_) return;
-    std::fprintf(file_.get(), "tone %" PRId64 " %" PRId64 "\n", key_ns, sound_ns);
+    std::fprintf(file_.get(), "tone %" PRId64 " %" PRId64 " %d\n", key_ns, sound_ns,
+                 opened ? 1 : 0);
     std::fflush(file_.get());
 }
 
