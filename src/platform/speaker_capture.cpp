@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 SpeakerCapture::SpeakerCapture(const std::string& path, int volume) {
     renderer_.set_volume(volume);
     std::string error;
-    if (!file_.open(path, error, "the sound capture ")) throw PlatformError(error);
+    // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
+    if (!file_.open(path, error, tr("the sound capture "))) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {

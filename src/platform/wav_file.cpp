@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/tone_renderer.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -26,6 +27,10 @@ void put_u32(std::string& out, std::uint32_t value) {
 
 std::string cause() {
     return std::strerror(errno);
+}
+
+std::string cannot_write(const std::string& path, const std::string& why) {
+    return tr_fill("cannot write {file}: {cause}", {{"file", path}, {"cause", why}});
 }
 
 bool too_large(std::uint64_t data_size) {
@@ -58,12 +63,12 @@ bool WavWriter::open(const std::string& path, std::string& error, const std::str
     failure_.clear();
     file_.reset(std::fopen(path.c_str(), "wb"));
     if (!file_) {
-        error = "cannot write " + what + path + ": " + cause();
+        error = cannot_write(what + path, cause());
         return false;
     }
     const std::string header = wav_header(0);
     if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
-        error = "cannot write " + what + path + ": " + cause();
+        error = cannot_write(what + path, cause());
         file_.reset();
         return false;
     }
@@ -81,7 +86,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
             bytes[2 * i + 1] = static_cast<char>(value >> 8);
         }
         if (too_large((samples_ + chunk) * 2)) {
-            failure_ = "too many samples for a WAV file";
+            failure_ = tr("too many samples for a WAV file");
             return;
         }
         if (std::fwrite(bytes.data(), 1, chunk * 2, file_.get()) != chunk * 2) {
@@ -96,7 +101,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
 
 bool WavWriter::finish(std::string& error) {
     if (!file_) {
-        error = "cannot write " + path_ + ": the file is not open";
+        error = cannot_write(path_, tr("the file is not open"));
         return false;
     }
     if (failure_.empty()) {
@@ -108,7 +113,7 @@ bool WavWriter::finish(std::string& error) {
     }
     if (std::fclose(file_.release()) != 0 && failure_.empty()) failure_ = cause();
     if (!failure_.empty()) {
-        error = "cannot write " + path_ + ": " + failure_;
+        error = cannot_write(path_, failure_);
         return false;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <array>
 #include <iostream>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -12,6 +14,12 @@ std::int64_t monotonic_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+void no_sound_warning() {
+    std::cerr << "zumplek: "
+              << tr_fill("no sound: {cause}; the drill runs silent", {{"cause", SDL_GetError()}})
+              << '\n';
 }
 
 }  // namespace
@@ -25,7 +33,7 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTra
         sound_ = had_device_ = open_device();
     }
     if (!sound_) {
-        std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+        no_sound_warning();
         if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem_ = false;
     }
@@ -33,7 +41,8 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTra
         capture_ = true;
         if (had_device_) {
             std::string error;
-            if (!device_capture_.open(*options.capture_path, error, "the sound capture ")) {
+            // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
+            if (!device_capture_.open(*options.capture_path, error, tr("the sound capture "))) {
                 throw PlatformError(error);
             }
             ring_ = std::make_unique<SampleRing<1 << 17>>();
@@ -160,7 +169,7 @@ void SdlSpeaker::play(const ToneSegment& tone) {
         // Opened again after a quiet spell: the capture is silent for the time it was closed.
         pad_capture_to(clock_.now());
         if (!open_device()) {
-            std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+            no_sound_warning();
             sound_ = false;  // the capture stays silent from here on, as the speaker is
             closed_at_ = clock_.now();
             return;
