@@ -46,7 +46,7 @@ for pass in $(seq "$passes"); do
         --config "$work/sound/zumplek.conf" --audio-out "$work/sound/capture.wav" \
         </dev/null >/dev/null 2>"$work/sound/drill.err" &
     app_pid=$!
-    window=$(timeout 20 xdotool search --sync --name ZUMPLEK | head -1)
+    window=$(timeout 20 xdotool search --sync --class zumplek | head -1)
     xdotool windowfocus --sync "$window"
     sleep 1.5
     xdotool type --delay 12 "Hang Ildi"
