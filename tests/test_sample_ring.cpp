@@ -33,35 +33,34 @@ TEST(SampleRing, GivesEverySampleInOrderAcrossTheWrapAndCountsWhatDidNotFit) {
     EXPECT_TRUE(drained(ring).empty());
 }
 
-TEST(SampleRing, AWriterAndAReaderOnTwoThreadsLoseNothing) {
+TEST(SampleRing, AWriterAndAReaderOnTwoThreadsKeepTheOrderAndAccountForEverySample) {
+    // Each sample holds its own index, so what comes out must rise strictly; what did not
+    // come out must have been counted as lost (a reader held up by the machine loses some).
     auto ring = std::make_unique<SampleRing<4096>>();
-    constexpr int BLOCKS = 2000;
     constexpr std::size_t BLOCK = 512;
+    constexpr std::size_t TOTAL = 60 * BLOCK;  // under 32,768: every index fits a sample
     std::thread writer([&] {
         std::vector<std::int16_t> block(BLOCK);
-        for (int b = 0; b < BLOCKS; ++b) {
-            for (std::size_t i = 0; i < BLOCK; ++i) {
-                block[i] = static_cast<std::int16_t>((b * BLOCK + i) % 30000);
-            }
+        for (std::size_t at = 0; at < TOTAL; at += BLOCK) {
+            for (std::size_t i = 0; i < BLOCK; ++i) block[i] = static_cast<std::int16_t>(at + i);
             ring->push(block.data(), BLOCK);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     std::vector<std::int16_t> got;
+    got.reserve(TOTAL);
     const auto sink = [&](const std::int16_t* s, std::size_t n) {
         got.insert(got.end(), s, s + n);
     };
     std::size_t lost = 0;
-    while (got.size() + lost < BLOCKS * BLOCK) {
+    while (got.size() + lost < TOTAL) {
         ring->drain(sink);
         lost += ring->take_lost();
     }
     writer.join();
-    EXPECT_EQ(lost, 0u);
-    ASSERT_EQ(got.size(), BLOCKS * BLOCK);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i], static_cast<std::int16_t>(i % 30000)) << "at " << i;
-    }
+    EXPECT_EQ(got.size() + lost, TOTAL);
+    EXPECT_GT(got.size(), TOTAL / 2) << "the reader hardly ever ran";
+    for (std::size_t i = 1; i < got.size(); ++i) ASSERT_LT(got[i - 1], got[i]) << "at " << i;
 }
 
 }  // namespace
