@@ -28,7 +28,7 @@ const OperatorWords WORDS{"Zorbimax"_t, "Quelvartok"_t};
 class SignalAtScreen final : public Platform {
 public:
     SignalAtScreen(Platform& inner, int signal) : inner_(inner), signal_(signal) {}
-    void watch(Console& console, std::function<bool(const ScreenState&)> on_screen) {
+    void watch(const Console& console, std::function<bool(const ScreenState&)> on_screen) {
         console_ = &console;
         on_screen_ = std::move(on_screen);
     }
@@ -65,16 +65,16 @@ public:
     }
 
     bool sent() const { return sent_; }
-    SpeakerLog speaker;
     bool busy_at_signal = false;
     Nanos signal_time{-1};
     int tones_after_signal = 0;
     std::vector<Nanos> stops_after_signal;
+    SpeakerLog speaker;  // everything the speaker was told
 
 private:
     Platform& inner_;
     int signal_;
-    Console* console_ = nullptr;
+    const Console* console_ = nullptr;
     std::function<bool(const ScreenState&)> on_screen_;
     bool sent_ = false;
 };

@@ -1,4 +1,4 @@
-// The speaker on a device that pulls blocks, driven by the real tone player on a simulated
+// The speaker on a device that pulls blocks, driven by the console's tones on a simulated
 // clock and a simulated device: for every phase of the device's block grid against a run's
 // start, for blocks of 256 to 4096 samples, for a device already open, one opened for the
 // run's first tone (taking 5 ms to open) and one that comes up only once the run is under
@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "console/tone_player.hpp"
+#include "console/console.hpp"
 #include "platform/live_speaker.hpp"
 #include "platform/tone_renderer.hpp"
 
@@ -63,12 +65,17 @@ private:
     std::size_t callbacks_ = 0;
 };
 
-// The tone player's host: a clock that the device follows, and the live speaker.
-class Host final : public ToneHost {
+// The console's platform: a clock that the device follows, and the live speaker.
+class Host final : public Platform {
 public:
     Host(LiveSpeaker& speaker, SimulatedDevice& device) : speaker_(speaker), device_(device) {}
+    void present(const Frame&) override {}
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        if (!deadline) throw std::logic_error("no key is ever typed here");
+        advance(*deadline);
+        return std::nullopt;
+    }
     Nanos now() const override { return clock; }
-    void wait_until(Nanos deadline) override { advance(deadline); }
     void speaker_play(const ToneSegment& tone) override {
         device_.run_until(clock);
         if (open_with_next_tone) {
@@ -132,7 +139,7 @@ struct ToneRun {
 const ToneRun SHORT_TONES{2, 66, false};
 const ToneRun RESULTS_TONES{5, 165, false};
 
-void play_the_run(TonePlayer& player, Host& host, const ToneRun& run, Nanos start, Opened opened,
+void play_the_run(Console& player, Host& host, const ToneRun& run, Nanos start, Opened opened,
                   SimulatedDevice& device, std::int64_t block) {
     player.play_tone(500, run.duration);
     player.play_tone(1000, run.duration);
@@ -159,7 +166,7 @@ TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
         LiveSpeaker speaker;
         SimulatedDevice device(speaker, c.block, 1000);
         Host host(speaker, device);
-        TonePlayer player(host);
+        Console player(host, ConsoleStreams{});
         play_the_run(player, host, run, 0ns, Opened::before, device, block);
         ASSERT_EQ(host.told.size(), static_cast<std::size_t>(tones));
         ToneRenderer renderer;
@@ -183,7 +190,7 @@ TEST_P(LiveSpeakerTest, RendersTheModelsSamplesAtEveryPhaseOfTheBlockGrid) {
             host.open_with_next_tone = true;
             host.first_block_after = sample_time(0ns, phase);
         }
-        TonePlayer player(host);
+        Console player(host, ConsoleStreams{});
         const std::int64_t position_when_told = speaker.position();
         play_the_run(player, host, run, start, c.opened, device, block);
         const std::int64_t needed = speaker.run_start_sample() + std::ssize(model);
@@ -227,7 +234,7 @@ TEST(LiveSpeaker, AToneToldAfterItsBoundaryWasRenderedStartsWholeWithinABlock) {
         const Nanos start = 1s;
         device.open(sample_time(start, phase - block));
         host.advance(start);
-        TonePlayer player(host);
+        Console player(host, ConsoleStreams{});
         const std::int64_t begin = speaker.position();
         play_the_run(player, host, run, start, Opened::before, device, block);
         const std::int64_t shift = speaker.run_start_sample() - begin;

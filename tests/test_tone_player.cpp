@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/console_errors.hpp"
-#include "console/tone_player.hpp"
 #include "support/speaker_log.hpp"
 
 using namespace zumplek;
@@ -14,28 +15,57 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A clock that stands still until the player sleeps; a sleep jumps it to the deadline.
-class FakeHost final : public ToneHost {
+// A clock that stands still until the console sleeps; a sleep jumps it to the deadline. Keys
+// come one at a time to the waits for a key.
+class FakeHost final : public Platform {
 public:
-    Nanos clock{0};
     zumplek::testing::SpeakerLog speaker;
-    std::vector<ToneSegment>& played = speaker.played;
-    std::vector<Nanos>& stops = speaker.stops;
-    std::vector<Nanos> waits;    // every deadline the player slept to
-    std::vector<Nanos> told_at;  // the clock at each speaker_play
+    Nanos clock{0};
+    std::vector<Nanos> waits;  // every deadline the console slept to
+    const std::vector<ToneSegment>& played = speaker.played;
+    const std::vector<Nanos>& stops = speaker.stops;
+    std::deque<KeyPress> keys;
 
-    Nanos now() const override { return clock; }
-    void wait_until(Nanos deadline) override {
+    void present(const Frame&) override {}
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        if (!deadline) {
+            if (keys.empty()) throw std::logic_error("a key is awaited and none will come");
+            const KeyPress key = keys.front();
+            keys.pop_front();
+            return InputEvent{InputEvent::Kind::key, key};
+        }
+        if (*deadline == clock) return std::nullopt;  // only collects: nothing waits
         // A sleep that does not sleep would be a poll (and would spin here for ever).
-        if (deadline <= clock) throw std::logic_error("wait_until a moment that has come");
-        waits.push_back(deadline);
-        clock = deadline;
+        if (*deadline < clock) throw std::logic_error("a wait for a moment that has come");
+        waits.push_back(*deadline);
+        clock = *deadline;
+        return std::nullopt;
     }
+    Nanos now() const override { return clock; }
     void speaker_play(const ToneSegment& tone) override {
         told_at.push_back(clock);
         speaker.play(tone);
     }
     void speaker_stop(Nanos at) override { speaker.stop(at); }
+    std::vector<Nanos> told_at;  // the clock when each tone was told to the speaker
+};
+
+// The console's tones over a fake host; busy_at reads what the speaker was told.
+class Player {
+public:
+    explicit Player(FakeHost& host) : host_(host), console_(host, ConsoleStreams{}) {}
+    void play_tone(int frequency, double duration) { console_.play_tone(frequency, duration); }
+    void stop() { console_.stop_tones(); }
+    // The line editor's bell, rung by a refused key (Up) at a prompt.
+    void bell() {
+        host_.keys = {KeyPress::pressed(Key::up), KeyPress::pressed(Key::enter)};
+        console_.input_line(Text{});
+    }
+    bool busy_at(Nanos t) const { return host_.speaker.busy_at(t); }
+
+private:
+    FakeHost& host_;
+    Console console_;
 };
 
 // The start of timer period `p` after a run's start: p x 2048 / 1,193,180 s, rounded down.
@@ -46,7 +76,7 @@ Nanos period(std::int64_t p) {
 class TonePlayerTest : public ::testing::Test {
 protected:
     FakeHost host;
-    TonePlayer player{host};
+    Player player{host};
 };
 
 TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
@@ -70,13 +100,13 @@ TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(1000, c.duration);
         EXPECT_TRUE(fresh.waits.empty()) << c.duration;
         EXPECT_TRUE(fresh.stops.empty()) << c.duration;
         if (c.periods == 0) {
             EXPECT_TRUE(fresh.played.empty()) << c.duration;
-            EXPECT_FALSE(fresh.speaker.busy_at(0ns)) << c.duration;
+            EXPECT_FALSE(tones.busy_at(0ns)) << c.duration;
         } else {
             ASSERT_EQ(fresh.played.size(), 1u) << c.duration;
             EXPECT_EQ(fresh.played[0].length, c.periods) << c.duration;
@@ -93,7 +123,7 @@ TEST_F(TonePlayerTest, FrequencyGivesDivisor) {
                           {1000, 1193}, {1500, 795}, {32767, 36}};
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(c.frequency, 5);
         ASSERT_EQ(fresh.played.size(), 1u) << c.frequency;
         EXPECT_EQ(fresh.played[0].divisor, c.divisor) << c.frequency;
@@ -113,7 +143,7 @@ TEST_F(TonePlayerTest, BadArgumentsAreFatalAndQueueNothing) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         try {
             tones.play_tone(c.frequency, c.duration);
             ADD_FAILURE() << c.frequency << " Hz, " << c.duration << ": no error";
@@ -122,7 +152,7 @@ TEST_F(TonePlayerTest, BadArgumentsAreFatalAndQueueNothing) {
         }
         EXPECT_TRUE(fresh.played.empty()) << c.frequency << " Hz, " << c.duration;
         EXPECT_TRUE(fresh.stops.empty()) << c.frequency << " Hz, " << c.duration;
-        EXPECT_FALSE(fresh.speaker.busy_at(0ns));
+        EXPECT_FALSE(tones.busy_at(0ns));
     }
 }
 
@@ -133,8 +163,8 @@ TEST_F(TonePlayerTest, FrequencyIsTestedOnlyAfterTheWait) {
     EXPECT_EQ(host.clock, period(165));  // it waited as a good call would have
     EXPECT_EQ(host.played.size(), 2u);
     // The tones already queued play on.
-    EXPECT_TRUE(host.speaker.busy_at(period(330)));
-    EXPECT_FALSE(host.speaker.busy_at(period(331)));
+    EXPECT_TRUE(player.busy_at(period(330)));
+    EXPECT_FALSE(player.busy_at(period(331)));
 }
 
 TEST_F(TonePlayerTest, ResultsTonesFollowOneAnotherAndHoldOnlyForTheFirst) {
@@ -152,8 +182,8 @@ TEST_F(TonePlayerTest, ResultsTonesFollowOneAnotherAndHoldOnlyForTheFirst) {
         {0ns, 1, 165, 2386}, {0ns, 166, 165, 1193}, {0ns, 331, 165, 795}};
     EXPECT_EQ(host.played, expected);  // no overlap and no gap
     EXPECT_TRUE(host.stops.empty());
-    EXPECT_TRUE(host.speaker.busy_at(period(496) - 1ns));
-    EXPECT_FALSE(host.speaker.busy_at(period(496)));
+    EXPECT_TRUE(player.busy_at(period(496) - 1ns));
+    EXPECT_FALSE(player.busy_at(period(496)));
 }
 
 TEST_F(TonePlayerTest, TheSpeakerLearnsOfEachToneWhenItIsQueuedNotWhenTheHoldEnds) {
@@ -203,7 +233,7 @@ TEST_F(TonePlayerTest, RunEndsExactlyAtTheEndOfItsLastTone) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(500, 5);
         fresh.clock = c.at;
         tones.play_tone(1000, 5);
@@ -220,7 +250,7 @@ TEST_F(TonePlayerTest, ZeroDurationStopsAtOnceAndDropsTheQueue) {
     player.play_tone(1000, 0);
     EXPECT_EQ(host.stops, std::vector<Nanos>{50ms});
     EXPECT_TRUE(host.waits.empty());
-    EXPECT_FALSE(host.speaker.busy_at(50ms));
+    EXPECT_FALSE(player.busy_at(50ms));
 
     // The next tone starts a new run at once.
     player.play_tone(1500, 5);
@@ -233,7 +263,7 @@ TEST_F(TonePlayerTest, StopCutsOffWhatSounds) {
     host.clock = 10ms;
     player.stop();
     EXPECT_EQ(host.stops, std::vector<Nanos>{10ms});
-    EXPECT_FALSE(host.speaker.busy_at(20ms));
+    EXPECT_FALSE(player.busy_at(20ms));
 }
 
 TEST_F(TonePlayerTest, BellWaitsForEveryToneAndCutsNoneShort) {
@@ -251,7 +281,7 @@ TEST_F(TonePlayerTest, BellWaitsForEveryToneAndCutsNoneShort) {
 
     // With nothing sounding the bell rings at once.
     FakeHost idle;
-    TonePlayer quiet(idle);
+    Player quiet(idle);
     quiet.bell();
     EXPECT_TRUE(idle.waits.empty());
     EXPECT_EQ(idle.played.size(), 1u);

@@ -37,7 +37,6 @@ struct Settings {
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
     int volume = 100;         // VOLUME = 0..100: the speaker's loudness; 0 is silent, same timing
 };
-inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "console/console_errors.hpp"
 
@@ -19,7 +20,7 @@ constexpr std::uint32_t BELL_PERIODS = 117;
 
 // The tone's length in timer periods from a positive duration in tone units (0: nothing to
 // play). Throws for a duration that comes to 65,536 or more.
-std::uint32_t tone_length(double duration) {
+std::uint32_t periods_of(double duration) {
     if (std::nearbyint(duration) >= 65'536.0) illegal_function_call();
     const double rounded = std::nearbyint(duration * 22.0);  // halves to even
     const auto r = static_cast<std::uint32_t>(std::min(rounded, double{LONGEST}));
@@ -53,16 +54,17 @@ void TonePlayer::catch_up(Nanos t) {
     if (scheduled_.empty()) running_ = false;
 }
 
-std::optional<Nanos> TonePlayer::hold_until(Nanos t, std::size_t newest_ignored) const {
-    if (!running_ || scheduled_.size() <= newest_ignored) return std::nullopt;
+std::optional<Nanos> TonePlayer::hold_until(Nanos t) const {
+    // The tone being played is not counted: the rule is over the tones before it.
+    if (!running_ || scheduled_.size() <= unheld_) return std::nullopt;
     const std::uint64_t current = period_at(t);
     std::optional<Nanos> until;
     const auto later = [&](Nanos moment) { until = until ? std::max(*until, moment) : moment; };
 
     int waiting = 0;
     std::uint64_t first_waiting_start = 0;
-    const auto end_of_earlier = scheduled_.end() - static_cast<std::ptrdiff_t>(newest_ignored);
-    for (auto it = scheduled_.begin(); it != end_of_earlier; ++it) {
+    const auto earlier_end = scheduled_.end() - static_cast<std::ptrdiff_t>(unheld_);
+    for (auto it = scheduled_.begin(); it != earlier_end; ++it) {
         const Scheduled& tone = *it;
         const std::uint64_t end = tone.first_period + tone.length;
         if (tone.first_period > current) {
@@ -76,54 +78,53 @@ std::optional<Nanos> TonePlayer::hold_until(Nanos t, std::size_t newest_ignored)
     return until;
 }
 
-void TonePlayer::play_tone(int frequency, double duration) {
+std::optional<std::uint32_t> TonePlayer::tone_length(double duration) {
     // Negative (minus zero too) is refused; so is a duration that is not a number at all.
     if (std::signbit(duration) || std::isnan(duration)) illegal_function_call();
     if (duration == 0.0) {
         stop();
-        return;
+        return std::nullopt;
     }
-    const std::uint32_t length = tone_length(duration);
-    if (length == 0) return;
-    // The tone's place is fixed now, after the tones before it, and the speaker learns of it
-    // at once, so that it never renders past a boundary it has not been told of; the waiting
-    // rule, counted over the tones before this one, only holds the program.
-    const std::optional<std::uint16_t> divisor = tone_divisor(frequency);
-    if (divisor) queue(length, *divisor);
-    wait_for_room(divisor ? 1 : 0);
-    if (!divisor) illegal_function_call();  // tested only after the wait; nothing was queued
+    const std::uint32_t length = periods_of(duration);
+    if (length == 0) return std::nullopt;
+    return length;
 }
 
-void TonePlayer::bell() {
-    Nanos t = host_.now();
-    catch_up(t);
-    while (running_) {
-        const Scheduled& last = scheduled_.back();
-        host_.wait_until(period_start(last.first_period + last.length));
-        t = host_.now();
-        catch_up(t);
-    }
+std::optional<Nanos> TonePlayer::wait_for_room(Nanos now) {
+    catch_up(now);
+    const std::optional<Nanos> until = hold_until(now);
+    if (!until) unheld_ = 0;
+    return until;
+}
+
+bool TonePlayer::queue_tone(std::uint32_t length, int frequency) {
+    const std::optional<std::uint16_t> divisor = tone_divisor(frequency);
+    if (!divisor) return false;
+    queue(length, *divisor);
+    unheld_ = 1;
+    return true;
+}
+
+std::optional<Nanos> TonePlayer::wait_for_quiet(Nanos now) {
+    catch_up(now);
+    if (!running_) return std::nullopt;
+    const Scheduled& last = scheduled_.back();
+    return period_start(last.first_period + last.length);
+}
+
+void TonePlayer::queue_bell() {
     queue(BELL_PERIODS, BELL_DIVISOR);
 }
 
 void TonePlayer::stop() {
     running_ = false;
     scheduled_.clear();
-    host_.speaker_stop(host_.now());
-}
-
-void TonePlayer::wait_for_room(std::size_t newest_ignored) {
-    for (;;) {
-        const Nanos t = host_.now();
-        catch_up(t);
-        const std::optional<Nanos> until = hold_until(t, newest_ignored);
-        if (!until) return;
-        host_.wait_until(*until);
-    }
+    unheld_ = 0;
+    platform_.speaker_stop(platform_.now());
 }
 
 void TonePlayer::queue(std::uint32_t length, std::uint16_t divisor) {
-    const Nanos t = host_.now();
+    const Nanos t = platform_.now();
     catch_up(t);
     std::uint64_t first_period = 1;  // the first timer interrupt of a new run takes the tone
     if (running_) {
@@ -134,7 +135,7 @@ void TonePlayer::queue(std::uint32_t length, std::uint16_t divisor) {
         run_start_ = t;
     }
     scheduled_.push_back(Scheduled{first_period, length, divisor});
-    host_.speaker_play(ToneSegment{run_start_, first_period, length, divisor});
+    platform_.speaker_play(ToneSegment{run_start_, first_period, length, divisor});
 }
 
 }  // namespace zumplek

@@ -1,39 +1,31 @@
-// What a speaker was told, in order, and what follows from it: whether a tone sounds or waits
-// at a given program time.
+// What a test platform's speaker was told, and whether a tone sounds at a given moment by it.
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/platform.hpp"
 
 namespace zumplek::testing {
 
-class SpeakerLog {
-public:
-    void play(const ToneSegment& tone) {
-        played.push_back(tone);
-        ends_.push_back(tone.run_start + period_offset(tone.first_period + tone.length));
-    }
-    // Every tone told so far ends at `at` at the latest.
-    void stop(Nanos at) {
-        stops.push_back(at);
-        for (std::size_t i = 0; i < ends_.size(); ++i) ends_[i] = std::min(ends_[i], at);
-    }
-
-    // Whether a tone told sounds, or waits to sound, at program time `t`.
-    bool busy_at(Nanos t) const {
-        for (std::size_t i = 0; i < played.size(); ++i) {
-            if (played[i].run_start <= t && t < ends_[i]) return true;
-        }
-        return false;
-    }
-
+struct SpeakerLog {
     std::vector<ToneSegment> played;
     std::vector<Nanos> stops;
+    std::size_t played_at_last_stop = 0;  // a stop drops every tone given before it
 
-private:
-    std::vector<Nanos> ends_;  // program time at which each tone told ends, stops counted
+    void play(const ToneSegment& tone) { played.push_back(tone); }
+    void stop(Nanos at) {
+        stops.push_back(at);
+        played_at_last_stop = played.size();
+    }
+    // Whether a tone given since the last stop sounds or waits at `t`.
+    bool busy_at(Nanos t) const {
+        if (played.size() == played_at_last_stop) return false;
+        const ToneSegment& last = played.back();
+        return t >= last.run_start &&
+               t < last.run_start + period_offset(last.first_period + last.length);
+    }
 };
 
 }  // namespace zumplek::testing
