@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <utility>
 
 #include "text/translation.hpp"
 
@@ -42,7 +43,7 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTra
         if (had_device_) {
             std::string error;
             // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
-            if (!device_capture_.open(*options.capture_path, error, tr("the sound capture "))) {
+            if (!device_capture_.open(*options.capture_path, error, tr("the sound capture"))) {
                 throw PlatformError(error);
             }
             ring_ = std::make_unique<SampleRing<1 << 17>>();
@@ -56,21 +57,28 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTra
 }
 
 SdlSpeaker::~SdlSpeaker() {
-    std::string error;
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    trace_first_sound();
+    if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::finish_capture() {
+    if (!capture_) return;
+    capture_ = false;
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-        drain_capture();
+        close_device();  // the callback adds nothing more; what it gave is in the file
     } else if (had_device_) {
         pad_capture_to(clock_.now());
     }
-    trace_first_sound();
-    if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (clock_capture_ && !clock_capture_->write(clock_.now(), error)) {
-        std::cerr << "zumplek: " << error << '\n';
-    } else if (capture_ && had_device_ && !device_capture_.finish(error)) {
-        std::cerr << "zumplek: " << error << '\n';
+    std::string error;
+    if (clock_capture_) {
+        const bool written = clock_capture_->write(clock_.now(), error);
+        clock_capture_.reset();
+        if (!written) throw PlatformError(error);
+        return;
     }
+    ring_.reset();  // the device is closed: no callback reads it
+    if (!device_capture_.finish(error)) throw PlatformError(error);
 }
 
 bool SdlSpeaker::open_device() {

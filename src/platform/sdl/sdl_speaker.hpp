@@ -30,10 +30,13 @@ struct SpeakerOptions {
 class SdlSpeaker {
 public:
     // Opens the audio device (48,000 Hz, mono, 16-bit); with none, says so on stderr in one
-    // line and goes on silent. The capture file is created at once (PlatformError naming it
-    // when it cannot be) and completed when the speaker is destroyed (a failure goes to stderr).
+    // line and goes on silent. The capture's file is made at once (PlatformError naming it
+    // when it cannot be) and put in its place by finish_capture.
     SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTrace& trace);
-    ~SdlSpeaker();
+    ~SdlSpeaker();  // closes the device; a capture not finished is dropped
+    // Closes the device and puts the capture in its place; throws PlatformError naming the
+    // file when it cannot be written (nothing is then left under its name).
+    void finish_capture();
     SdlSpeaker(const SdlSpeaker&) = delete;
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 

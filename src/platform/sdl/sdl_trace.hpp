@@ -30,7 +30,7 @@ public:
 
     // A key event gave keys; the first such event since the last present is the one timed.
     void key_event(Uint32 timestamp_ms);
-    // The frame's present has returned.
+    // The frame has gone to the window (SDL_UpdateWindowSurface or ...Rects has returned).
     void presented();
     // When the last key event was taken (0 before any, or without a trace).
     std::int64_t last_key_ns() const { return last_key_ns_; }
