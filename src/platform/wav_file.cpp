@@ -26,10 +26,6 @@ void put_u32(std::string& out, std::uint32_t value) {
     put_u16(out, value >> 16);
 }
 
-std::string cause() {
-    return std::strerror(errno);
-}
-
 // The 44 bytes before the samples, for `data_size` bytes of them.
 std::string wav_header(std::uint64_t data_size) {
     std::string bytes;
