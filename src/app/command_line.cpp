@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "app/results_report.hpp"
+
 #ifndef ZUMPLEK_VERSION
 #error "ZUMPLEK_VERSION must be defined by the build"
 #endif
@@ -45,7 +47,17 @@ public:
 private:
     std::optional<CommandLine> take(const OptionWord& option) {
         if (option.name == "--report") return take_value(option, report_file_);
+        if (auto taken = take_report_option(option)) return *taken;
+        if (option.name == "--open-report") {
+            if (option.inline_value) return error("--open-report takes no argument");
+            if (open_report_) return error("--open-report is given twice");
+            open_report_ = true;
+            return std::nullopt;
+        }
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
+        if (option.name.starts_with("-") && option.name != "--config") {
+            not_config_option_ = std::string(option.name);
+        }
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
         if (option.name == "--audio-out") return take_value(option, options_.audio_out);
@@ -60,6 +72,24 @@ private:
             return error("unknown option " + std::string(option.name));
         }
         return error("unexpected argument " + std::string(option.name));
+    }
+
+    // --html, --class, --since and --until: nothing when `option` is none of them, else the
+    // outcome of taking it (itself nothing when it was taken).
+    std::optional<std::optional<CommandLine>> take_report_option(const OptionWord& option) {
+        std::optional<std::string>* target = nullptr;
+        if (option.name == "--html") target = &report_.html_file;
+        if (option.name == "--class") target = &report_.class_name;
+        if (option.name == "--since") target = &report_.since;
+        if (option.name == "--until") target = &report_.until;
+        if (target == nullptr) return std::nullopt;
+        report_option_ = std::string(option.name);
+        if (auto failure = take_value(option, *target)) return failure;
+        const bool day = option.name == "--since" || option.name == "--until";
+        if (day && !is_report_day(**target)) {
+            return error(std::string(option.name) + " needs a day written as 2026-12-23");
+        }
+        return std::optional<CommandLine>();
     }
 
     std::optional<CommandLine> take_value(const OptionWord& option,
@@ -80,8 +110,17 @@ private:
 
     CommandLine check() {
         if (report_file_) {
+            if (open_report_) return error("--report cannot go with --open-report");
             if (other_option_) return error("--report cannot go with " + *other_option_);
-            return ShowReport{*report_file_};
+            report_.results_file = *report_file_;
+            return report_;
+        }
+        if (report_option_) return error(*report_option_ + " needs --report FILE");
+        if (open_report_) {
+            if (not_config_option_) {
+                return error("--open-report cannot go with " + *not_config_option_);
+            }
+            return OpenReport{options_.config_file};
         }
         if (headless_ && !options_.script_file) return error("--headless needs --script FILE");
         if (!headless_ && options_.script_file) return error("--script needs --headless");
@@ -100,6 +139,10 @@ private:
     bool fullscreen_ = false;
     std::optional<std::string> report_file_;   // --report FILE
     std::optional<std::string> other_option_;  // the last option other than --report
+    ShowReport report_;                        // --report's own options
+    std::optional<std::string> report_option_;  // the last of them given
+    bool open_report_ = false;                  // --open-report
+    std::optional<std::string> not_config_option_;  // the last option other than --config
 };
 
 }  // namespace
@@ -111,7 +154,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 std::string usage_text() {
     return "Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
-           "       zumplek --report FILE\n"
+           "       zumplek --report FILE [--html OUT.html] [--class NAME] [--since DAY]\n"
+           "               [--until DAY]\n"
+           "       zumplek --open-report [--config FILE]\n"
            "\n"
            "A timed drill of the chemical elements' symbols, for one class on one machine.\n"
            "\n"
@@ -124,7 +169,14 @@ std::string usage_text() {
            "  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n"
            "  --report FILE         print a summary of a results file (the setting\n"
            "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
-           "                        symbols answered wrong most often\n"
+           "                        symbols answered wrong most often (FILE - reads\n"
+           "                        standard input)\n"
+           "  --html OUT.html       with --report: also write the summary as a web page\n"
+           "  --class NAME          with --report: only the passes of class NAME\n"
+           "  --since DAY           with --report: only the passes from DAY (2026-09-01) on\n"
+           "  --until DAY           with --report: only the passes up to DAY, inclusive\n"
+           "  --open-report         write the page of the results file that the settings\n"
+           "                        name into ~/.cache/zumplek/ and open it\n"
            "  --help                show this text and end\n"
            "  --version             show the program's version and end\n"
            "\n"

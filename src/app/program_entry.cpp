@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/open_report.hpp"
 #include "app/results_file.hpp"
+#include "app/results_path.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
 #include "console/console.hpp"
@@ -104,7 +106,13 @@ int run(const RunOptions& options) {
     const Settings settings = read_settings(options);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
-    if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
+    if (settings.results_file) {
+        // Checked now, so that the teacher learns of a bad path before the first pupil sits down.
+        const auto path = checked_results_file(*settings.results_file);
+        if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
+        results_file.emplace(std::get<std::filesystem::path>(path), std::cerr,
+                             settings.class_label);
+    }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform = open_platform(options, settings);
     Console console(*platform, console_streams());
@@ -139,7 +147,22 @@ int run_program(std::span<char* const> arguments) {
         return EXIT_OK;
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
-        return run_report(report->results_file, std::cout, std::cerr);
+        ReportRequest request;
+        request.results_file = report->results_file;
+        if (report->html_file) request.html_file = *report->html_file;
+        request.filter = {report->class_name, report->since, report->until};
+        return run_report(request, std::cout, std::cerr);
+    }
+    if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        RunOptions options;
+        options.config_file = open->config_file;
+        try {
+            const Settings settings = read_settings(options);
+            return open_report(settings.results_file, std::cerr);
+        } catch (const StartFailure& failure) {
+            report_failure(failure.what());
+            return EXIT_FAILURE_AT_START;
+        }
     }
     try {
         return run(std::get<RunOptions>(command_line));

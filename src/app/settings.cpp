@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "text/utf8.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -18,6 +20,8 @@ constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view CLASS_KEY = "CLASS";
+constexpr std::size_t MAX_CLASS_LENGTH = 64;
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::uint8_t BLANK = ' ';
 constexpr std::uint8_t QUOTE = '"';
@@ -58,11 +62,12 @@ public:
         const std::string_view value = trim_blanks(content.substr(equals + 1));
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
         if (key == FULLSCREEN_KEY) return take_fullscreen(value, number);
+        if (key == CLASS_KEY) return take_class(value, number);
         WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
         if (entry == nullptr) {
             fail(number,
-                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
-                 "FULLSCREEN");
+                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE, "
+                 "FULLSCREEN and CLASS");
         }
         check_once(key, entry->line, number);
         Text word;
@@ -94,6 +99,7 @@ public:
         settings.words = {restart_.word, quit_.word};
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_;
+        settings.class_label = class_label_;
         return settings;
     }
 
@@ -118,6 +124,25 @@ private:
         fullscreen_line_ = number;
     }
 
+    // A label for the rows of the results file: printable UTF-8, short.
+    void take_class(std::string_view value, int number) {
+        check_once(CLASS_KEY, class_line_, number);
+        if (value.empty()) fail(number, "CLASS is empty; leave the line out to give no class");
+        if (value.size() > MAX_CLASS_LENGTH) {
+            fail(number, "CLASS is longer than " + std::to_string(MAX_CLASS_LENGTH) + " bytes");
+        }
+        for (std::size_t at = 0; at < value.size();) {
+            const Utf8Step step = utf8_step(value, at);
+            if (!step.valid || step.character < 0x20 ||
+                (step.character >= 0x7F && step.character <= 0x9F)) {
+                fail(number, "CLASS holds a control character or is not UTF-8");
+            }
+            at += step.length;
+        }
+        class_label_ = std::string(value);
+        class_line_ = number;
+    }
+
     void check_once(std::string_view key, int first_line, int number) const {
         if (first_line != 0) {
             fail(number, std::string(key) + " is set twice (first on line " +
@@ -136,6 +161,8 @@ private:
     int results_file_line_ = 0;
     bool fullscreen_ = false;
     int fullscreen_line_ = 0;
+    std::string class_label_;
+    int class_line_ = 0;
 };
 
 std::string describe_errno(int error) {
@@ -207,16 +234,7 @@ Settings load_settings_file(const fs::path& path) {
     if (std::ferror(file.get())) {
         throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
     }
-    Settings settings = parse_settings(content, name);
-    if (settings.results_file && settings.results_file->is_relative()) {
-        // Made absolute now, so that it means the same place whatever happens later. Not
-        // normalised: "../" must go up from where a symbolic link leads, as the system does.
-        std::error_code ignored;
-        const fs::path joined = path.parent_path() / *settings.results_file;
-        const fs::path absolute = fs::absolute(joined, ignored);
-        settings.results_file = absolute.empty() ? joined : absolute;
-    }
-    return settings;
+    return parse_settings(content, name);
 }
 
 std::vector<fs::path> settings_places(const SettingsSearch& search) {

@@ -35,6 +35,7 @@ struct Settings {
     OperatorWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+    std::string class_label;  // CLASS = 7.b: the class cell of each new results row
 };
 inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
@@ -47,8 +48,8 @@ std::optional<std::string> undeliverable_reason(const Text& word);
 // line, and SettingsError("FILE: ...") when a word is missing.
 Settings parse_settings(std::string_view content, const std::string& file_name);
 
-// Reads and parses one settings file; a relative RESULTS_FILE is taken from the folder that
-// holds the settings file (made absolute). A file that cannot be read is a SettingsError
+// Reads and parses one settings file (RESULTS_FILE kept as written: results_path.hpp says where
+// it leads). A file that cannot be read is a SettingsError
 // naming it and the cause.
 Settings load_settings_file(const std::filesystem::path& path);
 

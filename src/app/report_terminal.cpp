@@ -1,0 +1,79 @@
+#include "app/report_terminal.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/filled_text.hpp"
+#include "app/terminal_text.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+
+namespace {
+
+constexpr std::size_t DATE_COLUMN = 19;
+constexpr std::size_t ERRORS_COLUMN = 6;
+constexpr std::size_t TIME_COLUMN = 8;
+constexpr std::size_t MARK_COLUMN = 4;
+constexpr std::uint64_t WIDEST_BAR = 50;
+
+std::string right_aligned(std::string_view utf8, std::size_t width) {
+    const std::string text = cut_to_width(utf8, width);
+    return std::string(width - shown_width(text), ' ') + text;
+}
+
+}  // namespace
+
+void TerminalReport::pass(const ReportedPass& pass) {
+    std::string line;
+    if (!table_started_) {
+        table_started_ = true;
+        line = fitted(tr("date and time"), DATE_COLUMN) + "  " +
+               fitted(tr("name"), NAME_COLUMN) + "  " +
+               right_aligned(tr("errors"), ERRORS_COLUMN) + "  " +
+               fitted(tr("time"), TIME_COLUMN) + "  " + right_aligned(tr("mark"), MARK_COLUMN) +
+               '\n';
+    }
+    // The date and the time were checked to be digits and separators.
+    line += pass.date_time + "  " + fitted(terminal_safe(pass.name), NAME_COLUMN) + "  " +
+            right_aligned(std::to_string(pass.error_count), ERRORS_COLUMN) + "  " +
+            pass.time_shown + "  " + right_aligned(std::to_string(pass.mark), MARK_COLUMN) + '\n';
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+void TerminalReport::end(const ReportTally& tally) {
+    std::string text = table_started_ ? "\n" : "";
+    text += filled(tr("Passes: {}"), {std::to_string(tally.passes)}) + '\n';
+    if (const auto average = tally.average()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.2f", *average);
+        text += filled(tr("Average mark: {}"), {number}) + '\n';
+    }
+    text += '\n' + std::string(tr("Marks")) + '\n';
+    const std::uint64_t most = *std::max_element(tally.marks.begin(), tally.marks.end());
+    const std::size_t count_width = std::to_string(most).size();
+    for (int mark = 5; mark >= 1; --mark) {
+        const std::uint64_t count = tally.marks[static_cast<std::size_t>(mark - 1)];
+        // One # a pass; scaled down to WIDEST_BAR when a mark has more, every pass still shown.
+        const std::uint64_t bar =
+            most <= WIDEST_BAR ? count : (count * WIDEST_BAR + most - 1) / most;
+        std::string line = "  " + std::to_string(mark) + "  " +
+                           right_aligned(std::to_string(count), count_width) + "  " +
+                           std::string(static_cast<std::size_t>(bar), '#');
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + '\n';
+    }
+    text += '\n' + std::string(tr("Answered wrong most often")) + '\n';
+    const std::vector<int> top = tally.most_wrong(TOP_SYMBOLS);
+    if (top.empty()) text += "  " + std::string(tr("none")) + '\n';
+    for (const int index : top) {
+        const std::string symbol(ELEMENT_QUESTIONS[static_cast<std::size_t>(index)].symbol.bytes());
+        text += "  " + fitted(symbol, 2) + "  " +
+                std::to_string(tally.wrong[static_cast<std::size_t>(index)]) + '\n';
+    }
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out_.flush();
+}
+
+}  // namespace zumplek

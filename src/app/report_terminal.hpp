@@ -1,0 +1,23 @@
+// The report for a terminal: a table of the passes as they are read, then the count, the
+// marks as a bar chart with the average, and the symbols answered wrong most often. Every
+// text from the file is made terminal-safe and names are cut to NAME_COLUMN characters.
+#pragma once
+
+#include <ostream>
+
+#include "app/report_writer.hpp"
+
+namespace zumplek {
+
+class TerminalReport final : public ReportWriter {
+public:
+    explicit TerminalReport(std::ostream& out) : out_(out) {}
+    void pass(const ReportedPass& pass) override;
+    void end(const ReportTally& tally) override;
+
+private:
+    std::ostream& out_;
+    bool table_started_ = false;
+};
+
+}  // namespace zumplek
