@@ -16,9 +16,12 @@ void CsvReader::add_to_cell(std::string_view bytes) {
 }
 
 void CsvReader::end_cell() {
-    ++row_.cell_count;
-    if (row_.cells.size() < MAX_CELLS) {
-        row_.cells.push_back(std::move(cell_));
+    // The cells of the last row keep their room, so a row of the usual size allocates nothing.
+    const std::size_t at = row_.cell_count++;
+    if (at < row_.cells.size()) {
+        row_.cells[at].assign(cell_);
+    } else if (at < MAX_CELLS) {
+        row_.cells.push_back(cell_);
     } else {
         row_.too_long = true;
     }
@@ -29,9 +32,9 @@ bool CsvReader::end_row(bool line_end) {
     state_ = State::cell_start;
     if (!row_started_) return true;
     end_cell();
+    row_.cells.resize(std::min(row_.cell_count, MAX_CELLS));
     row_.line_end = line_end;
     const bool go_on = handler_(row_);
-    row_.cells.clear();  // keeps the vector's room for the next row
     row_.complete = row_.line_end = row_.well_formed = true;
     row_.too_long = false;
     row_.cell_count = 0;

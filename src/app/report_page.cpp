@@ -120,10 +120,12 @@ ReportPage::ReportPage(std::ostream& out, const ReportRequest& request) : out_(o
 }
 
 void ReportPage::pass(const ReportedPass& pass) {
-    std::string row = "<tr><td>" + pass.date_time + "</td><td>" + html_text(pass.name) +
-                      "</td><td>" + html_text(pass.class_name) + "</td><td class=\"number\">" +
-                      std::to_string(pass.error_count) + "</td><td>" + pass.time_shown +
-                      "</td><td class=\"number\">" + std::to_string(pass.mark) + "</td></tr>\n";
+    std::string row = "<tr><td>";
+    row.append(pass.date_time).append("</td><td>");
+    row += html_text(pass.name) + "</td><td>" + html_text(pass.class_name) +
+           "</td><td class=\"number\">" + std::to_string(pass.error_count) + "</td><td>";
+    row.append(pass.time_shown).append("</td><td class=\"number\">");
+    row += std::to_string(pass.mark) + "</td></tr>\n";
     out_.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 

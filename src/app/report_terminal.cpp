@@ -36,9 +36,11 @@ void TerminalReport::pass(const ReportedPass& pass) {
                '\n';
     }
     // The date and the time were checked to be digits and separators.
-    line += pass.date_time + "  " + fitted(terminal_safe(pass.name), NAME_COLUMN) + "  " +
-            right_aligned(std::to_string(pass.error_count), ERRORS_COLUMN) + "  " +
-            pass.time_shown + "  " + right_aligned(std::to_string(pass.mark), MARK_COLUMN) + '\n';
+    line.append(pass.date_time).append("  ");
+    line += fitted(terminal_safe(pass.name), NAME_COLUMN) + "  " +
+            right_aligned(std::to_string(pass.error_count), ERRORS_COLUMN) + "  ";
+    line.append(pass.time_shown).append("  ");
+    line += right_aligned(std::to_string(pass.mark), MARK_COLUMN) + '\n';
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 

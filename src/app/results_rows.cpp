@@ -88,16 +88,36 @@ bool is_results_header(const CsvRow& row) {
     return true;
 }
 
-std::string unguarded(std::string_view cell) {
+std::string_view unguarded_view(std::string_view cell) {
     if (!cell.empty() && cell.front() == FORMULA_GUARD && needs_formula_guard(cell.substr(1))) {
         cell.remove_prefix(1);
     }
-    return std::string(cell);
+    return cell;
+}
+
+std::string unguarded(std::string_view cell) {
+    return std::string(unguarded_view(cell));
+}
+
+// A symbol of one or two letters as one number, for a quick look-up.
+constexpr unsigned symbol_code(std::string_view symbol) {
+    return static_cast<unsigned char>(symbol[0]) |
+           (symbol.size() > 1 ? static_cast<unsigned>(static_cast<unsigned char>(symbol[1])) << 8
+                              : 0U);
 }
 
 int symbol_index(std::string_view symbol) {
-    for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
-        if (ELEMENT_QUESTIONS[i].symbol.bytes() == symbol) return static_cast<int>(i);
+    if (symbol.empty() || symbol.size() > 2) return -1;  // every symbol has one or two letters
+    static const std::array<unsigned, QUESTION_COUNT> codes = [] {
+        std::array<unsigned, QUESTION_COUNT> table{};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            table[i] = symbol_code(ELEMENT_QUESTIONS[i].symbol.bytes());
+        }
+        return table;
+    }();
+    const unsigned code = symbol_code(symbol);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == code) return static_cast<int>(i);
     }
     return -1;
 }
@@ -115,7 +135,7 @@ std::variant<ReportedPass, std::string> pass_of(const CsvRow& row) {
     ReportedPass pass;
     if (!is_date_time(cells[0])) return Why(tr("the date and time are not well formed"));
     pass.date_time = cells[0];
-    pass.name = unguarded(cells[1]);
+    pass.name = unguarded_view(cells[1]);
     const auto errors = whole_number(cells[2], 0, QUESTION_COUNT);
     if (!errors) return Why(tr("the error count is not a number from 0 to 30"));
     pass.error_count = *errors;
@@ -133,7 +153,7 @@ std::variant<ReportedPass, std::string> pass_of(const CsvRow& row) {
     const auto wrong = wrong_symbols(cells[7]);
     if (!wrong) return Why(tr("the wrong symbols are not symbols of the question table"));
     pass.wrong = *wrong;
-    if (cells.size() == COLUMNS_WITH_CLASS) pass.class_name = unguarded(cells[8]);
+    if (cells.size() == COLUMNS_WITH_CLASS) pass.class_name = unguarded_view(cells[8]);
     return pass;
 }
 

@@ -22,18 +22,21 @@ bool is_results_header(const CsvRow& row);
 // the cell needs a guard at all.
 std::string unguarded(std::string_view cell);
 
-// One pass as the report reads it.
+// One pass as the report reads it. The texts point into the row it was read from.
 struct ReportedPass {
-    std::string date_time;   // "2026-12-23T09:41:05"
-    std::string name;        // UTF-8 as the file holds it; not yet safe for a terminal
-    int error_count = 0;     // 0 to 30
-    std::string time_shown;  // "00:05:12"
-    int mark = 0;            // 1 to 5
-    std::uint32_t wrong = 0;  // bit i: question i + 1 of the table was answered wrong
-    std::string class_name;   // empty in files made before the class column
+    std::string_view date_time;   // "2026-12-23T09:41:05"
+    std::string_view name;        // UTF-8 as the file holds it; not yet safe for a terminal
+    int error_count = 0;          // 0 to 30
+    std::string_view time_shown;  // "00:05:12"
+    int mark = 0;                 // 1 to 5
+    std::uint32_t wrong = 0;      // bit i: question i + 1 of the table was answered wrong
+    std::string_view class_name;  // empty in files made before the class column
 };
 
-// The pass of a row, or why the row is not one.
+// The cell without the writer's formula guard, as unguarded() gives it, pointing into `cell`.
+std::string_view unguarded_view(std::string_view cell);
+
+// The pass of a row (pointing into the row), or why the row is not one.
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row);
 
 // The question-table index (0-based) of a symbol, or -1.
