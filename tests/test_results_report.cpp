@@ -181,7 +181,14 @@ protected:
         std::string line;
         std::getline(lines, line);  // the headings
         while (std::getline(lines, line) && !line.empty()) {
-            const std::string name = line.substr(21, 24);
+            // The name column: 24 characters after the date and two blanks.
+            std::size_t end = 21;
+            for (int shown = 0; shown < 24 && end < line.size(); ++shown) {
+                do {
+                    ++end;
+                } while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80);
+            }
+            const std::string name = line.substr(21, end - 21);
             found.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
         }
         return found;
