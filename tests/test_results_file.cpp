@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +186,8 @@ TEST(ResultsFile, RecordsWithTheLocalTimeOrNamesTheFileAndTheCause) {
     setenv("TZ", "UTC", 1);
     tzset();
     std::ostringstream errors;
-    ResultsFile good(dir.path() / "r.csv", errors, "7.b", [] { return std::time_t{1798018865}; });
+    ResultsFile good(
+        dir.path() / "r.csv", errors, [] { return std::time_t{1798018865}; }, "7.b");
     EXPECT_TRUE(good.record(sample_pass()));
     EXPECT_EQ(read_file(dir.path() / "r.csv"),
               HEADER + csv_row("2026-12-23T09:41:05", "Kovács, Ödön", sample_pass(), "7.b"));
@@ -209,8 +210,8 @@ TEST(AppendResultsRow, LeavesAFileThatIsNoResultsFileAlone) {
     const std::string cases[] = {
         settings,
         "root:x:0:0:root:/root:/bin/bash\n",
-        "date_time,name,errors\r\n",                      // a header of other columns
-        std::string(RESULTS_HEADER.substr(0, 30)),          // a header cut short
+        "date_time,name,errors\r\n",                // a header of other columns
+        std::string(RESULTS_HEADER.substr(0, 30)),  // a header cut short
         "\"date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n",  // unclosed quote
     };
     for (const std::string& content : cases) {

@@ -100,8 +100,8 @@ TEST(CsvReader, HoldsNoCellOrRowBeyondItsLimits) {
 
 // Every name a pupil can type comes back from the file exactly, whatever it holds.
 TEST(ResultsRoundTrip, GivesBackEveryNameAsWritten) {
-    const std::string alphabet[] = {"a", "Z", " ", ",", "\"", "'", "=", "+", "-", "@", "\t",
-                                    "\r", "\n", ";", "é", "Ő", "ű", "Á", "\x01"};
+    const std::string alphabet[] = {"a",  "Z",  " ",  ",", "\"", "'", "=", "+", "-",   "@",
+                                    "\t", "\r", "\n", ";", "é",  "Ő", "ű", "Á", "\x01"};
     std::mt19937 random(20261223);
     PassRecord pass;
     pass.time_shown = "00:01:00"_t;
@@ -110,7 +110,8 @@ TEST(ResultsRoundTrip, GivesBackEveryNameAsWritten) {
         std::string name;
         const int length = static_cast<int>(random() % 8);
         for (int i = 0; i < length; ++i) name += alphabet[random() % std::size(alphabet)];
-        const std::vector<CsvRow> rows = parse_csv(csv_row("2026-12-23T09:41:05", name, pass, name));
+        const std::vector<CsvRow> rows =
+            parse_csv(csv_row("2026-12-23T09:41:05", name, pass, name));
         ASSERT_EQ(rows.size(), 1u) << name;
         const auto read = pass_of(rows[0]);
         ASSERT_TRUE(std::holds_alternative<ReportedPass>(read)) << name;
@@ -186,7 +187,8 @@ protected:
             for (int shown = 0; shown < 24 && end < line.size(); ++shown) {
                 do {
                     ++end;
-                } while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80);
+                } while (end < line.size() &&
+                         (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80);
             }
             const std::string name = line.substr(21, end - 21);
             found.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
@@ -254,7 +256,8 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
          "the error count is not a number from 0 to 30"},
         {"2026-12-23T09:50:00,Dani,31,00:05:02,1,30,no,\r\n",
          "the error count is not a number from 0 to 30"},
-        {"2026-12-23T09:50:00,Dani,3,00:05:02,6,30,no,\r\n", "the mark is not a number from 1 to 5"},
+        {"2026-12-23T09:50:00,Dani,3,00:05:02,6,30,no,\r\n",
+         "the mark is not a number from 1 to 5"},
         {"2026-12-23T09:51:00,Emma,3,00:05:02,4,31,no,\r\n",
          "the count of answered questions is not a number from 0 to 30"},
         {"2026-12-23T09:52:00,Feri,3,00:05:02,4,30,maybe,\r\n",
@@ -263,7 +266,8 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
          "the wrong symbols are not symbols of the question table"},
         {"2026-12-23T09:52:00,Feri,2,00:05:02,4,30,no,He He\r\n",
          "the wrong symbols are not symbols of the question table"},
-        {"2026-13-23T09:52:00,Feri,0,00:05:02,5,30,no,\r\n", "the date and time are not well formed"},
+        {"2026-13-23T09:52:00,Feri,0,00:05:02,5,30,no,\r\n",
+         "the date and time are not well formed"},
         {"yesterday,Feri,0,00:05:02,5,30,no,\r\n", "the date and time are not well formed"},
         {"2026-12-23T09:52:00,Feri,0,00:65:02,5,30,no,\r\n", "the time is not well formed"},
         {"2026-12-23T09:52:00,Feri,0,+0:05:02,5,30,no,\r\n", "the time is not well formed"},
@@ -328,7 +332,8 @@ TEST_F(Report, NamesAFileThatCannotBeReadAndNeverWaitsForAWriter) {
 }
 
 TEST_F(Report, ShowsNoControlCharacterOfANameOrAFileName) {
-    EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05,\"\x1b]0;x\x07" "A\xc2\x9b\xe2\x80\xae\xff"
+    EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05,\"\x1b]0;x\x07"
+                              "A\xc2\x9b\xe2\x80\xae\xff"
                               "\",0,00:04:10,5,30,no,\r\n"),
               0);
     EXPECT_EQ(names(), std::vector<std::string>{"?]0;x?A???"});
@@ -336,8 +341,8 @@ TEST_F(Report, ShowsNoControlCharacterOfANameOrAFileName) {
     request.results_file = dir_.write("\x1b[2Jr\x9b.csv", "x\n");
     std::ostringstream out, err;
     EXPECT_EQ(run_report(request, out, err), 1);
-    EXPECT_EQ(err.str(),
-              "zumplek: " + (dir_.path() / "?[2Jr?.csv").string() + ": not a results file of zumplek\n");
+    EXPECT_EQ(err.str(), "zumplek: " + (dir_.path() / "?[2Jr?.csv").string() +
+                             ": not a results file of zumplek\n");
 }
 
 TEST_F(Report, CutsALongNameWithAnEllipsis) {

@@ -137,11 +137,11 @@ private:
     RunOptions options_;
     bool headless_ = false;
     bool fullscreen_ = false;
-    std::optional<std::string> report_file_;   // --report FILE
-    std::optional<std::string> other_option_;  // the last option other than --report
-    ShowReport report_;                        // --report's own options
-    std::optional<std::string> report_option_;  // the last of them given
-    bool open_report_ = false;                  // --open-report
+    std::optional<std::string> report_file_;        // --report FILE
+    std::optional<std::string> other_option_;       // the last option other than --report
+    ShowReport report_;                             // --report's own options
+    std::optional<std::string> report_option_;      // the last of them given
+    bool open_report_ = false;                      // --open-report
     std::optional<std::string> not_config_option_;  // the last option other than --config
 };
 

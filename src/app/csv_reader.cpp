@@ -54,67 +54,67 @@ bool CsvReader::feed(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         switch (state_) {
-        case State::cr:
-            // A carriage return ends the row only with the line feed after it.
-            if (c == '\n') {
-                ++line_;
-                ++i;
-                if (!end_row(true)) return false;
-                continue;
-            }
-            start_row();
-            add_to_cell("\r");
-            if (cr_after_quote_) row_.well_formed = false;
-            state_ = State::unquoted;
-            continue;  // this byte again, in the cell
-        case State::cell_start:
-        case State::unquoted: {
-            if (c == '"') {
+            case State::cr:
+                // A carriage return ends the row only with the line feed after it.
+                if (c == '\n') {
+                    ++line_;
+                    ++i;
+                    if (!end_row(true)) return false;
+                    continue;
+                }
                 start_row();
-                if (state_ == State::unquoted) row_.well_formed = false;
-                state_ = State::quoted;
-                ++i;
-                continue;
-            }
-            // The plain run of the cell, up to the next byte that means something.
-            std::size_t end = i;
-            while (end < text.size() && text[end] != ',' && text[end] != '"' &&
-                   text[end] != '\r' && text[end] != '\n') {
-                ++end;
-            }
-            if (end > i) {
-                start_row();
-                add_to_cell(text.substr(i, end - i));
+                add_to_cell("\r");
+                if (cr_after_quote_) row_.well_formed = false;
                 state_ = State::unquoted;
-                i = end;
+                continue;  // this byte again, in the cell
+            case State::cell_start:
+            case State::unquoted: {
+                if (c == '"') {
+                    start_row();
+                    if (state_ == State::unquoted) row_.well_formed = false;
+                    state_ = State::quoted;
+                    ++i;
+                    continue;
+                }
+                // The plain run of the cell, up to the next byte that means something.
+                std::size_t end = i;
+                while (end < text.size() && text[end] != ',' && text[end] != '"' &&
+                       text[end] != '\r' && text[end] != '\n') {
+                    ++end;
+                }
+                if (end > i) {
+                    start_row();
+                    add_to_cell(text.substr(i, end - i));
+                    state_ = State::unquoted;
+                    i = end;
+                    continue;
+                }
+                break;
+            }
+            case State::quoted: {
+                const std::size_t quote = std::min(text.find('"', i), text.size());
+                line_ += static_cast<std::uint64_t>(
+                    std::count(text.begin() + static_cast<long>(i),
+                               text.begin() + static_cast<long>(quote), '\n'));
+                add_to_cell(text.substr(i, quote - i));
+                i = quote;
+                if (i < text.size()) {
+                    state_ = State::quote_in_quoted;
+                    ++i;
+                }
                 continue;
             }
-            break;
-        }
-        case State::quoted: {
-            const std::size_t quote = std::min(text.find('"', i), text.size());
-            line_ += static_cast<std::uint64_t>(std::count(text.begin() + static_cast<long>(i),
-                                                           text.begin() + static_cast<long>(quote),
-                                                           '\n'));
-            add_to_cell(text.substr(i, quote - i));
-            i = quote;
-            if (i < text.size()) {
-                state_ = State::quote_in_quoted;
-                ++i;
-            }
-            continue;
-        }
-        case State::quote_in_quoted:
-            if (c == '"') {
-                add_to_cell("\"");
-                state_ = State::quoted;
-                ++i;
-                continue;
-            }
-            state_ = State::after_quoted;
-            continue;  // this byte again, after the closed quote
-        case State::after_quoted:
-            break;
+            case State::quote_in_quoted:
+                if (c == '"') {
+                    add_to_cell("\"");
+                    state_ = State::quoted;
+                    ++i;
+                    continue;
+                }
+                state_ = State::after_quoted;
+                continue;  // this byte again, after the closed quote
+            case State::after_quoted:
+                break;
         }
         // A comma, a line end, or (after a closing quote) anything else.
         if (c == ',') {

@@ -47,8 +47,14 @@ private:
     RowHandler handler_;
     CsvRow row_;
     std::string cell_;
-    enum class State { cell_start, unquoted, quoted, quote_in_quoted, after_quoted, cr } state_ =
-        State::cell_start;
+    enum class State {
+        cell_start,
+        unquoted,
+        quoted,
+        quote_in_quoted,
+        after_quoted,
+        cr
+    } state_ = State::cell_start;
     bool row_started_ = false;
     bool cr_after_quote_ = false;  // the carriage return being looked at came after a closing quote
     std::uint64_t line_ = 1;

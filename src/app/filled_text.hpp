@@ -8,7 +8,8 @@
 
 namespace zumplek {
 
-inline std::string filled(std::string_view pattern, std::initializer_list<std::string_view> values) {
+inline std::string filled(std::string_view pattern,
+                          std::initializer_list<std::string_view> values) {
     std::string text;
     auto value = values.begin();
     for (std::size_t at = 0; at < pattern.size();) {

@@ -39,7 +39,8 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     if (!results_file) return fail(tr("the settings keep no results (RESULTS_FILE is not set)"));
     const auto file = results_path(*results_file, environment);
     if (const auto* why = std::get_if<std::string>(&file)) {
-        return fail(filled(tr("RESULTS_FILE {}: {}"), {terminal_safe(results_file->string()), *why}));
+        return fail(
+            filled(tr("RESULTS_FILE {}: {}"), {terminal_safe(results_file->string()), *why}));
     }
     const auto folder = report_cache_folder(environment);
     if (const auto* why = std::get_if<std::string>(&folder)) return fail(*why);

@@ -18,8 +18,7 @@ inline constexpr const char* REPORT_PAGE_NAME = "eredmenyek.html";
 // the program that opens the page (found on PATH).
 int open_report(
     const std::optional<std::filesystem::path>& results_file, std::ostream& errors,
-    const char* viewer = "xdg-open",
-    const Environment& environment = [](const char* name) {
+    const char* viewer = "xdg-open", const Environment& environment = [](const char* name) {
         return static_cast<const char*>(std::getenv(name));
     });
 

@@ -21,7 +21,7 @@ public:
 class PageFile {
 public:
     explicit PageFile(std::filesystem::path target);  // throws PageFileError
-    ~PageFile();                                       // abandons the file unless committed
+    ~PageFile();                                      // abandons the file unless committed
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 

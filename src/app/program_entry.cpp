@@ -110,8 +110,9 @@ int run(const RunOptions& options) {
         // Checked now, so that the teacher learns of a bad path before the first pupil sits down.
         const auto path = checked_results_file(*settings.results_file);
         if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
-        results_file.emplace(std::get<std::filesystem::path>(path), std::cerr,
-                             settings.class_label);
+        results_file.emplace(
+            std::get<std::filesystem::path>(path), std::cerr, [] { return std::time(nullptr); },
+            settings.class_label);
     }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform = open_platform(options, settings);

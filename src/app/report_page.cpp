@@ -75,8 +75,8 @@ constexpr int CHART_LEFT = 24;
 
 std::string sort_heading(const char* text, int column, const char* kind, bool number) {
     return std::string("<th") + (number ? " class=\"number\"" : "") +
-           "><button type=\"button\" data-column=\"" + std::to_string(column) +
-           "\" data-kind=\"" + kind + "\">" + html_text(text) + "</button></th>";
+           "><button type=\"button\" data-column=\"" + std::to_string(column) + "\" data-kind=\"" +
+           kind + "\">" + html_text(text) + "</button></th>";
 }
 
 }  // namespace
@@ -85,12 +85,23 @@ std::string html_text(std::string_view bytes) {
     std::string out;
     for (const char c : terminal_safe(bytes)) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -139,8 +150,8 @@ void ReportPage::end(const ReportTally& tally) {
         out_ << "<p class=\"average\" id=\"average\">"
              << html_text(filled(tr("Average mark: {}"), {number})) << "</p>\n";
     }
-    const std::uint64_t most = std::max<std::uint64_t>(
-        1, *std::max_element(tally.marks.begin(), tally.marks.end()));
+    const std::uint64_t most =
+        std::max<std::uint64_t>(1, *std::max_element(tally.marks.begin(), tally.marks.end()));
     const int height = 5 * (BAR_HEIGHT + 6);
     out_ << "<svg id=\"marks\" role=\"img\" width=\"" << CHART_LEFT + BAR_WIDTH + 60
          << "\" height=\"" << height << "\" viewBox=\"0 0 " << CHART_LEFT + BAR_WIDTH + 60 << ' '
@@ -153,8 +164,8 @@ void ReportPage::end(const ReportTally& tally) {
              << "<rect class=\"bar\" data-mark=\"" << mark << "\" data-count=\"" << count
              << "\" x=\"" << CHART_LEFT << "\" y=\"" << y << "\" width=\"" << width
              << "\" height=\"" << BAR_HEIGHT << "\"></rect>"
-             << "<text x=\"" << CHART_LEFT + width + 6 << "\" y=\"" << y + BAR_HEIGHT - 4
-             << "\">" << count << "</text>\n";
+             << "<text x=\"" << CHART_LEFT + width + 6 << "\" y=\"" << y + BAR_HEIGHT - 4 << "\">"
+             << count << "</text>\n";
     }
     out_ << "</svg>\n</div>\n<div>\n<h2>" << html_text(tr("Answered wrong most often"))
          << "</h2>\n";

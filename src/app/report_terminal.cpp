@@ -29,9 +29,8 @@ void TerminalReport::pass(const ReportedPass& pass) {
     std::string line;
     if (!table_started_) {
         table_started_ = true;
-        line = fitted(tr("date and time"), DATE_COLUMN) + "  " +
-               fitted(tr("name"), NAME_COLUMN) + "  " +
-               right_aligned(tr("errors"), ERRORS_COLUMN) + "  " +
+        line = fitted(tr("date and time"), DATE_COLUMN) + "  " + fitted(tr("name"), NAME_COLUMN) +
+               "  " + right_aligned(tr("errors"), ERRORS_COLUMN) + "  " +
                fitted(tr("time"), TIME_COLUMN) + "  " + right_aligned(tr("mark"), MARK_COLUMN) +
                '\n';
     }

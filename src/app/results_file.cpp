@@ -82,8 +82,8 @@ int open_for_append(const std::filesystem::path& file, int create, std::string& 
     }
     // Read access too, for the header and the last byte of an existing file; the mode applies
     // only to a file this call creates.
-    const int fd = ::open(file.c_str(),
-                          O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0600);
+    const int fd =
+        ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | create, 0600);
     if (fd < 0) {
         why = cause(errno);
         return -1;
@@ -147,8 +147,8 @@ std::string csv_cell(std::string_view cell) {
     return quoted + '"';
 }
 
-std::string csv_row(std::string_view date_time, std::string_view utf8_name,
-                    const PassRecord& pass, std::string_view class_label) {
+std::string csv_row(std::string_view date_time, std::string_view utf8_name, const PassRecord& pass,
+                    std::string_view class_label) {
     std::string wrong;
     for (const Text& symbol : pass.wrong_symbols) {
         if (!wrong.empty()) wrong += ' ';
@@ -235,8 +235,8 @@ std::optional<std::string> append_results_row(const std::filesystem::path& file,
     return std::nullopt;
 }
 
-ResultsFile::ResultsFile(std::filesystem::path file, std::ostream& errors,
-                         std::string class_label, Clock now)
+ResultsFile::ResultsFile(std::filesystem::path file, std::ostream& errors, Clock now,
+                         std::string class_label)
     : file_(std::move(file)),
       errors_(errors),
       class_label_(std::move(class_label)),

@@ -43,8 +43,8 @@ std::string csv_cell(std::string_view utf8_cell);
 // The row of one pass, ending with CRLF: `date_time` (local, "2026-12-23T09:41:05"), the name
 // in UTF-8, then the pass's facts and the class label in the order of RESULTS_HEADER; the wrong
 // symbols share one cell, blank-separated.
-std::string csv_row(std::string_view date_time, std::string_view utf8_name,
-                    const PassRecord& pass, std::string_view class_label = {});
+std::string csv_row(std::string_view date_time, std::string_view utf8_name, const PassRecord& pass,
+                    std::string_view class_label = {});
 
 // The name a pass's row keeps, in UTF-8.
 std::string recorded_name(const PassRecord& pass);
@@ -71,8 +71,8 @@ class ResultsFile final : public PassRecorder {
 public:
     using Clock = std::function<std::time_t()>;
     ResultsFile(
-        std::filesystem::path file, std::ostream& errors, std::string class_label = {},
-        Clock now = [] { return std::time(nullptr); });
+        std::filesystem::path file, std::ostream& errors,
+        Clock now = [] { return std::time(nullptr); }, std::string class_label = {});
     bool record(const PassRecord& pass) override;
 
 private:

@@ -25,8 +25,8 @@ std::optional<fs::path> absolute_dir(const char* value) {
 }
 
 // $VARIABLE/zumplek, or $HOME/FALLBACK/zumplek, made with mode 0700 where it is missing.
-std::variant<fs::path, std::string> own_folder(const Environment& environment,
-                                               const char* variable, const char* fallback) {
+std::variant<fs::path, std::string> own_folder(const Environment& environment, const char* variable,
+                                               const char* fallback) {
     std::optional<fs::path> base = absolute_dir(environment(variable));
     if (!base) {
         const auto home = absolute_dir(environment("HOME"));

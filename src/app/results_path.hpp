@@ -21,13 +21,13 @@ std::variant<std::filesystem::path, std::string> results_path(const std::filesys
 // RESULTS_FILE as results_path() places it, checked as the program's start checks it (its
 // folder exists and rows can be appended); else the message "RESULTS_FILE PATH: cause".
 std::variant<std::filesystem::path, std::string> checked_results_file(
-    const std::filesystem::path& written,
-    const Environment& environment = [](const char* name) {
+    const std::filesystem::path& written, const Environment& environment = [](const char* name) {
         return static_cast<const char*>(std::getenv(name));
     });
 
 // The folder the results page of --open-report goes into: $XDG_CACHE_HOME/zumplek/
 // (~/.cache/zumplek/), made for the user when it is missing; or why there is none.
-std::variant<std::filesystem::path, std::string> report_cache_folder(const Environment& environment);
+std::variant<std::filesystem::path, std::string> report_cache_folder(
+    const Environment& environment);
 
 }  // namespace zumplek

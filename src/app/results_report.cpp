@@ -111,10 +111,12 @@ std::vector<int> ReportTally::most_wrong(std::size_t most) const {
 
 std::string element_name_utf8(int index) {
     // The table spells each name with one blank between its letters.
-    const std::string_view spaced = ELEMENT_QUESTIONS[static_cast<std::size_t>(index)].element_name.bytes();
+    const std::string_view spaced =
+        ELEMENT_QUESTIONS[static_cast<std::size_t>(index)].element_name.bytes();
     std::string bytes;
     for (std::size_t i = 0; i < spaced.size(); i += 2) bytes += spaced[i];
-    if (!bytes.empty() && bytes[0] >= 'A' && bytes[0] <= 'Z') bytes[0] = static_cast<char>(bytes[0] - 'A' + 'a');
+    if (!bytes.empty() && bytes[0] >= 'A' && bytes[0] <= 'Z')
+        bytes[0] = static_cast<char>(bytes[0] - 'A' + 'a');
     return Text::from_bytes(bytes).to_utf8();
 }
 
@@ -178,17 +180,17 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         // Once the report cannot be written, reading on is of no use.
         return static_cast<bool>(out);
     });
-    const int read_error = read_pieces(input.fd, [&](std::string_view piece) {
-        return reader.feed(piece);
-    });
+    const int read_error =
+        read_pieces(input.fd, [&](std::string_view piece) { return reader.feed(piece); });
     if (read_error == 0) reader.finish();
     close_input();
-    if (read_error != 0) return fail(filled(tr("{}: cannot be read: {}"), {name, std::strerror(read_error)}));
+    if (read_error != 0)
+        return fail(filled(tr("{}: cannot be read: {}"), {name, std::strerror(read_error)}));
     if (refused) return fail(filled(tr("{}: not a results file of zumplek"), {name}));
     if (out) terminal.end(tally);
     if (!out) {
-        return fail(filled(tr("cannot write the report: {}"),
-                           {std::strerror(errno != 0 ? errno : EIO)}));
+        return fail(
+            filled(tr("cannot write the report: {}"), {std::strerror(errno != 0 ? errno : EIO)}));
     }
     if (page) {
         page->end(tally);

@@ -56,7 +56,7 @@ inline constexpr std::size_t NAME_COLUMN = 24;
 std::string element_name_utf8(int index);
 
 struct ReportRequest {
-    std::filesystem::path results_file;             // "-": standard input, a pipe or a file
+    std::filesystem::path results_file;              // "-": standard input, a pipe or a file
     std::optional<std::filesystem::path> html_file;  // --html OUT.html
     ReportFilter filter;
 };

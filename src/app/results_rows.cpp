@@ -15,8 +15,7 @@ namespace {
 constexpr std::size_t COLUMNS_WITHOUT_CLASS = 8;
 constexpr std::size_t COLUMNS_WITH_CLASS = 9;
 constexpr std::string_view COLUMN_NAMES[COLUMNS_WITH_CLASS] = {
-    "date_time", "name", "errors", "time", "mark", "answered", "time_up", "wrong_symbols",
-    "class"};
+    "date_time", "name", "errors", "time", "mark", "answered", "time_up", "wrong_symbols", "class"};
 constexpr int FIRST_MARK = 5;
 constexpr int LAST_MARK = 1;
 
