@@ -249,9 +249,8 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
         std::string why;
     };
     const Case cases[] = {
-        {"2026-12-23T09:45:00,Cil\r\n", "the row has the wrong number of cells"},
-        {"2026-12-23T09:45:00,A,0,00:04:10,5,30,no,,7.b,x\r\n",
-         "the row has the wrong number of cells"},
+        {"2026-12-23T09:45:00,Cil\r\n", "expected 9 cells, found 2"},
+        {"2026-12-23T09:45:00,A,0,00:04:10,5,30,no,,7.b,x\r\n", "expected 9 cells, found 10"},
         {"2026-12-23T09:48:30,\"Béla\nB.\",x,00:05:02,4,30,no,He\r\n",
          "the error count is not a number from 0 to 30"},
         {"2026-12-23T09:50:00,Dani,31,00:05:02,1,30,no,\r\n",

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/filled_text.hpp"
 #include "app/results_report.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
@@ -39,8 +38,8 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     if (!results_file) return fail(tr("the settings keep no results (RESULTS_FILE is not set)"));
     const auto file = results_path(*results_file, environment);
     if (const auto* why = std::get_if<std::string>(&file)) {
-        return fail(
-            filled(tr("RESULTS_FILE {}: {}"), {terminal_safe(results_file->string()), *why}));
+        return fail(tr_fill("RESULTS_FILE {file}: {cause}",
+                            {{"file", terminal_safe(results_file->string())}, {"cause", *why}}));
     }
     const auto folder = report_cache_folder(environment);
     if (const auto* why = std::get_if<std::string>(&folder)) return fail(*why);
@@ -58,13 +57,15 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     pid_t child = 0;
     const int spawned = ::posix_spawnp(&child, viewer, nullptr, nullptr, arguments.data(), environ);
     if (spawned != 0) {
-        return fail(filled(tr("cannot start {}: {}"), {viewer, std::strerror(spawned)}));
+        return fail(tr_fill("cannot start {program}: {cause}",
+                            {{"program", viewer}, {"cause", std::strerror(spawned)}}));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return fail(filled(tr("{} could not open {}"), {viewer, terminal_safe(page)}));
+        return fail(tr_fill("{program} could not open {file}",
+                            {{"program", viewer}, {"file", terminal_safe(page)}}));
     }
     return 0;
 }

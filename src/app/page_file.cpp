@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/filled_text.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -89,8 +88,8 @@ void PageFile::fail(const std::string& cause) {
     buffer_.fd = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
-    throw PageFileError(
-        filled(tr("cannot write the page {}: {}"), {terminal_safe(target_.string()), cause}));
+    throw PageFileError(tr_fill("cannot write the page {file}: {cause}",
+                                {{"file", terminal_safe(target_.string())}, {"cause", cause}}));
 }
 
 void PageFile::commit() {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/filled_text.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -108,12 +107,15 @@ std::string html_text(std::string_view bytes) {
 }
 
 ReportPage::ReportPage(std::ostream& out, const ReportRequest& request) : out_(out) {
-    std::string what = filled(tr("File: {}"), {request.results_file.filename().string()});
+    std::string what =
+        tr_fill("File: {file}", {{"file", request.results_file.filename().string()}});
     if (request.filter.class_name) {
-        what += " · " + filled(tr("class {}"), {*request.filter.class_name});
+        what += " · " + tr_fill("class {class}", {{"class", *request.filter.class_name}});
     }
-    if (request.filter.since) what += " · " + filled(tr("from {}"), {*request.filter.since});
-    if (request.filter.until) what += " · " + filled(tr("until {}"), {*request.filter.until});
+    if (request.filter.since)
+        what += " · " + tr_fill("from {day}", {{"day", *request.filter.since}});
+    if (request.filter.until)
+        what += " · " + tr_fill("until {day}", {{"day", *request.filter.until}});
     out_ << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
          << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
             "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
@@ -143,12 +145,13 @@ void ReportPage::pass(const ReportedPass& pass) {
 void ReportPage::end(const ReportTally& tally) {
     out_ << "</tbody>\n</table>\n</section>\n<section class=\"summary\">\n<div>\n<h2>"
          << html_text(tr("Marks")) << "</h2>\n<p id=\"count\">"
-         << html_text(filled(tr("Passes: {}"), {std::to_string(tally.passes)})) << "</p>\n";
+         << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
+         << "</p>\n";
     if (const auto average = tally.average()) {
         char number[32];
         std::snprintf(number, sizeof number, "%.2f", *average);
         out_ << "<p class=\"average\" id=\"average\">"
-             << html_text(filled(tr("Average mark: {}"), {number})) << "</p>\n";
+             << html_text(tr_fill("Average mark: {average}", {{"average", number}})) << "</p>\n";
     }
     const std::uint64_t most =
         std::max<std::uint64_t>(1, *std::max_element(tally.marks.begin(), tally.marks.end()));

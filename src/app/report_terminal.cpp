@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/filled_text.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -25,31 +24,40 @@ std::string right_aligned(std::string_view utf8, std::size_t width) {
 
 }  // namespace
 
+TerminalReport::TerminalReport(std::ostream& out)
+    : out_(out),
+      // Each column is as wide as its heading in the teacher's language, or its widest cell.
+      date_width_(std::max(DATE_COLUMN, shown_width(tr("date and time")))),
+      name_width_(std::max(NAME_COLUMN, shown_width(tr("name")))),
+      errors_width_(std::max(ERRORS_COLUMN, shown_width(tr("errors")))),
+      time_width_(std::max(TIME_COLUMN, shown_width(tr("time")))),
+      mark_width_(std::max(MARK_COLUMN, shown_width(tr("mark")))) {}
+
 void TerminalReport::pass(const ReportedPass& pass) {
     std::string line;
     if (!table_started_) {
         table_started_ = true;
-        line = fitted(tr("date and time"), DATE_COLUMN) + "  " + fitted(tr("name"), NAME_COLUMN) +
-               "  " + right_aligned(tr("errors"), ERRORS_COLUMN) + "  " +
-               fitted(tr("time"), TIME_COLUMN) + "  " + right_aligned(tr("mark"), MARK_COLUMN) +
+        line = fitted(tr("date and time"), date_width_) + "  " + fitted(tr("name"), name_width_) +
+               "  " + right_aligned(tr("errors"), errors_width_) + "  " +
+               fitted(tr("time"), time_width_) + "  " + right_aligned(tr("mark"), mark_width_) +
                '\n';
     }
     // The date and the time were checked to be digits and separators.
-    line.append(pass.date_time).append("  ");
-    line += fitted(terminal_safe(pass.name), NAME_COLUMN) + "  " +
-            right_aligned(std::to_string(pass.error_count), ERRORS_COLUMN) + "  ";
-    line.append(pass.time_shown).append("  ");
-    line += right_aligned(std::to_string(pass.mark), MARK_COLUMN) + '\n';
+    line += fitted(pass.date_time, date_width_) + "  " +
+            fitted(terminal_safe(pass.name), name_width_) + "  " +
+            right_aligned(std::to_string(pass.error_count), errors_width_) + "  " +
+            fitted(pass.time_shown, time_width_) + "  " +
+            right_aligned(std::to_string(pass.mark), mark_width_) + '\n';
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 void TerminalReport::end(const ReportTally& tally) {
     std::string text = table_started_ ? "\n" : "";
-    text += filled(tr("Passes: {}"), {std::to_string(tally.passes)}) + '\n';
+    text += tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}) + '\n';
     if (const auto average = tally.average()) {
         char number[32];
         std::snprintf(number, sizeof number, "%.2f", *average);
-        text += filled(tr("Average mark: {}"), {number}) + '\n';
+        text += tr_fill("Average mark: {average}", {{"average", number}}) + '\n';
     }
     text += '\n' + std::string(tr("Marks")) + '\n';
     const std::uint64_t most = *std::max_element(tally.marks.begin(), tally.marks.end());

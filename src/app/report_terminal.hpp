@@ -11,12 +11,13 @@ namespace zumplek {
 
 class TerminalReport final : public ReportWriter {
 public:
-    explicit TerminalReport(std::ostream& out) : out_(out) {}
+    explicit TerminalReport(std::ostream& out);
     void pass(const ReportedPass& pass) override;
     void end(const ReportTally& tally) override;
 
 private:
     std::ostream& out_;
+    std::size_t date_width_, name_width_, errors_width_, time_width_, mark_width_;
     bool table_started_ = false;
 };
 

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/csv_reader.hpp"
-#include "app/filled_text.hpp"
 #include "app/results_rows.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
@@ -248,8 +247,8 @@ bool ResultsFile::record(const PassRecord& pass) {
     const auto failure = append_results_row(file_, row);
     if (!failure) return true;
     errors_ << "zumplek: "
-            << filled(tr("cannot save the results in {}: {}"),
-                      {terminal_safe(file_.string()), *failure})
+            << tr_fill("cannot save the results in {file}: {cause}",
+                       {{"file", terminal_safe(file_.string())}, {"cause", *failure}})
             << '\n'
             << std::flush;
     return false;

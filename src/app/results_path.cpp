@@ -6,7 +6,6 @@
 #include <cstring>
 #include <optional>
 
-#include "app/filled_text.hpp"
 #include "app/results_file.hpp"
 #include "app/terminal_text.hpp"
 #include "text/translation.hpp"
@@ -64,7 +63,8 @@ std::variant<fs::path, std::string> results_path(const fs::path& written,
 std::variant<fs::path, std::string> checked_results_file(const fs::path& written,
                                                          const Environment& environment) {
     const auto message = [&](const std::string& shown, const std::string& why) {
-        return filled(tr("RESULTS_FILE {}: {}"), {terminal_safe(shown), why});
+        return tr_fill("RESULTS_FILE {file}: {cause}",
+                       {{"file", terminal_safe(shown)}, {"cause", why}});
     };
     auto path = results_path(written, environment);
     if (const auto* why = std::get_if<std::string>(&path)) return message(written.string(), *why);

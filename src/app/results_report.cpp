@@ -9,7 +9,6 @@
 #include <memory>
 #include <variant>
 
-#include "app/filled_text.hpp"
 #include "app/report_input.hpp"
 #include "app/report_page.hpp"
 #include "app/report_terminal.hpp"
@@ -127,12 +126,12 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         return 1;
     };
     if (request.html_file && same_file(*request.html_file, request.results_file)) {
-        return fail(filled(tr("{}: the page cannot be written over the results file"),
-                           {terminal_safe(request.html_file->string())}));
+        return fail(tr_fill("{file}: the page cannot be written over the results file",
+                            {{"file", terminal_safe(request.html_file->string())}}));
     }
     const auto opened = open_report_input(request.results_file);
     if (const auto* why = std::get_if<std::string>(&opened)) {
-        return fail(filled(tr("{}: cannot be read: {}"), {name, *why}));
+        return fail(tr_fill("{file}: cannot be read: {cause}", {{"file", name}, {"cause", *why}}));
     }
     const ReportInput input = std::get<ReportInput>(opened);
     const auto close_input = [&] {
@@ -154,6 +153,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
 
     ReportTally tally;
     bool header_seen = false;
+    std::size_t header_columns = 0;
     bool refused = false;
     CsvReader reader([&](const CsvRow& row) {
         if (!header_seen) {
@@ -162,14 +162,13 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                 return false;
             }
             header_seen = true;
+            header_columns = row.cells.size();
             return true;
         }
-        auto pass = pass_of(row);
+        auto pass = pass_of(row, header_columns);
         if (const auto* why = std::get_if<std::string>(&pass)) {
-            errors << "zumplek: "
-                   << filled(tr("{}:{}: skipped, not a pass: {}"),
-                             {name, std::to_string(row.line), *why})
-                   << '\n';
+            errors << "zumplek: " << name << ':' << row.line << ": "
+                   << tr_fill("skipped, not a pass: {reason}", {{"reason", *why}}) << '\n';
             return true;
         }
         const ReportedPass& reported = std::get<ReportedPass>(pass);
@@ -185,12 +184,13 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     if (read_error == 0) reader.finish();
     close_input();
     if (read_error != 0)
-        return fail(filled(tr("{}: cannot be read: {}"), {name, std::strerror(read_error)}));
-    if (refused) return fail(filled(tr("{}: not a results file of zumplek"), {name}));
+        return fail(tr_fill("{file}: cannot be read: {cause}",
+                            {{"file", name}, {"cause", std::strerror(read_error)}}));
+    if (refused) return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
     if (out) terminal.end(tally);
     if (!out) {
-        return fail(
-            filled(tr("cannot write the report: {}"), {std::strerror(errno != 0 ? errno : EIO)}));
+        return fail(tr_fill("cannot write the report: {cause}",
+                            {{"cause", std::strerror(errno != 0 ? errno : EIO)}}));
     }
     if (page) {
         page->end(tally);

@@ -121,14 +121,16 @@ int symbol_index(std::string_view symbol) {
     return -1;
 }
 
-std::variant<ReportedPass, std::string> pass_of(const CsvRow& row) {
+std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns) {
     using Why = std::string;
     if (!row.complete) return Why(tr("the file ends inside a quoted cell of this row"));
     if (!row.line_end) return Why(tr("the row has no line end (it was cut off)"));
     if (!row.well_formed) return Why(tr("a cell has a quote where none may stand"));
     if (row.too_long) return Why(tr("the row is too long"));
     if (row.cell_count != COLUMNS_WITHOUT_CLASS && row.cell_count != COLUMNS_WITH_CLASS) {
-        return Why(tr("the row has the wrong number of cells"));
+        return tr_fill("expected {expected} cells, found {found}",
+                       {{"expected", std::to_string(header_columns)},
+                        {"found", std::to_string(row.cell_count)}});
     }
     const auto& cells = row.cells;
     ReportedPass pass;

@@ -36,8 +36,9 @@ struct ReportedPass {
 // The cell without the writer's formula guard, as unguarded() gives it, pointing into `cell`.
 std::string_view unguarded_view(std::string_view cell);
 
-// The pass of a row (pointing into the row), or why the row is not one.
-std::variant<ReportedPass, std::string> pass_of(const CsvRow& row);
+// The pass of a row (pointing into the row), or why the row is not one. A row may have the
+// columns of either header; `header_columns` is the count a wrong row is told it should have.
+std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns = 9);
 
 // The question-table index (0-based) of a symbol, or -1.
 int symbol_index(std::string_view symbol);
