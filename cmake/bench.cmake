@@ -9,6 +9,8 @@ target_link_libraries(bench_tone_check PRIVATE zumplek_bench_support)
 
 add_executable(bench_start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/start_time.cpp)
 
-add_custom_target(bench_tools DEPENDS bench_tone_check bench_start zumplek)
-set_target_properties(bench_tone_check bench_start PROPERTIES
+add_executable(bench_results_file_maker EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/results_file_maker.cpp)
+
+add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_results_file_maker zumplek)
+set_target_properties(bench_tone_check bench_start bench_results_file_maker PROPERTIES
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -5,6 +5,16 @@
 
 namespace zumplek {
 
+namespace {
+
+// The bytes that end a run of plain cell text: all four are below '-', so one comparison
+// passes almost every byte of a name.
+bool ends_plain_run(char c) {
+    return static_cast<unsigned char>(c) <= ',' && (c == ',' || c == '"' || c == '\r' || c == '\n');
+}
+
+}  // namespace
+
 CsvReader::CsvReader(RowHandler handler) : handler_(std::move(handler)) {}
 
 void CsvReader::add_to_cell(std::string_view bytes) {
@@ -19,7 +29,7 @@ void CsvReader::end_cell() {
     // The cells of the last row keep their room, so a row of the usual size allocates nothing.
     const std::size_t at = row_.cell_count++;
     if (at < row_.cells.size()) {
-        row_.cells[at].assign(cell_);
+        row_.cells[at].swap(cell_);  // the slot's old room goes on with the next cell
     } else if (at < MAX_CELLS) {
         row_.cells.push_back(cell_);
     } else {
@@ -78,10 +88,7 @@ bool CsvReader::feed(std::string_view text) {
                 }
                 // The plain run of the cell, up to the next byte that means something.
                 std::size_t end = i;
-                while (end < text.size() && text[end] != ',' && text[end] != '"' &&
-                       text[end] != '\r' && text[end] != '\n') {
-                    ++end;
-                }
+                while (end < text.size() && !ends_plain_run(text[end])) ++end;
                 if (end > i) {
                     start_row();
                     add_to_cell(text.substr(i, end - i));

@@ -34,7 +34,8 @@ TerminalReport::TerminalReport(std::ostream& out)
       mark_width_(std::max(MARK_COLUMN, shown_width(tr("mark")))) {}
 
 void TerminalReport::pass(const ReportedPass& pass) {
-    std::string line;
+    std::string& line = line_;  // its room is kept from row to row
+    line.clear();
     if (!table_started_) {
         table_started_ = true;
         line = fitted(tr("date and time"), date_width_) + "  " + fitted(tr("name"), name_width_) +
@@ -43,11 +44,11 @@ void TerminalReport::pass(const ReportedPass& pass) {
                '\n';
     }
     // The date and the time were checked to be digits and separators.
-    line += fitted(pass.date_time, date_width_) + "  " +
-            fitted(terminal_safe(pass.name), name_width_) + "  " +
-            right_aligned(std::to_string(pass.error_count), errors_width_) + "  " +
-            fitted(pass.time_shown, time_width_) + "  " +
-            right_aligned(std::to_string(pass.mark), mark_width_) + '\n';
+    line.append(fitted(pass.date_time, date_width_)).append("  ");
+    line.append(fitted(terminal_safe(pass.name), name_width_)).append("  ");
+    line.append(right_aligned(std::to_string(pass.error_count), errors_width_)).append("  ");
+    line.append(fitted(pass.time_shown, time_width_)).append("  ");
+    line.append(right_aligned(std::to_string(pass.mark), mark_width_)).append("\n");
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 

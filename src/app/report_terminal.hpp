@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "app/report_writer.hpp"
 
@@ -19,6 +20,7 @@ private:
     std::ostream& out_;
     std::size_t date_width_, name_width_, errors_width_, time_width_, mark_width_;
     bool table_started_ = false;
+    std::string line_;
 };
 
 }  // namespace zumplek
