@@ -198,6 +198,18 @@ TEST_F(ResultsProgram, TheReportsExitCodes) {
               "zumplek: --report cannot go with --config\nTry 'zumplek --help' for the options.\n");
 }
 
+TEST_F(ResultsProgram, TheReportReadsStandardInputAsDash) {
+    ProgramRun run;
+    run.arguments = {"--report", "-"};
+    run.stdin_path =
+        dir_.write("in.csv", std::string(RESULTS_HEADER) +
+                                 "2026-12-23T09:41:05,Anna,1,00:04:10,5,30,no,He,7.b\r\n")
+            .string();
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("\nPasses: 1\n"), std::string::npos) << result.out;
+}
+
 TEST_F(ResultsProgram, AReportThatCannotBeWrittenEndsWithOne) {
     std::string content(RESULTS_HEADER);
     for (int i = 0; i < 20000; ++i)

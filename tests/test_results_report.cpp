@@ -13,6 +13,7 @@
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/results_rows.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {
@@ -379,6 +380,69 @@ TEST_F(Report, CountsOnlyThePassesOfTheClassAndTheDaysAskedFor) {
               std::string::npos);
     EXPECT_NE(out_.str().find("most often\n  Li  1\n  Cl  1\n  Au  1\n  Hg  1\n"),
               std::string::npos);
+}
+
+// The page goes only where a regular file may be replaced whole; anything else is refused
+// before a byte is written, and nothing is left beside it.
+TEST_F(Report, WritesThePageOnlyOverARegularFile) {
+    const auto results = dir_.write("r.csv", CLASS_FILE);
+    const auto folder = dir_.path() / "folder";
+    std::filesystem::create_directories(folder);
+    const auto link = dir_.path() / "link.html";
+    std::filesystem::create_symlink(dir_.path() / "elsewhere.html", link);
+    const auto fifo = dir_.path() / "fifo.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path page;
+        std::string message;
+    };
+    const Case cases[] = {
+        {folder, "cannot write the page " + folder.string() + ": it is not a regular file"},
+        {link, "cannot write the page " + link.string() + ": it is not a regular file"},
+        {fifo, "cannot write the page " + fifo.string() + ": it is not a regular file"},
+        {"/dev/null", "cannot write the page /dev/null: it is not a regular file"},
+        {results, results.string() + ": the page cannot be written over the results file"},
+        {dir_.path() / "no" / "p.html", "cannot write the page " +
+                                            (dir_.path() / "no" / "p.html").string() +
+                                            ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        ReportRequest request;
+        request.results_file = results;
+        request.html_file = c.page;
+        std::ostringstream out, err;
+        EXPECT_EQ(run_report(request, out, err), 1) << c.page;
+        EXPECT_EQ(err.str(), "zumplek: " + c.message + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "elsewhere.html"));
+    EXPECT_EQ(testing::read_file(results), CLASS_FILE);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4u) << "no temporary file is left";  // r.csv, folder, link, fifo
+
+    // Over an old page: the new one, whole, with every pass and nothing unescaped.
+    const auto page = dir_.write("p.html", "old");
+    ReportRequest request;
+    request.results_file = dir_.write("r.csv", CLASS_FILE +
+                                                   "2026-12-24T11:00:00,\"<b>&\"\"'Zoé</b>\",0,"
+                                                   "00:04:00,5,30,no,,7.a\r\n");
+    request.html_file = page;
+    std::ostringstream out, err;
+    EXPECT_EQ(run_report(request, out, err), 0) << err.str();
+    const std::string html = testing::read_file(page);
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"hu\">")) << html.substr(0, 40);
+    EXPECT_TRUE(html.ends_with("</html>\n"));
+    EXPECT_NE(html.find("&lt;b&gt;&amp;&quot;&#39;Zoé&lt;/b&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("<li data-symbol=\"Li\">Li – lítium: 2</li>"), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = html.find("<tr><td>"); at != std::string::npos;
+         at = html.find("<tr><td>", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 5u);
 }
 
 TEST(ReportDay, TakesOnlyARealDay) {
