@@ -37,6 +37,7 @@ svg text { font-size: 12px; }
   th[aria-sort] button::after { content: ""; }
   th, td { padding: .05em .5em; }
   tr { break-inside: avoid; }
+  tr.new-class { break-before: page; }
   .bar { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
 }
 )";
@@ -62,9 +63,27 @@ constexpr const char* SCRIPT = R"(
                   : kind === 'name' ? collator.compare(x, y) : (x < y ? -1 : x > y ? 1 : 0);
         return direction * order;
       });
-      rows.forEach(function (row) { body.appendChild(row); });
+      rows.forEach(function (row) { row.classList.remove('new-class'); body.appendChild(row); });
     });
   });
+  // In print, each class starts on a page of its own: the rows grouped by class, by date
+  // within it. The page opens in that order too.
+  function groupByClass() {
+    var body = table.tBodies[0];
+    var rows = Array.prototype.slice.call(body.rows);
+    rows.sort(function (a, b) {
+      var x = a.cells[0].textContent, y = b.cells[0].textContent;
+      return collator.compare(a.cells[2].textContent, b.cells[2].textContent) ||
+             (x < y ? -1 : x > y ? 1 : 0);
+    });
+    rows.forEach(function (row, i) {
+      var starts = i > 0 && row.cells[2].textContent !== rows[i - 1].cells[2].textContent;
+      row.classList.toggle('new-class', starts);
+      body.appendChild(row);
+    });
+  }
+  groupByClass();
+  window.addEventListener('beforeprint', groupByClass);
 })();
 )";
 

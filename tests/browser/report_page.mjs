@@ -1,11 +1,12 @@
 // The report page in a real browser (Debian's chromium, headless), checked against what the
 // terminal's report of the same file says:
-//   node tests/browser/report_page.mjs PAGE.html EXPECTED.json OUT_DIR
+//   node tests/browser/report_page.mjs PAGE.html EXPECTED.json OUT_DIR [TWO_CLASSES.html]
 // EXPECTED holds {passes, marks: {"5": n, ...}, average, wrong: ["He – hélium: 3", ...]}.
 //  - the page asks for nothing over the network and loads no other file;
 //  - the table has one row per pass; sorting by name, by mark and by date orders the rows;
 //  - the bars, measured in a screenshot's pixels, are as long as the counts say;
-//  - printed to PDF on A4, the class fits on one page.
+//  - printed to PDF on A4, the class fits on one page, and a page of two classes prints each
+//    class on a page of its own.
 import { chromium } from 'playwright-core';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
@@ -127,6 +128,14 @@ try {
   const mediaBox = pdf.toString('latin1').match(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)/);
   check(mediaBox && Math.abs(Number(mediaBox[1]) - 595.9) < 2 && Math.abs(Number(mediaBox[2]) - 842.9) < 2,
     `the page is A4: ${mediaBox && mediaBox.slice(1)}`);
+  // A page of two classes prints each class on a page of its own.
+  if (process.argv[5]) {
+    const both = await context.newPage();
+    await both.goto(pathToFileURL(process.argv[5]).href);
+    const bothPdf = await both.pdf({ preferCSSPageSize: true, format: 'A4' });
+    const bothPages = (bothPdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
+    check(bothPages === 2, `two classes print on two pages (${bothPages} pages)`);
+  }
 } finally {
   await browser.close();
 }

@@ -51,4 +51,7 @@ localedef --quiet -i hu_HU -f UTF-8 "$work/locales/hu_HU.UTF-8" 2>/dev/null ||
     mkdir -p "$work/locales"
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --class 7.b --html "$work/page.html" >/dev/null
-node tests/browser/report_page.mjs "$work/page.html" "$work/expected.json" "$work"
+LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
+    "$program" --report "$work/eredmenyek.csv" --html "$work/both.html" >/dev/null
+node tests/browser/report_page.mjs "$work/page.html" "$work/expected.json" "$work" \
+    "$work/both.html"
