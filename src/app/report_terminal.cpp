@@ -22,6 +22,18 @@ std::string right_aligned(std::string_view utf8, std::size_t width) {
     return std::string(width - shown_width(text), ' ') + text;
 }
 
+// Appends terminal-safe text fitted to `width`, and the blanks before the next column.
+void append_fitted(std::string& line, std::string_view safe, std::size_t width) {
+    const bool plain = safe.size() <= width && std::all_of(safe.begin(), safe.end(), [](char c) {
+                           return static_cast<unsigned char>(c) < 0x80;
+                       });
+    if (plain) {  // the usual case, a short plain name: no copy of it
+        line.append(safe).append(width - safe.size() + 2, ' ');
+    } else {
+        line.append(fitted(safe, width)).append("  ");
+    }
+}
+
 }  // namespace
 
 TerminalReport::TerminalReport(std::ostream& out)
@@ -44,10 +56,10 @@ void TerminalReport::pass(const ReportedPass& pass) {
                '\n';
     }
     // The date and the time were checked to be digits and separators.
-    line.append(fitted(pass.date_time, date_width_)).append("  ");
-    line.append(fitted(terminal_safe(pass.name), name_width_)).append("  ");
+    append_fitted(line, pass.date_time, date_width_);
+    append_fitted(line, terminal_safe(pass.name), name_width_);
     line.append(right_aligned(std::to_string(pass.error_count), errors_width_)).append("  ");
-    line.append(fitted(pass.time_shown, time_width_)).append("  ");
+    append_fitted(line, pass.time_shown, time_width_);
     line.append(right_aligned(std::to_string(pass.mark), mark_width_)).append("\n");
     out_.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
