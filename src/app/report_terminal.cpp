@@ -22,6 +22,12 @@ std::string right_aligned(std::string_view utf8, std::size_t width) {
     return std::string(width - shown_width(text), ' ') + text;
 }
 
+constexpr std::size_t BATCH = 32 * 1024;
+
+bool is_plain_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 // Appends terminal-safe text fitted to `width`, and the blanks before the next column.
 void append_fitted(std::string& line, std::string_view safe, std::size_t width) {
     const bool plain = safe.size() <= width && std::all_of(safe.begin(), safe.end(), [](char c) {
@@ -46,8 +52,7 @@ TerminalReport::TerminalReport(std::ostream& out)
       mark_width_(std::max(MARK_COLUMN, shown_width(tr("mark")))) {}
 
 void TerminalReport::pass(const ReportedPass& pass) {
-    std::string& line = line_;  // its room is kept from row to row
-    line.clear();
+    std::string& line = pending_;  // rows go out in pieces of about BATCH bytes
     if (!table_started_) {
         table_started_ = true;
         line = fitted(tr("date and time"), date_width_) + "  " + fitted(tr("name"), name_width_) +
@@ -57,14 +62,24 @@ void TerminalReport::pass(const ReportedPass& pass) {
     }
     // The date and the time were checked to be digits and separators.
     append_fitted(line, pass.date_time, date_width_);
-    append_fitted(line, terminal_safe(pass.name), name_width_);
+    if (is_plain_ascii(pass.name)) {  // nothing to make safe
+        append_fitted(line, pass.name, name_width_);
+    } else {
+        append_fitted(line, terminal_safe(pass.name), name_width_);
+    }
     line.append(right_aligned(std::to_string(pass.error_count), errors_width_)).append("  ");
     append_fitted(line, pass.time_shown, time_width_);
     line.append(right_aligned(std::to_string(pass.mark), mark_width_)).append("\n");
-    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    if (line.size() >= BATCH) write_pending();
+}
+
+void TerminalReport::write_pending() {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
 }
 
 void TerminalReport::end(const ReportTally& tally) {
+    write_pending();
     std::string text = table_started_ ? "\n" : "";
     text += tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}) + '\n';
     if (const auto average = tally.average()) {

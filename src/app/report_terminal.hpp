@@ -12,6 +12,7 @@ namespace zumplek {
 
 class TerminalReport final : public ReportWriter {
 public:
+    // Rows are handed to `out` in pieces; bad() on `out` shows a failed write soon after it.
     explicit TerminalReport(std::ostream& out);
     void pass(const ReportedPass& pass) override;
     void end(const ReportTally& tally) override;
@@ -19,8 +20,10 @@ public:
 private:
     std::ostream& out_;
     std::size_t date_width_, name_width_, errors_width_, time_width_, mark_width_;
+    void write_pending();
+
     bool table_started_ = false;
-    std::string line_;
+    std::string pending_;
 };
 
 }  // namespace zumplek

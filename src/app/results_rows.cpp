@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "app/results_file.hpp"
 #include "quiz/element_questions.hpp"
@@ -107,18 +108,15 @@ constexpr unsigned symbol_code(std::string_view symbol) {
 
 int symbol_index(std::string_view symbol) {
     if (symbol.empty() || symbol.size() > 2) return -1;  // every symbol has one or two letters
-    static const std::array<unsigned, QUESTION_COUNT> codes = [] {
-        std::array<unsigned, QUESTION_COUNT> table{};
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            table[i] = symbol_code(ELEMENT_QUESTIONS[i].symbol.bytes());
+    // Every one- or two-byte code to its index, made once: 64 KiB, constant afterwards.
+    static const std::vector<std::int8_t> index_of = [] {
+        std::vector<std::int8_t> table(1U << 16, -1);
+        for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
+            table[symbol_code(ELEMENT_QUESTIONS[i].symbol.bytes())] = static_cast<std::int8_t>(i);
         }
         return table;
     }();
-    const unsigned code = symbol_code(symbol);
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] == code) return static_cast<int>(i);
-    }
-    return -1;
+    return index_of[symbol_code(symbol)];
 }
 
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns) {
