@@ -198,6 +198,38 @@ TEST_F(ResultsProgram, TheReportsExitCodes) {
               "zumplek: --report cannot go with --config\nTry 'zumplek --help' for the options.\n");
 }
 
+// A row that fails during the lesson (here the file size limit, with its signal ignored, so
+// that the write itself fails) is told for each pupil, and the drill goes on to the end.
+TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGoesOn) {
+    const std::string script = pass_script("Anna", {}) + line(RESTART) + pass_script("Béla", {}) +
+                               line(QUIT) + "key Enter\n";
+    const auto config =
+        dir_.write("conf/words.conf", std::string("RESTART_WORD = ") + RESTART +
+                                          "\nQUIT_WORD = " + QUIT + "\nRESULTS_FILE = ~/r.csv\n");
+    // A results file already past the limit of 512 bytes; what the program prints stays below.
+    std::string full(RESULTS_HEADER);
+    while (full.size() <= 512) full += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const auto results = dir_.write("home/r.csv", full);
+    ProgramRun run;
+    run.program = "/bin/sh";  // only to limit the file size and ignore SIGXFSZ
+    run.arguments = {"-c",
+                     "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"",
+                     testing::PROGRAM.string(),
+                     "--headless",
+                     "--script",
+                     dir_.write("script.txt", script).string(),
+                     "--config",
+                     config.string()};
+    run.environment = environment();
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string told = "zumplek: cannot save the results in " +
+                             (dir_.path() / "home" / "r.csv").string() + ": File too large\n";
+    EXPECT_EQ(result.err, told + told);  // both pupils' passes came to the results screen
+    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
+    EXPECT_EQ(read_file(results), full);
+}
+
 TEST_F(ResultsProgram, TheReportReadsStandardInputAsDash) {
     ProgramRun run;
     run.arguments = {"--report", "-"};
