@@ -230,6 +230,31 @@ TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGo
     EXPECT_EQ(read_file(results), full);
 }
 
+// A page that cannot be written whole (the file size limit here, as a full disk would) ends
+// with 1 and leaves neither a part of it nor its temporary file; an old page stays as it was.
+TEST_F(ResultsProgram, APageThatCannotBeWrittenWholeLeavesTheOldOne) {
+    std::string content(RESULTS_HEADER);
+    for (int i = 0; i < 100; ++i) content += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const auto results = dir_.write("r.csv", content);
+    const auto page = dir_.write("pages/p.html", "old page");
+    ProgramRun run;
+    run.program = "/bin/sh";  // only to limit the file size and ignore SIGXFSZ
+    run.arguments = {"-c",
+                     "ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\" >/dev/null",
+                     testing::PROGRAM.string(),
+                     "--report",
+                     results.string(),
+                     "--html",
+                     page.string()};
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "zumplek: cannot write the page " + page.string() + ": File too large\n");
+    EXPECT_EQ(read_file(page), "old page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(page.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(ResultsProgram, TheReportReadsStandardInputAsDash) {
     ProgramRun run;
     run.arguments = {"--report", "-"};
