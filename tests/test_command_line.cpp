@@ -107,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "--until needs a day written as 2026-12-23"},
         BadLine{
             "html_twice", {"--report", "r", "--html", "a", "--html", "b"}, "--html is given twice"},
+        BadLine{"class_empty", {"--report", "r", "--class="}, "--class needs a class name"},
+        BadLine{"since_missing",
+                {"--report", "r", "--since"},
+                "--since needs a day written as 2026-12-23"},
         BadLine{"open_report_with_report",
                 {"--open-report", "--report", "r"},
                 "--report cannot go with --open-report"},

@@ -98,8 +98,16 @@ private:
         if (option.name == "--until") target = &report_.until;
         if (target == nullptr) return std::nullopt;
         report_option_ = std::string(option.name);
-        if (auto failure = take_value(option, *target)) return failure;
         const bool day = option.name == "--since" || option.name == "--until";
+        if (auto failure = take_value(option, *target)) {
+            if (option.name == "--html" ||
+                std::get<CommandLineError>(*failure).message == given_twice(option.name)) {
+                return failure;
+            }
+            return error(day ? tr_fill("{option} needs a day written as 2026-12-23",
+                                       {{"option", option.name}})
+                             : tr_fill("{option} needs a class name", {{"option", option.name}}));
+        }
         if (day && !is_report_day(**target)) {
             return error(
                 tr_fill("{option} needs a day written as 2026-12-23", {{"option", option.name}}));
