@@ -37,7 +37,6 @@ struct Settings {
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
     std::string class_label;  // CLASS = 7.b: the class cell of each new results row
 };
-inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.
