@@ -155,6 +155,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     bool header_seen = false;
     std::size_t header_columns = 0;
     bool refused = false;
+    int write_error = 0;  // errno of the write that failed, taken at once
     CsvReader reader([&](const CsvRow& row) {
         if (!header_seen) {
             if (!is_results_header(row)) {
@@ -177,20 +178,26 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         terminal.pass(reported);
         if (page) page->pass(reported);
         // Once the report cannot be written, reading on is of no use.
-        return static_cast<bool>(out);
+        if (out) return true;
+        write_error = errno;
+        return false;
     });
     const int read_error =
         read_pieces(input.fd, [&](std::string_view piece) { return reader.feed(piece); });
     if (read_error == 0) reader.finish();
     close_input();
-    if (read_error != 0)
+    if (read_error != 0) {
         return fail(tr_fill("{file}: cannot be read: {cause}",
                             {{"file", name}, {"cause", std::strerror(read_error)}}));
+    }
     if (refused) return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
-    if (out) terminal.end(tally);
+    if (out) {
+        terminal.end(tally);
+        if (!out) write_error = errno;
+    }
     if (!out) {
         return fail(tr_fill("cannot write the report: {cause}",
-                            {{"cause", std::strerror(errno != 0 ? errno : EIO)}}));
+                            {{"cause", std::strerror(write_error != 0 ? write_error : EIO)}}));
     }
     if (page) {
         page->end(tally);
