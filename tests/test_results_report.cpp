@@ -319,9 +319,9 @@ TEST_F(Report, NamesAFileThatCannotBeReadAndNeverWaitsForAWriter) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::filesystem::path, std::string> cases[] = {
         {dir_.path() / "absent.csv", "No such file or directory"},
-        {dir_.path(), "Is a directory"},
-        {fifo, "it is not a regular file"},
-        {"/dev/zero", "it is not a regular file"},
+        {dir_.path(), "it is a folder, not a file"},
+        {fifo, "it is a FIFO (a named pipe), not a regular file"},
+        {"/dev/zero", "it is a device, not a regular file"},
     };
     for (const auto& [path, why] : cases) {
         std::ostringstream out, err;
@@ -397,10 +397,13 @@ TEST_F(Report, WritesThePageOnlyOverARegularFile) {
         std::string message;
     };
     const Case cases[] = {
-        {folder, "cannot write the page " + folder.string() + ": it is not a regular file"},
-        {link, "cannot write the page " + link.string() + ": it is not a regular file"},
-        {fifo, "cannot write the page " + fifo.string() + ": it is not a regular file"},
-        {"/dev/null", "cannot write the page /dev/null: it is not a regular file"},
+        {folder, "cannot write the page " + folder.string() + ": it is a folder"},
+        {link, "cannot write the page " + link.string() +
+                   ": it is a symbolic link, which is never written through (name the file "
+                   "itself)"},
+        {fifo, "cannot write the page " + fifo.string() +
+                   ": it is a FIFO (a named pipe), not a regular file"},
+        {"/dev/null", "cannot write the page /dev/null: it is a device, not a regular file"},
         {results, results.string() + ": the page cannot be written over the results file"},
         {dir_.path() / "no" / "p.html", "cannot write the page " +
                                             (dir_.path() / "no" / "p.html").string() +

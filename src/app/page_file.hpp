@@ -1,14 +1,16 @@
-// The report page's output file, written safely: the bytes go to a new temporary file made
-// exclusively beside the target, and only commit() renames it into place, so the target holds
-// either its old content or the whole page. The target must be absent or a regular file; a
-// symbolic link, a folder, a device or a FIFO is refused before anything is written.
+// The report page's output file as a stream, written through OutputFile: the page appears
+// under its name only once it is whole, and only where a regular file may be replaced (a
+// link, a folder, a device or a FIFO is refused before anything is written).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+
+#include "platform/output_file.hpp"
 
 namespace zumplek {
 
@@ -20,41 +22,29 @@ public:
 
 class PageFile {
 public:
-    explicit PageFile(std::filesystem::path target);  // throws PageFileError
-    ~PageFile();                                      // abandons the file unless committed
+    explicit PageFile(const std::filesystem::path& target);  // throws PageFileError
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 
     std::ostream& stream() { return stream_; }
-    // Writes out, syncs, closes and renames into place; throws PageFileError (the temporary
-    // file removed, the target untouched) when a step fails.
+    // Renames the whole page into place; throws PageFileError (the target untouched) when
+    // this or any earlier write failed.
     void commit();
 
 private:
-    // Hands the stream's bytes to the descriptor, keeping the first error.
+    // Hands the stream's bytes to the file, keeping the first failure's message.
     class Buffer final : public std::streambuf {
     public:
-        int fd = -1;
-        int error = 0;
+        std::optional<OutputFile> file;
+        std::string failure;
 
     protected:
         int_type overflow(int_type c) override;
         std::streamsize xsputn(const char* bytes, std::streamsize count) override;
-        int sync() override;
-
-    private:
-        bool drain();
-        char data_[64 * 1024];
-        std::size_t used_ = 0;
     };
 
-    [[noreturn]] void fail(const std::string& cause);
-
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
     Buffer buffer_;
     std::ostream stream_{&buffer_};
-    bool committed_ = false;
 };
 
 }  // namespace zumplek

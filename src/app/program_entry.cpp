@@ -194,7 +194,15 @@ int run_program(std::span<char* const> arguments) {
         request.results_file = report->results_file;
         if (report->html_file) request.html_file = *report->html_file;
         request.filter = {report->class_name, report->since, report->until};
-        return run_report(request, std::cout, std::cerr);
+        // Every write to standard output checked; a failure seen only at the end still ends 1.
+        CheckedOutput out;
+        const int code = run_report(request, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
     }
     if (const auto* open = std::get_if<OpenReport>(&command_line)) {
         RunOptions options;

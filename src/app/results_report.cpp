@@ -9,10 +9,10 @@
 #include <memory>
 #include <variant>
 
-#include "app/report_input.hpp"
 #include "app/report_page.hpp"
 #include "app/report_terminal.hpp"
 #include "app/terminal_text.hpp"
+#include "platform/input_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -22,18 +22,16 @@ namespace {
 constexpr std::size_t READ_SIZE = 64 * 1024;
 constexpr std::size_t DAY_LENGTH = 10;  // "2026-12-23"
 
-// Reads the whole input in pieces and hands them on, the byte-order mark left out.
-// Returns 0, or the errno of a failed read.
+// Reads the whole input in pieces and hands them on, the byte-order mark left out. Throws
+// InputFileError when a read fails.
 template <typename Piece>
-int read_pieces(int fd, Piece&& piece) {
+void read_pieces(InputFile& input, Piece&& piece) {
     std::unique_ptr<char[]> buffer(new char[READ_SIZE]);
     std::string start;  // the first bytes, until the mark can be told
     bool started = false;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.get(), READ_SIZE);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        std::string_view bytes(buffer.get(), static_cast<std::size_t>(got));
+        const std::size_t got = input.read_some(buffer.get(), READ_SIZE);
+        std::string_view bytes(buffer.get(), got);
         if (!started) {
             start.append(bytes);
             if (got > 0 && start.size() < UTF8_BYTE_ORDER_MARK.size()) continue;
@@ -42,12 +40,10 @@ int read_pieces(int fd, Piece&& piece) {
             if (first.starts_with(UTF8_BYTE_ORDER_MARK)) {
                 first.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
             }
-            if (!piece(first)) return 0;
-            if (got == 0) return 0;
+            if (!piece(first) || got == 0) return;
             continue;
         }
-        if (got == 0) return 0;
-        if (!piece(bytes)) return 0;
+        if (got == 0 || !piece(bytes)) return;
     }
 }
 
@@ -129,14 +125,17 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         return fail(tr_fill("{file}: the page cannot be written over the results file",
                             {{"file", terminal_safe(request.html_file->string())}}));
     }
-    const auto opened = open_report_input(request.results_file);
-    if (const auto* why = std::get_if<std::string>(&opened)) {
-        return fail(tr_fill("{file}: cannot be read: {cause}", {{"file", name}, {"cause", *why}}));
-    }
-    const ReportInput input = std::get<ReportInput>(opened);
-    const auto close_input = [&] {
-        if (!input.is_standard_input) ::close(input.fd);
+    const auto cannot_read = [&](const InputFileError& error) {
+        return fail(tr_fill("{file}: cannot be read: {cause}",
+                            {{"file", name}, {"cause", terminal_safe(error.what())}}));
     };
+    std::optional<InputFile> input;
+    try {
+        // "-" is standard input, a pipe or a file.
+        input.emplace(request.results_file == "-" ? "/dev/stdin" : request.results_file.string());
+    } catch (const InputFileError& error) {
+        return cannot_read(error);
+    }
 
     std::unique_ptr<PageFile> page_file;
     std::unique_ptr<ReportPage> page;
@@ -144,7 +143,6 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         try {
             page_file = std::make_unique<PageFile>(*request.html_file);
         } catch (const PageFileError& error) {
-            close_input();
             return fail(error.what());
         }
         page = std::make_unique<ReportPage>(page_file->stream(), request);
@@ -182,14 +180,12 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         write_error = errno;
         return false;
     });
-    const int read_error =
-        read_pieces(input.fd, [&](std::string_view piece) { return reader.feed(piece); });
-    if (read_error == 0) reader.finish();
-    close_input();
-    if (read_error != 0) {
-        return fail(tr_fill("{file}: cannot be read: {cause}",
-                            {{"file", name}, {"cause", std::strerror(read_error)}}));
+    try {
+        read_pieces(*input, [&](std::string_view piece) { return reader.feed(piece); });
+    } catch (const InputFileError& error) {
+        return cannot_read(error);
     }
+    reader.finish();
     if (refused) return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
     if (out) {
         terminal.end(tally);
