@@ -122,7 +122,14 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 }
 
 int run(const RunOptions& options) {
-    const Settings settings = read_settings(options);
+    Settings settings = read_settings(options);
+    if (settings.results_file) {
+        // Checked now, so that the teacher learns of a bad path before the first pupil sits
+        // down; from here on the path is the one the rows go to.
+        const auto path = checked_results_file(*settings.results_file);
+        if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
+        settings.results_file = std::get<std::filesystem::path>(path);
+    }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
     if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
@@ -138,11 +145,8 @@ int run(const RunOptions& options) {
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) {
-        // Checked now, so that the teacher learns of a bad path before the first pupil sits down.
-        const auto path = checked_results_file(*settings.results_file);
-        if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
         results_file.emplace(
-            std::get<std::filesystem::path>(path), std::cerr, [] { return std::time(nullptr); },
+            *settings.results_file, std::cerr, [] { return std::time(nullptr); },
             settings.class_label);
     }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
