@@ -68,6 +68,7 @@ private:
             open_report_ = true;
             return std::nullopt;
         }
+        if (option.name == "--hash-word") return take_purpose(option);
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name.starts_with("-") && option.name != "--config") {
             not_config_option_ = std::string(option.name);
@@ -131,7 +132,28 @@ private:
         return std::nullopt;
     }
 
+    std::optional<CommandLine> take_purpose(const OptionWord& option) {
+        if (hash_word_) return error(given_twice("--hash-word"));
+        std::optional<std::string_view> value = option.inline_value;
+        if (!value && at_ + 1 < arguments_.size()) value = arguments_[++at_];
+        if (value == "restart") {
+            hash_word_ = HashWord{WordPurpose::restart};
+        } else if (value == "quit") {
+            hash_word_ = HashWord{WordPurpose::quit};
+        } else {
+            return error(tr("--hash-word needs the word it is for: restart or quit"));
+        }
+        return std::nullopt;
+    }
+
     CommandLine check() {
+        if (hash_word_) {
+            if (report_file_) return error(cannot_go_with("--hash-word", "--report"));
+            if (other_option_) return error(cannot_go_with("--hash-word", *other_option_));
+            if (open_report_) return error(cannot_go_with("--hash-word", "--open-report"));
+            if (report_option_) return error(cannot_go_with("--hash-word", *report_option_));
+            return *hash_word_;
+        }
         if (report_file_) {
             if (open_report_) return error(cannot_go_with("--report", "--open-report"));
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
@@ -175,6 +197,7 @@ private:
     std::optional<std::string> report_option_;      // the last of them given
     bool open_report_ = false;                      // --open-report
     std::optional<std::string> not_config_option_;  // the last option other than --config
+    std::optional<HashWord> hash_word_;             // --hash-word restart|quit
 };
 
 }  // namespace
@@ -193,6 +216,7 @@ std::string usage_text() {
         tr("       zumplek --report FILE --html OUT.html [--class NAME] [--since DAY]\n"
            "               [--until DAY]\n"
            "       zumplek --open-report [--config FILE]\n");
+    text += tr("       zumplek --hash-word restart|quit\n");
     text += '\n';
     text += tr("A timed drill of the chemical elements' symbols, for one class on one machine.\n");
     text += '\n';
@@ -218,6 +242,10 @@ std::string usage_text() {
     text +=
         tr("  --open-report         write the page of the results file that the settings\n"
            "                        name into ~/.cache/zumplek/ and open it\n");
+    text +=
+        tr("  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
+           "                        print the settings line that holds its hash, to keep\n"
+           "                        the word out of the settings file\n");
     text += tr("  --help                show this text and end\n");
     text += tr("  --version             show the program's version and end\n");
     text += '\n';

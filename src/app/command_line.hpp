@@ -41,6 +41,12 @@ struct OpenReport {
     std::optional<std::string> config_file;  // --config FILE
     friend bool operator==(const OpenReport&, const OpenReport&) = default;
 };
+// --hash-word restart|quit: reads one word and prints the settings line of its hash.
+enum class WordPurpose { restart, quit };
+struct HashWord {
+    WordPurpose purpose = WordPurpose::restart;
+    friend bool operator==(const HashWord&, const HashWord&) = default;
+};
 struct ShowVersion {
     friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
 };
@@ -50,13 +56,13 @@ struct CommandLineError {
     friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
-using CommandLine =
-    std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, OpenReport, CommandLineError>;
+using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, OpenReport,
+                                 HashWord, CommandLineError>;
 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
 // --report goes only with its own options (--html, --class, --since, --until);
-// --open-report only with --config.
+// --open-report only with --config; --hash-word with no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

@@ -173,7 +173,7 @@ std::string csv_row(std::string_view date_time, std::string_view utf8_name, cons
 }
 
 std::string recorded_name(const PassRecord& pass) {
-    return pass.student_name.to_utf8();
+    return pass.student_name;  // as typed, in UTF-8; the screen form never goes to the record
 }
 
 std::string local_date_time(std::time_t moment) {

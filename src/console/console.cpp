@@ -9,8 +9,8 @@ Console::Console(Platform& platform, ConsoleStreams streams)
 
 Console::~Console() = default;
 
-Text Console::input_line(const Text& prompt) {
-    return read_line(screen_, *this, *this, prompt);
+TypedLine Console::input_typed_line(const Text& prompt) {
+    return read_typed_line(screen_, *this, *this, prompt, break_keys_);
 }
 
 void Console::play_tone(int frequency, double duration) {

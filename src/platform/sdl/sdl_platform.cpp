@@ -136,7 +136,9 @@ WindowPtr open_window(bool fullscreen) {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
-        : signals_([this] { waker_.wake(SDL_QUIT); }),
+        : lock_(options.lock),
+          signals_([this] { waker_.wake(SDL_QUIT); },
+                   options.lock ? Interrupt::ignored : Interrupt::ends),
           video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
@@ -231,7 +233,8 @@ private:
         }
         switch (event.type) {
             case SDL_QUIT:
-                quit_ = true;
+                // Also how the signal watcher wakes the wait; a signal is told by signals_.
+                if (!lock_) quit_ = true;
                 return;
             case SDL_WINDOWEVENT:
                 handle_window(event.window);
@@ -256,7 +259,7 @@ private:
     void handle_window(const SDL_WindowEvent& event) {
         switch (event.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                quit_ = true;
+                if (!lock_) quit_ = true;
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -281,6 +284,7 @@ private:
 
     // Declared in the order they are made; destroyed the other way round, so a failure while
     // making one gives back everything made before it.
+    bool lock_;
     ElapsedClock clock_;
     EventWaker waker_;
     TerminationSignals signals_;               // before SDL starts any thread
