@@ -1,7 +1,7 @@
 # The benchmarks' helper programs (bench/run builds and uses them): none is built by default.
 #   cmake --build build --target bench_tools
 add_library(zumplek_bench_support STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_analysis.cpp)
-target_include_directories(zumplek_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
+target_include_directories(zumplek_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(zumplek_bench_support PUBLIC zumplek_platform PRIVATE zumplek_warnings)
 
 add_executable(bench_tone_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_check.cpp)

@@ -16,7 +16,7 @@
 
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "support/read_wav.hpp"
 
 namespace zumplek {
 namespace {

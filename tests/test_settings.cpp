@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
                 "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK and CLASS"},
+                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME and "
+                "CLASS"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -120,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
                 "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"volume_above_100", "VOLUME = 101\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_negative", "VOLUME = -1\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_not_whole", "VOLUME = 50.5\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
+                "t.conf:2: VOLUME is set twice (first on line 1)"},
         BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
                 "t.conf:3: FULLSCREEN is set twice (first on line 1)"},
@@ -156,6 +165,12 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     EXPECT_EQ(both.results_file, std::filesystem::path("eredmények/7.b osztály.csv"));
     EXPECT_TRUE(both.fullscreen);
     EXPECT_FALSE(parse_settings(words + "FULLSCREEN=false\n", "t.conf").fullscreen);
+
+    EXPECT_EQ(none.volume, 100);
+    for (const int volume : {0, 7, 100}) {
+        const auto line = "VOLUME = " + std::to_string(volume) + "\n";
+        EXPECT_EQ(parse_settings(words + line, "t.conf").volume, volume);
+    }
 }
 
 TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {

@@ -101,6 +101,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         HeadlessOptions headless;
         headless.script = std::move(*script);
         headless.audio_out = options.audio_out;
+        headless.volume = settings.volume;
         headless.input_fd = redirected_input_fd(streams);
         return make_headless_platform(std::move(headless));
     }
@@ -108,6 +109,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
+    sdl.volume = settings.volume;
     sdl.input_fd = redirected_input_fd(streams);
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {

@@ -24,6 +24,7 @@ constexpr std::string_view CLASS_KEY = "CLASS";
 constexpr std::size_t MAX_CLASS_LENGTH = 64;
 constexpr std::string_view LOCK_KEY = "LOCK";
 constexpr std::string_view HASH_SUFFIX = "_HASH";
+constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_file_blank(char c) {
@@ -75,6 +76,7 @@ public:
         if (key == LOCK_KEY) {
             return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
         }
+        if (key == VOLUME_KEY) return take_volume(value, number);
         const bool hashed = key.ends_with(HASH_SUFFIX);
         const std::string_view word_key =
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
@@ -82,10 +84,9 @@ public:
                            : word_key == QUIT_KEY  ? &quit_
                                                    : nullptr;
         if (entry == nullptr) {
-            fail(
-                number,
-                tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                   "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK and CLASS"));
+            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
+                            "VOLUME and CLASS"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -119,6 +120,7 @@ public:
         settings.fullscreen = fullscreen_.value;
         settings.lock = lock_.value;
         settings.class_label = class_label_;
+        settings.volume = volume_;
         return settings;
     }
 
@@ -190,6 +192,19 @@ private:
         class_line_ = number;
     }
 
+    void take_volume(std::string_view value, std::int64_t number) {
+        check_once(VOLUME_KEY, volume_line_, number);
+        const bool digits =
+            !value.empty() && value.size() <= 3 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int volume = digits ? std::stoi(std::string(value)) : -1;
+        if (volume < 0 || volume > 100) {
+            fail(number, tr("VOLUME must be a whole number from 0 to 100"));
+        }
+        volume_ = volume;
+        volume_line_ = number;
+    }
+
     void check_once(std::string_view key, std::int64_t first_line, std::int64_t number) const {
         if (first_line != 0) {
             fail(number, tr_fill("{setting} is set twice (first on line {line})",
@@ -210,6 +225,8 @@ private:
     Flag lock_;
     std::string class_label_;
     std::int64_t class_line_ = 0;
+    int volume_ = 100;
+    std::int64_t volume_line_ = 0;
 };
 
 // An absolute folder named by the variable, or nothing when it is unset, empty or relative.

@@ -35,9 +35,10 @@ inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
 struct Settings {
     SettingsWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
-    bool fullscreen = false;     // FULLSCREEN = true: the window starts full screen (not headless)
-    std::string class_label;     // CLASS = 7.b: the class cell of each new results row
-    std::filesystem::path file;  // the settings file these were read from
+    bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+    int volume = 100;         // VOLUME = 0..100: the speaker's loudness; 0 is silent, same timing
+    std::string class_label;  // CLASS = 7.b: the class cell of each new results row
+    std::filesystem::path file;                 // the settings file these were read from
     std::optional<FileIdentity> file_identity;  // and which file that is, for own-input checks
     // LOCK = true: the pass ends only through the operator words; closing the window and the
     // break keys are ignored (termination signals other than SIGINT still end the program).

@@ -144,7 +144,7 @@ public:
           trace_(options.trace_file),
           window_(open_window(options.fullscreen)),
           screen_(window_.get()),
-          speaker_(clock_, capture_path_) {
+          speaker_(clock_, SpeakerOptions{capture_path_, options.volume}, trace_) {
         SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         screen_.repaint();
@@ -192,9 +192,9 @@ public:
                 reader_->request();
             }
             // The speaker closes its device after a quiet spell, so that nothing wakes.
-            const std::optional<Nanos> close_at = speaker_.close_deadline();
+            const std::optional<Nanos> close_at = speaker_.next_deadline();
             if (close_at && *close_at <= now()) {
-                speaker_.close_if_quiet();
+                speaker_.at_deadline();
                 continue;
             }
             const std::optional<Nanos> until =

@@ -23,6 +23,7 @@ struct SdlOptions {
     // The classroom lock: closing the window (its close button, Alt+F4, the desktop asking)
     // and SIGINT are ignored; SIGTERM and SIGHUP still end the program.
     bool lock = false;
+    int volume = 100;  // the speaker's volume, 0..100 (0: silent, the timing unchanged)
 };
 
 // The display could not be opened; what() names the cause.
