@@ -190,11 +190,12 @@ std::optional<std::string> results_file_problem(const std::filesystem::path& fil
         if (errno != ENOENT) return cause(errno);
         const std::filesystem::path folder = folder_of(file);
         if (::stat(folder.c_str(), &status) != 0) {
-            return tr("its folder cannot be used: ") + cause(errno);
+            return tr_fill("its folder cannot be used: {cause}", {{"cause", cause(errno)}});
         }
         if (!S_ISDIR(status.st_mode)) return tr("its folder is not a folder");
         if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-            return tr("it cannot be created in its folder: ") + cause(errno);
+            return tr_fill("it cannot be created in its folder: {cause}",
+                           {{"cause", cause(errno)}});
         }
         return std::nullopt;
     }
@@ -217,7 +218,7 @@ std::optional<std::string> append_results_row(const std::filesystem::path& file,
     if (::fstat(fd.get(), &status) != 0) return cause(errno);
     if (status.st_size > 0 && !begins_with_header(fd.get(), status.st_size)) return not_results();
     const std::optional<std::string> before = lead_in(fd.get(), status.st_size);
-    if (!before) return tr("cannot read its last line: ") + cause(errno);
+    if (!before) return tr_fill("cannot read its last line: {cause}", {{"cause", cause(errno)}});
     const std::string data = *before + std::string(row);
 
     ssize_t written = -1;

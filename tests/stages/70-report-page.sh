@@ -47,11 +47,16 @@ awk '
 cat "$work/expected.json"
 
 # The page, in the teacher's language.
-localedef --quiet -i hu_HU -f UTF-8 "$work/locales/hu_HU.UTF-8" 2>/dev/null ||
-    mkdir -p "$work/locales"
+mkdir -p "$work/locales"
+localedef --quiet -i hu_HU -f UTF-8 "$work/locales/hu_HU.UTF-8" ||
+    { echo "70-report-page: localedef cannot make hu_HU.UTF-8" >&2; exit 1; }
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --class 7.b --html "$work/page.html" >/dev/null
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --html "$work/both.html" >/dev/null
+for heading in "<h1>ZUMPLEK – eredmények</h1>" "Jegyek átlaga: " "Leggyakrabban elrontott vegyjelek"; do
+    grep -qF "$heading" "$work/page.html" ||
+        { echo "70-report-page: the page is not in Hungarian (no \"$heading\")" >&2; exit 1; }
+done
 node tests/browser/report_page.mjs "$work/page.html" "$work/expected.json" "$work" \
     "$work/both.html"
