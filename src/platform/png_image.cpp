@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
+#include "platform/output_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -17,8 +20,8 @@ std::string failure(const std::string& path, const char* cause) {
     return tr_fill("cannot write {file}: {cause}", {{"file", path}, {"cause", cause}});
 }
 
-// Writes the frame through an open file; false with `cause` set when libpng or the file fails.
-bool write_indexed(const Frame& frame, std::FILE* file, std::string& cause) {
+// The frame as the bytes of an indexed PNG; false with `cause` set when libpng fails.
+bool encode_indexed(const Frame& frame, std::vector<std::uint8_t>& bytes, std::string& cause) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = Frame::WIDTH;
@@ -37,45 +40,41 @@ bool write_indexed(const Frame& frame, std::FILE* file, std::string& cause) {
     for (std::size_t i = 0; i < indices.size(); ++i)
         indices[i] = static_cast<std::uint8_t>(frame.pixels[i] & 0x0F);
 
-    errno = 0;
-    if (!png_image_write_to_stdio(&image, file, 0, indices.data(), Frame::WIDTH, colormap)) {
-        cause = errno != 0 ? std::strerror(errno) : image.message;
-        png_image_free(&image);
-        return false;
+    // Asked for the size first, then written into a buffer of that size.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), Frame::WIDTH,
+                                  colormap)) {
+        bytes.resize(size);
+        if (png_image_write_to_memory(&image, bytes.data(), &size, 0, indices.data(), Frame::WIDTH,
+                                      colormap)) {
+            bytes.resize(size);
+            return true;
+        }
     }
-    if (std::fflush(file) != 0 || std::ferror(file)) {
-        cause = std::strerror(errno);
-        return false;
-    }
-    return true;
+    cause = image.message;
+    png_image_free(&image);
+    return false;
 }
 
 }  // namespace
 
 bool write_frame_png(const Frame& frame, const std::string& path, std::string& error) {
-    // Written under a temporary name and renamed, so a failed write never leaves a partial
-    // file under the final name.
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = failure(path, std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    std::string cause;
+    if (!encode_indexed(frame, bytes, cause)) {
+        error = failure(path, cause.c_str());
         return false;
     }
-    std::string cause;
-    bool written = write_indexed(frame, file, cause);
-    if (std::fclose(file) != 0 && written) {
-        cause = std::strerror(errno);
-        written = false;
+    try {
+        // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
+        OutputFile file(path, tr("the snapshot"));
+        file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        file.commit();
+    } catch (const OutputFileError& failed) {
+        error = failed.what();
+        return false;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        cause = std::strerror(errno);
-        written = false;
-    }
-    if (!written) {
-        std::remove(temporary.c_str());
-        error = failure(path, cause.c_str());
-    }
-    return written;
+    return true;
 }
 
 }  // namespace zumplek
