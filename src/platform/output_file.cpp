@@ -31,7 +31,9 @@ std::string cause_of(int error) {
 std::pair<std::string, std::string> split_path(const std::string& path) {
     const std::filesystem::path p(path);
     std::string folder = p.parent_path().string();
-    if (folder.empty()) folder = ".";
+    // Returned rather than assigned: GCC 12 reports a false -Wrestrict when a string is
+    // assigned "." (GCC bug 105329).
+    if (folder.empty()) return {".", p.filename().string()};
     return {folder, p.filename().string()};
 }
 
@@ -145,7 +147,10 @@ OutputFile::OutputFile(std::string path, std::string what)
     if (const auto refusal = target_refusal(folder_, name_, existing)) fail(*refusal);
 
     const mode_t mode = existing ? (existing->st_mode & 0777) : NEW_FILE_MODE;
-    const std::string stem = "." + name_.substr(0, LONGEST_NAME_PART) + ".";
+    // Appended in place: GCC 12 reports a false -Wrestrict in `"." + std::string` (bug 105651).
+    std::string stem(1, '.');
+    stem += name_.substr(0, LONGEST_NAME_PART);
+    stem += '.';
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && fd_ < 0; ++attempt) {
         temporary_ = stem + random_suffix();
         fd_ = ::openat(folder_, temporary_.c_str(),
