@@ -29,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::blocks_termination;
 using testing::ChildProgram;
+using testing::names_in;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::read_file;
@@ -37,15 +38,6 @@ using testing::TempDir;
 constexpr const char* RESTART = "Zorbimax";
 constexpr const char* QUIT = "Quelvartok";
 constexpr const char* WORDS = "RESTART_WORD = Zorbimax\nQUIT_WORD = Quelvartok\n";
-
-// The names in a folder.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
