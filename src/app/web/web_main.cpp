@@ -1,0 +1,80 @@
+// The browser edition's entry: the settings from the page's settings block, the drill on the
+// page's canvas, each pass kept in the browser's storage, and the page's end.
+#include <emscripten.h>
+
+#include <ctime>
+#include <string>
+
+#include "app/results_file.hpp"
+#include "app/settings.hpp"
+#include "console/console.hpp"
+#include "console/console_errors.hpp"
+#include "platform/web/web_page.hpp"
+#include "platform/web/web_platform.hpp"
+#include "quiz/quiz_driver.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// The name the settings block goes by in messages about it.
+constexpr const char* SETTINGS_NAME = "zumplek.html";
+
+// Each pass as one row of the native results file, in the browser's storage.
+class BrowserResults final : public PassRecorder {
+public:
+    bool record(const PassRecord& pass) override {
+        return page_store_row(csv_row(local_date_time(std::time(nullptr)), pass));
+    }
+};
+
+int run_drill(Console& console, const OperatorWords& words, PassRecorder& recorder) {
+    try {
+        run_quiz(console, words, recorder);
+    } catch (const ProgramEnded& ended) {
+        return ended.exit_code;
+    } catch (const BreakRequested&) {
+        return console.end_after_break();
+    } catch (const FatalError& error) {
+        return console.end_after_fatal_error(error.what());
+    } catch (const QuitRequested&) {
+        return console.end_after_quit();
+    }
+}
+
+}  // namespace
+
+}  // namespace zumplek
+
+// Whether `typed` (UTF-8) is the quit word of the settings block, as the final prompt would
+// take it. The results view asks for it before it shows any name.
+extern "C" EMSCRIPTEN_KEEPALIVE int zumplek_check_quit_word(const char* typed) {
+    using namespace zumplek;
+    try {
+        const Settings settings = parse_settings(page_settings(), SETTINGS_NAME);
+        Text word;
+        return text_from_utf8(typed, word) && word == settings.words.quit_word ? 1 : 0;
+    } catch (const SettingsError&) {
+        return 0;
+    }
+}
+
+int main() {
+    using namespace zumplek;
+    Settings settings;
+    try {
+        settings = parse_settings(page_settings(), SETTINGS_NAME);
+    } catch (const SettingsError& error) {
+        page_show_error(error.what());
+        return 1;
+    }
+    int code = 0;
+    {
+        const auto platform = make_web_platform();
+        Console console(*platform, ConsoleStreams{});
+        BrowserResults recorder;
+        code = run_drill(console, settings.words, recorder);
+    }
+    page_show_ended();
+    return code;
+}

@@ -1,0 +1,108 @@
+#include "platform/web/web_keys.hpp"
+
+#include <array>
+#include <utility>
+
+#include "text/cp437.hpp"
+#include "text/utf8.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// The key values of the keys that type nothing. The keypad's keys with Num Lock off already
+// arrive under these names ("Home" for the keypad's 7); its 5 arrives as "Clear".
+constexpr std::array<std::pair<std::string_view, Key>, 30> NAMED_KEYS{{
+    {"Enter", Key::enter},
+    {"Escape", Key::escape},
+    {"Backspace", Key::backspace},
+    {"Tab", Key::tab},
+    {"Delete", Key::delete_key},
+    {"Insert", Key::insert},
+    {"Home", Key::home},
+    {"End", Key::end},
+    {"ArrowLeft", Key::left},
+    {"ArrowRight", Key::right},
+    {"ArrowUp", Key::up},
+    {"ArrowDown", Key::down},
+    {"PageUp", Key::page_up},
+    {"PageDown", Key::page_down},
+    {"F1", Key::f1},
+    {"F2", Key::f2},
+    {"F3", Key::f3},
+    {"F4", Key::f4},
+    {"F5", Key::f5},
+    {"F6", Key::f6},
+    {"F7", Key::f7},
+    {"F8", Key::f8},
+    {"F9", Key::f9},
+    {"F10", Key::f10},
+    {"F12", Key::f12},
+    {"Pause", Key::break_key},
+    {"Cancel", Key::break_key},
+    {"ScrollLock", Key::scroll_lock},
+    {"PrintScreen", Key::print_screen},
+    {"Clear", Key::keypad_5},
+}};
+
+std::optional<Key> named_key(std::string_view key) {
+    for (const auto& [name, value] : NAMED_KEYS) {
+        if (name == key) return value;
+    }
+    return std::nullopt;
+}
+
+// The ASCII letter, digit or mark a physical key stands for when the layout's own character is
+// not ASCII (Ctrl with the Hungarian ö key, say): "KeyC" is 'c', "Digit1" is '1'.
+std::optional<char> symbol_of_code(std::string_view code) {
+    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+        return static_cast<char>(code[3] - 'A' + 'a');
+    }
+    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
+        return code[5];
+    }
+    return std::nullopt;
+}
+
+KeyPress typed_character(const Utf8Step& step) {
+    const auto code = step.valid ? cp437_typed(step.character) : std::nullopt;
+    // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a key
+    // that types one must not act as that Ctrl key.
+    if (!code || *code < 0x20) return KeyPress::unmappable();
+    return KeyPress::typed(*code);
+}
+
+}  // namespace
+
+std::optional<KeyPress> map_web_key(const WebKeyEvent& event) {
+    if (const auto key = named_key(event.key)) return KeyPress::pressed(*key, event.modifiers);
+    // A character is one code point; anything longer is a name ("Shift", "Dead", "F11").
+    if (event.key.empty()) return std::nullopt;
+    const Utf8Step step = utf8_step(event.key, 0);
+    if (step.length != event.key.size()) return std::nullopt;
+    const bool held = (event.modifiers.ctrl || event.modifiers.alt) && !event.altgr;
+    if (held) {
+        if (event.key == " ") return KeyPress::pressed(Key::space, event.modifiers);
+        char symbol = 0;
+        if (step.valid && step.character > U' ' && step.character < 0x7F) {
+            symbol = static_cast<char>(step.character);
+            if (symbol >= 'A' && symbol <= 'Z') symbol = static_cast<char>(symbol - 'A' + 'a');
+        } else if (const auto from_code = symbol_of_code(event.code)) {
+            symbol = *from_code;
+        } else {
+            return std::nullopt;
+        }
+        return KeyPress::with_symbol(symbol, event.modifiers);
+    }
+    return typed_character(step);
+}
+
+void map_web_text(std::string_view text, std::vector<KeyPress>& out) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Step step = utf8_step(text, at);
+        at += step.length;
+        out.push_back(typed_character(step));
+    }
+}
+
+}  // namespace zumplek
