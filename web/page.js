@@ -229,8 +229,12 @@ var zumplekPage = (function () {
     },
   };
 
+  // The settings block's text, on the lines the page file holds it, so that a message's line
+  // number is the one the teacher's editor shows.
   function settings() {
-    return document.getElementById('settings').textContent;
+    const block = document.getElementById('settings');
+    const first = Number(block.dataset.line) || 1;
+    return '\n'.repeat(first - 1) + block.textContent.replace(/^\r?\n/, '');
   }
 
   function showPanel(id) {

@@ -1,0 +1,74 @@
+// The settings block inside the page: a mistake shows its line (as the page file numbers it)
+// and its cause instead of the drill, and never the words; edited words work.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { PAGE, launch, openPage, parseScript, replay, tempDir, settle } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const original = readFileSync(PAGE, 'utf8');
+const lineOf = (text, line) => text.split('\n').indexOf(line) + 1;
+
+// A copy of the page with its settings line `from` (a whole line) replaced by `to`.
+function editedPage(dir, from, to) {
+  const line = new RegExp(`^${from}$`, 'm');
+  assert.match(original, line);
+  const text = original.replace(line, to);
+  const file = path.join(dir, 'zumplek.html');
+  writeFileSync(file, text);
+  return { file, text };
+}
+
+const MISTAKES = [
+  { name: 'the same word twice', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = pim',
+    cause: /QUIT_WORD is the same word as RESTART_WORD/, at: 'QUIT_WORD = pim' },
+  { name: 'a line without =', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD hoxa',
+    cause: /expected a line of the form NAME = VALUE/, at: 'QUIT_WORD hoxa' },
+  { name: 'an unknown setting', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = hoxa\nCOLOUR = red',
+    cause: /unknown setting/, at: 'COLOUR = red' },
+  { name: 'a word left out', from: 'QUIT_WORD = hoxa', to: '# no quit word',
+    cause: /zumplek\.html: QUIT_WORD is not set/, at: null },
+];
+
+for (const { name, from, to, cause, at } of MISTAKES) {
+  test(`a settings block with ${name} shows its line and cause, not the drill`, async () => {
+    const dir = tempDir();
+    try {
+      const { file, text } = editedPage(dir, from, to);
+      const { page, errors } = await openPage(browser.context, { file, clock: false });
+      await page.waitForSelector('#message pre');
+      const message = await page.textContent('#message pre');
+      assert.match(message, cause);
+      if (at) assert.ok(message.startsWith(`zumplek.html:${lineOf(text, at)}: `), message);
+      assert.doesNotMatch(message, /hoxa|\bpim\b/);
+      assert.equal(await page.isVisible('#view'), false);
+      assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}
+
+test('words edited in the settings block are the words of the final prompt', async () => {
+  const dir = tempDir();
+  try {
+    const { file } = editedPage(dir, 'QUIT_WORD = hoxa', 'QUIT_WORD = vége');
+    const { page } = await openPage(browser.context, { file });
+    const pass = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
+                 'key Enter\nkey Enter\ntype hoxa\nkey Enter\nkey x\nkey Enter\n';
+    // The old word only draws the results screen again (so the key after it ends nothing);
+    // the new one ends the drill.
+    assert.equal((await replay(page, parseScript(pass)), await settle(page)).ended, false);
+    await replay(page, parseScript('type vége\nkey Enter\nkey x\n'));
+    assert.equal((await settle(page)).ended, true);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
