@@ -1,0 +1,102 @@
+// The passes kept in the browser: one row per pass in the native results file's columns, a
+// results view at #eredmenyek that shows no name before the quit word, a download that the
+// native `zumplek --report` reads, and the clearing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { NATIVE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// Two passes in one page: a quick one with one wrong answer and the time running out over
+// question 3 (ő is kept as ö, as the native program keeps it), then (after the restart word)
+// one whose name a spreadsheet would take for a formula, that never gets past question 1.
+const TWO_PASSES = `type Kovács Győző
+key Enter
+type k
+key Enter
+type H
+key Enter
+key Enter
+type he
+key Enter
+key Enter
+wait 370
+type Li
+key Enter
+key Enter
+key Enter
+type pim
+key Enter
+type =Nagy, Éva
+key Enter
+type "=Nagy, Éva"
+key Enter
+type k
+key Enter
+wait 400
+type x
+key Enter
+key Enter
+key Enter
+type hoxa
+key Enter
+key x
+`;
+
+test('passes are kept, shown behind the quit word, downloaded for --report, and cleared',
+     async () => {
+  const dir = tempDir();
+  try {
+    const { page: drill } = await openPage(browser.context);
+    await replay(drill, parseScript(TWO_PASSES));
+    await drill.close();
+
+    const { page, errors } = await openPage(browser.context, { hash: '#eredmenyek', clock: false });
+    await page.waitForSelector('#quit-word');
+    assert.doesNotMatch(await page.textContent('body'), /Kovács|Nagy/);
+    // The restart word is not the quit word: still no names.
+    await page.fill('#quit-word', 'pim');
+    await page.press('#quit-word', 'Enter');
+    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    assert.equal(await page.$('#passes'), null);
+    await page.fill('#quit-word', 'hoxa');
+    await page.press('#quit-word', 'Enter');
+    await page.waitForSelector('#passes');
+    const rows = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
+      (tr) => Array.from(tr.children, (td) => td.textContent)));
+    assert.deepEqual(rows.map((r) => [r[1], r[2], r[3], r[4]]),
+                     [['Kovács Gyözö', '28', '00:06:10', '1'], ['=Nagy, Éva', '30', '00:06:40', '1']]);
+    assert.match(rows[0][0], /^2026-12-23T09:\d\d:\d\d$/);
+    const marks = await page.$$eval('#marks tr', (trs) => trs.map(
+      (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
+    assert.deepEqual(marks, [['5', '0'], ['4', '0'], ['3', '0'], ['2', '0'], ['1', '2']]);
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'zumplek-eredmenyek.csv');
+    const file = path.join(dir, 'zumplek-eredmenyek.csv');
+    await download.saveAs(file);
+    const csv = readFileSync(file, 'utf8');
+    assert.match(csv, /^date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n/);
+    // The formula guard and the quotes of the native file.
+    assert.match(csv, /,"'=Nagy, Éva",30,00:06:40,1,1,yes,H\r\n$/);
+    assert.match(csv, /,Kovács Gyözö,28,00:06:10,1,3,yes,He\r\n/);
+    const report = execFileSync(NATIVE, ['--report', file], { encoding: 'utf8' });
+    assert.match(report, /Kovács Gyözö/);
+    assert.match(report, /=Nagy, Éva/);
+    assert.doesNotMatch(report, /skipped|warning/i);
+
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click('#clear');
+    await page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+    assert.equal(await page.evaluate(() => localStorage.length), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
