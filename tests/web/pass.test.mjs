@@ -4,9 +4,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import path from 'node:path';
-import { ROOT, launch, openPage, parseScript, replay, nativeReplay, compareWithPng, tempDir,
-         settle } from './support.mjs';
+import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, compareWithPng, tempDir,
+         settle, readCanvas } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -51,3 +52,34 @@ for (const { name, script } of CASES) {
     }
   });
 }
+
+test('from a static web server the page is the same drill, titled in Hungarian', async () => {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(readFileSync(PAGE));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const dir = tempDir();
+  try {
+    const native = nativeReplay('snapshot title.png\n', dir);
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    // Nothing but the page itself may be fetched.
+    const fetched = [];
+    page.on('request', (request) => fetched.push(request.url()));
+    const url = `http://127.0.0.1:${server.address().port}/zumplek.html`;
+    await page.goto(url);
+    await settle(page);
+    assert.equal(await page.title(), 'ZUMPLEK');
+    assert.equal(await page.getAttribute('html', 'lang'), 'hu');
+    const result = await compareWithPng(page, await readCanvas(page), native['title.png']);
+    assert.equal(result.differing, 0);
+    assert.deepEqual(fetched, [url]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    server.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
