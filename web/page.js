@@ -49,7 +49,7 @@ var zumplekPage = (function () {
   function draw(x, y, w, h, rgba) {
     screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
     copyToView(x, y, w, h);
-    state.frames++;
+    if (state.frames++ === 0) state.firstFrame = performance.now();
     if (state.keyTimes.length > 0) {
       const now = performance.now();
       for (const t of state.keyTimes) state.keyToFrame.push(now - t);
@@ -93,23 +93,35 @@ var zumplekPage = (function () {
 
   // Characters that come without a keydown naming them (an input method, or a character the
   // keyboard event leaves out) arrive as text in the page's one input, which keeps the focus.
+  // It holds one selected blank that what is typed replaces: with a selection and no caret,
+  // nothing blinks, so the page stays asleep while the drill waits.
   const keys = document.getElementById('keys');
   let platform = 0;
-  keys.addEventListener('input', (event) => {
-    const text = event.isComposing ? '' : keys.value;
-    if (event.isComposing) return;
-    keys.value = '';
-    if (text !== '' && platform !== 0) {
+  function readyKeys() {
+    keys.value = ' ';
+    keys.select();
+  }
+  function takeText(text) {
+    readyKeys();
+    if (text && platform !== 0) {
       Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
     }
+  }
+  keys.addEventListener('input', (event) => {
+    if (event.isComposing) return;
+    takeText(event.inputType === 'insertText' ? event.data : '');
   });
-  keys.addEventListener('compositionend', () => keys.dispatchEvent(new Event('input')));
-  window.addEventListener('pointerup', () => keys.focus());
-  window.addEventListener('focus', () => keys.focus());
+  keys.addEventListener('compositionend', (event) => takeText(event.data));
+  function focusKeys() {
+    if (document.activeElement !== keys) keys.focus();
+    readyKeys();
+  }
+  window.addEventListener('pointerup', focusKeys);
+  window.addEventListener('focus', focusKeys);
 
   function attach(handle) {
     platform = handle;
-    if (handle !== 0) keys.focus();
+    if (handle !== 0) focusKeys();
   }
 
   function fullScreen() {
