@@ -124,10 +124,17 @@ var zumplekPage = (function () {
     if (handle !== 0) focusKeys();
   }
 
+  // In full screen the page also asks for every key (Chromium's keyboard lock), so Ctrl+W and
+  // the like reach the drill there, and Escape leaves full screen only when held.
   function fullScreen() {
     const root = document.documentElement;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (root.requestFullscreen) {
+      root.requestFullscreen().then(() => {
+        if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
+      }, () => {});
+    }
   }
 
   // --- The speaker: runs of tones, each run's samples placed on the audio clock from one
@@ -143,14 +150,21 @@ var zumplekPage = (function () {
     quietTimer: null,
     log: null,          // the tests' tap: every run, sample block and stop, in order
 
+    allowed: false,     // the page had its first key or click: the browser allows sound
+
     start() {
-      if (hint) hint.hidden = true;
-      if (this.context || typeof AudioContext === 'undefined') return;
+      if (hint && !hint.hidden) hint.hidden = true;
+      this.allowed = true;
+    },
+
+    // The context is made at the first tone after the first key or click, not in the key's
+    // own handler, which it would slow down.
+    open() {
+      if (this.context || !this.allowed || typeof AudioContext === 'undefined') return;
       try {
         this.context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
         this.output = this.context.createGain();
         this.output.connect(this.context.destination);
-        this.context.suspend();
       } catch (e) {
         this.context = null;
       }
@@ -165,6 +179,7 @@ var zumplekPage = (function () {
     samples(first, data) {
       const block = new Float32Array(data);
       if (this.log) this.log.push({ first: first, samples: block });
+      this.open();
       if (!this.context) return;
       this.held.push({ first: first, samples: block });
       if (this.context.state === 'running') this.flush();

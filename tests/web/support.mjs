@@ -41,13 +41,21 @@ export async function launch() {
   };
 }
 
+const clocked = new WeakSet();
+
 // Opens `file` (the built page unless told) from file:// on a fake clock that stands still a
 // second after the page opened; the page's errors fail the test through `errors`.
 export async function openPage(context, { file = PAGE, hash = '', clock = true } = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
-  if (clock) await page.clock.install({ time: START });
+  // The fake clock belongs to the whole browser context: a page without it gets real time.
+  if (clock) {
+    await page.clock.install({ time: START });
+    clocked.add(context);
+  } else if (clocked.has(context)) {
+    await page.clock.resume();
+  }
   await page.goto(pathToFileURL(file).href + hash);
   if (clock) await page.clock.pauseAt(new Date(START.getTime() + PAUSE_AFTER_MS));
   return { page, errors };

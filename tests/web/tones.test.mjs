@@ -97,3 +97,18 @@ test('the page plays the native program\'s tones, sample for sample', async () =
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('a tone plays in a running audio context, which sleeps again a second after it', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false });
+  assert.equal(await page.evaluate(() => zumplekPage.audio.context), null);
+  await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
+  const playing = await page.evaluate(() => ({
+    state: zumplekPage.audio.context.state, sources: zumplekPage.audio.sources.length }));
+  assert.deepEqual(playing, { state: 'running', sources: 1 });
+  // The wrong answer's tone lasts 330 timer periods (0.57 s); a second later, the context sleeps.
+  await page.waitForFunction(() => zumplekPage.audio.context.state === 'suspended',
+                             null, { timeout: 5000, polling: 100 });
+  assert.equal(await page.evaluate(() => zumplekPage.audio.sources.length), 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
