@@ -63,7 +63,13 @@ protected:
 TEST_F(ProgramEntry, VersionAndHelp) {
     const ProgramResult version = run_with({"--version"});
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, "zumplek 1.0.0\n");
+    EXPECT_EQ(version.out,
+              "zumplek 1.0.0\n"
+              "Copyright (C) 2026 ZUMPLEK developers\n"
+              "License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "The built-in font is from Debian's console-data, under the GNU GPL version 2.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
 
     const ProgramResult help = run_with({"--help"});
     EXPECT_EQ(help.exit_code, 0);

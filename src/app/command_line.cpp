@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "text/translation.hpp"
+
 #ifndef ZUMPLEK_VERSION
 #error "ZUMPLEK_VERSION must be defined by the build"
 #endif
@@ -15,6 +17,19 @@ struct OptionWord {
     std::string_view name;
     std::optional<std::string_view> inline_value;  // after "="
 };
+
+std::string takes_no_argument(std::string_view option) {
+    return tr_fill("{option} takes no argument", {{"option", option}});
+}
+std::string given_twice(std::string_view option) {
+    return tr_fill("{option} is given twice", {{"option", option}});
+}
+std::string needs_a_file_name(std::string_view option) {
+    return tr_fill("{option} needs a file name", {{"option", option}});
+}
+std::string cannot_go_with(std::string_view option, std::string_view other) {
+    return tr_fill("{option} cannot go with {other}", {{"option", option}, {"other", other}});
+}
 
 OptionWord split_option(std::string_view argument) {
     const std::size_t equals = argument.find('=');
@@ -30,11 +45,11 @@ public:
         for (at_ = 0; at_ < arguments_.size(); ++at_) {
             const OptionWord option = split_option(arguments_[at_]);
             if (option.name == "--help") {
-                if (option.inline_value) return error("--help takes no argument");
+                if (option.inline_value) return error(takes_no_argument("--help"));
                 return ShowHelp{};
             }
             if (option.name == "--version") {
-                if (option.inline_value) return error("--version takes no argument");
+                if (option.inline_value) return error(takes_no_argument("--version"));
                 return ShowVersion{};
             }
             if (auto failure = take(option)) return *failure;
@@ -50,42 +65,48 @@ private:
         if (option.name == "--script") return take_value(option, options_.script_file);
         if (option.name == "--audio-out") return take_value(option, options_.audio_out);
         if (option.name == "--headless" || option.name == "--fullscreen") {
-            if (option.inline_value) return error(std::string(option.name) + " takes no argument");
+            if (option.inline_value) return error(takes_no_argument(option.name));
             bool& seen = option.name == "--headless" ? headless_ : fullscreen_;
-            if (seen) return error(std::string(option.name) + " is given twice");
+            if (seen) return error(given_twice(option.name));
             seen = true;
             return std::nullopt;
         }
         if (option.name.starts_with("-")) {
-            return error("unknown option " + std::string(option.name));
+            return error(tr_fill("unknown option {option}", {{"option", option.name}}));
         }
-        return error("unexpected argument " + std::string(option.name));
+        return error(tr_fill("unexpected argument {argument}", {{"argument", option.name}}));
     }
 
     std::optional<CommandLine> take_value(const OptionWord& option,
                                           std::optional<std::string>& target) {
-        if (target) return error(std::string(option.name) + " is given twice");
+        if (target) return error(given_twice(option.name));
         std::string_view value;
         if (option.inline_value) {
             value = *option.inline_value;
         } else if (at_ + 1 < arguments_.size()) {
             value = arguments_[++at_];
         } else {
-            return error(std::string(option.name) + " needs a file name");
+            return error(needs_a_file_name(option.name));
         }
-        if (value.empty()) return error(std::string(option.name) + " needs a file name");
+        if (value.empty()) return error(needs_a_file_name(option.name));
         target = std::string(value);
         return std::nullopt;
     }
 
     CommandLine check() {
         if (report_file_) {
-            if (other_option_) return error("--report cannot go with " + *other_option_);
+            if (other_option_) return error(cannot_go_with("--report", *other_option_));
             return ShowReport{*report_file_};
         }
-        if (headless_ && !options_.script_file) return error("--headless needs --script FILE");
-        if (!headless_ && options_.script_file) return error("--script needs --headless");
-        if (headless_ && fullscreen_) return error("--fullscreen cannot go with --headless");
+        if (headless_ && !options_.script_file) {
+            return error(tr_fill("{option} needs {other}",
+                                 {{"option", "--headless"}, {"other", "--script FILE"}}));
+        }
+        if (!headless_ && options_.script_file) {
+            return error(tr_fill("{option} needs {other}",
+                                 {{"option", "--script"}, {"other", "--headless"}}));
+        }
+        if (headless_ && fullscreen_) return error(cannot_go_with("--fullscreen", "--headless"));
         options_.backend = headless_ ? Backend::headless : Backend::window;
         options_.window_size = fullscreen_ ? WindowSize::fullscreen : WindowSize::windowed;
         return options_;
@@ -108,40 +129,60 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
     return Parser(arguments).parse();
 }
 
+// Each option is a text of its own, so that a new option leaves the others' translations be.
 std::string usage_text() {
-    return "Usage: zumplek [--config FILE] [--fullscreen]\n"
+    std::string text =
+        tr("Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
-           "       zumplek --report FILE\n"
-           "\n"
-           "A timed drill of the chemical elements' symbols, for one class on one machine.\n"
-           "\n"
-           "Options:\n"
-           "  --config FILE         read the settings from FILE instead of searching for them\n"
-           "  --fullscreen          start in full screen (F11 switches at any time); the\n"
-           "                        setting FULLSCREEN = true does the same\n"
-           "  --headless            no window and no sound card; keys and time from a script\n"
-           "  --script FILE         the script of keys and waits that --headless plays\n"
-           "  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n"
-           "  --report FILE         print a summary of a results file (the setting\n"
+           "       zumplek --report FILE\n");
+    text += '\n';
+    text += tr("A timed drill of the chemical elements' symbols, for one class on one machine.\n");
+    text += '\n';
+    text += tr("Options:\n");
+    text +=
+        tr("  --config FILE         read the settings from FILE instead of searching for them\n");
+    text +=
+        tr("  --fullscreen          start in full screen (F11 switches at any time); the\n"
+           "                        setting FULLSCREEN = true does the same\n");
+    text +=
+        tr("  --headless            no window and no sound card; keys and time from a script\n");
+    text += tr("  --script FILE         the script of keys and waits that --headless plays\n");
+    text += tr("  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n");
+    text +=
+        tr("  --report FILE         print a summary of a results file (the setting\n"
            "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
-           "                        symbols answered wrong most often\n"
-           "  --help                show this text and end\n"
-           "  --version             show the program's version and end\n"
-           "\n"
-           "Settings are searched in this order, the first file found is used:\n"
+           "                        symbols answered wrong most often\n");
+    text += tr("  --help                show this text and end\n");
+    text += tr("  --version             show the program's version and end\n");
+    text += '\n';
+    text +=
+        tr("Settings are searched in this order, the first file found is used:\n"
            "  the file given with --config,\n"
            "  $XDG_CONFIG_HOME/zumplek/zumplek.conf (~/.config/zumplek/zumplek.conf),\n"
            "  zumplek/zumplek.conf in each folder of $XDG_CONFIG_DIRS (/etc/xdg),\n"
-           "  the zumplek.conf that comes with the program.\n"
-           "\n"
-           "Exit codes: 0 the program was ended (quit word, break, window closed),\n"
+           "  the zumplek.conf that comes with the program.\n");
+    text += '\n';
+    text +=
+        tr("Exit codes: 0 the program was ended (quit word, break, window closed),\n"
            "            1 a start-up failure or a fatal error, 2 a bad command line;\n"
            "            with --report: 0 the summary was printed, 1 the file cannot be read\n"
-           "            or is not a results file.\n";
+           "            or is not a results file.\n");
+    return text;
 }
 
 std::string version_text() {
     return std::string("zumplek ") + ZUMPLEK_VERSION;
+}
+
+std::string version_notice() {
+    std::string text = version_text() + "\n";
+    text += "Copyright (C) 2026 ZUMPLEK developers\n";
+    text += tr("License MIT: <https://opensource.org/licenses/MIT>.\n");
+    text += tr("The built-in font is from Debian's console-data, under the GNU GPL version 2.\n");
+    text +=
+        tr("This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n");
+    return text;
 }
 
 }  // namespace zumplek

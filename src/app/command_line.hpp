@@ -46,10 +46,14 @@ using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, 
 // --report goes with no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
-// The usage text printed by --help, ending with a line end.
+// The usage text printed by --help, in the teacher's language, ending with a line end.
 std::string usage_text();
 
-// "zumplek 1.0.0", the line printed by --version (without line end).
+// "zumplek 1.0.0", the first line printed by --version (without line end).
 std::string version_text();
+
+// What --version prints, in the GNU form: the name and version, the copyright, the licence
+// and the warranty, ending with a line end.
+std::string version_notice();
 
 }  // namespace zumplek

@@ -14,6 +14,7 @@
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
+#include "app/teacher_language.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
@@ -22,6 +23,7 @@
 #include "platform/headless/script.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -72,7 +74,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
-        throw StartFailure(std::string("cannot open the display: ") + error.what());
+        throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
     }
 }
 
@@ -122,12 +124,13 @@ int run(const RunOptions& options) {
 }  // namespace
 
 int run_program(std::span<char* const> arguments) {
+    set_up_teacher_language(running_program_dir());
     std::vector<std::string_view> words;
     for (std::size_t i = 1; i < arguments.size(); ++i) words.emplace_back(arguments[i]);
     const CommandLine command_line = parse_command_line(words);
     if (const auto* error = std::get_if<CommandLineError>(&command_line)) {
         report_failure(error->message);
-        std::cerr << "Try 'zumplek --help' for the options.\n";
+        std::cerr << tr("Try 'zumplek --help' for the options.") << '\n';
         return EXIT_BAD_COMMAND_LINE;
     }
     if (std::holds_alternative<ShowHelp>(command_line)) {
@@ -135,7 +138,7 @@ int run_program(std::span<char* const> arguments) {
         return EXIT_OK;
     }
     if (std::holds_alternative<ShowVersion>(command_line)) {
-        std::cout << version_text() << '\n' << std::flush;
+        std::cout << version_notice() << std::flush;
         return EXIT_OK;
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -120,7 +122,7 @@ std::optional<std::string> append_results_row(const std::filesystem::path& file,
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return cause(errno);
     const std::optional<std::string> before = lead_in(fd.get(), status.st_size);
-    if (!before) return "cannot read its last line: " + cause(errno);
+    if (!before) return tr_fill("cannot read its last line: {cause}", {{"cause", cause(errno)}});
     const std::string data = *before + std::string(row);
 
     ssize_t written = -1;
@@ -129,8 +131,9 @@ std::optional<std::string> append_results_row(const std::filesystem::path& file,
     } while (written < 0 && errno == EINTR);
     if (written < 0) return cause(errno);
     if (static_cast<std::size_t>(written) != data.size()) {
-        return "only " + std::to_string(written) + " of " + std::to_string(data.size()) +
-               " bytes were written (is the disk full?)";
+        return tr_fill(
+            "only {written} of {total} bytes were written (is the disk full?)",
+            {{"written", std::to_string(written)}, {"total", std::to_string(data.size())}});
     }
     if (::fsync(fd.get()) != 0) return cause(errno);
     if (const int error = fd.close()) return cause(error);
@@ -144,7 +147,10 @@ ResultsFile::ResultsFile(std::filesystem::path file, std::ostream& errors, Clock
 bool ResultsFile::record(const PassRecord& pass) {
     const auto failure = append_results_row(file_, csv_row(local_date_time(now_()), pass));
     if (!failure) return true;
-    errors_ << "zumplek: cannot save the results in " << file_.string() << ": " << *failure << '\n'
+    errors_ << "zumplek: "
+            << tr_fill("cannot save the results in {file}: {cause}",
+                       {{"file", file_.string()}, {"cause", *failure}})
+            << '\n'
             << std::flush;
     return false;
 }

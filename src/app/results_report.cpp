@@ -13,6 +13,7 @@
 
 #include "app/results_file.hpp"
 #include "quiz/element_questions.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -54,10 +55,11 @@ std::vector<std::string> split_blanks(std::string_view cell) {
 
 // The pass of a row, or why the row is not one.
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row) {
-    if (!row.complete) return std::string("the file ends inside a quoted cell of this row");
+    if (!row.complete) return std::string(tr("the file ends inside a quoted cell of this row"));
     if (row.cells.size() != COLUMN_COUNT) {
-        return "expected " + std::to_string(COLUMN_COUNT) + " cells, found " +
-               std::to_string(row.cells.size());
+        return tr_fill("expected {expected} cells, found {found}",
+                       {{"expected", std::to_string(COLUMN_COUNT)},
+                        {"found", std::to_string(row.cells.size())}});
     }
     std::vector<std::string> cells;
     for (const std::string& cell : row.cells) cells.push_back(unguarded(cell));
@@ -66,14 +68,14 @@ std::variant<ReportedPass, std::string> pass_of(const CsvRow& row) {
     pass.name = cells[1];
     pass.time_shown = cells[3];
     const auto errors = whole_number(cells[2], 0, QUESTION_COUNT);
-    if (!errors) return std::string("the error count is not a number from 0 to 30");
+    if (!errors) return std::string(tr("the error count is not a number from 0 to 30"));
     const auto mark = whole_number(cells[4], LAST_MARK, FIRST_MARK);
-    if (!mark) return std::string("the mark is not a number from 1 to 5");
+    if (!mark) return std::string(tr("the mark is not a number from 1 to 5"));
     if (!whole_number(cells[5], 0, QUESTION_COUNT)) {
-        return std::string("the count of answered questions is not a number from 0 to 30");
+        return std::string(tr("the count of answered questions is not a number from 0 to 30"));
     }
     if (cells[6] != TIME_UP_YES && cells[6] != TIME_UP_NO) {
-        return std::string("the time_up cell is neither yes nor no");
+        return std::string(tr("the time_up cell is neither yes nor no"));
     }
     pass.error_count = *errors;
     pass.mark = *mark;
@@ -110,27 +112,37 @@ std::string padded(std::string_view utf8, std::size_t width) {
     return std::string(utf8) + std::string(width - std::min(width, shown_width(utf8)), ' ');
 }
 
-std::string right_aligned(const std::string& text, std::size_t width) {
-    return std::string(width - std::min(width, text.size()), ' ') + text;
+std::string right_aligned(std::string_view utf8, std::size_t width) {
+    return std::string(width - std::min(width, shown_width(utf8)), ' ') + std::string(utf8);
 }
 
+// Each column is as wide as its heading in the teacher's language, or its widest cell.
 void pass_lines(std::ostringstream& out, const std::vector<ReportedPass>& passes) {
-    std::size_t name_width = 4;
+    const std::string date_heading = tr("date and time");
+    const std::string name_heading = tr("name");
+    const std::string errors_heading = tr("errors");
+    const std::string time_heading = tr("time");
+    const std::string mark_heading = tr("mark");
+    std::size_t name_width = shown_width(name_heading);
     for (const ReportedPass& pass : passes) {
         name_width = std::max(name_width, shown_width(printable(pass.name)));
     }
-    std::size_t date_width = 19;
+    std::size_t date_width = std::max<std::size_t>(19, shown_width(date_heading));
     for (const ReportedPass& pass : passes) {
         date_width = std::max(date_width, shown_width(printable(pass.date_time)));
     }
-    out << padded("date and time", date_width) << "  " << padded("name", name_width)
-        << "  errors  time      mark\n";
+    const std::size_t errors_width = std::max<std::size_t>(2, shown_width(errors_heading));
+    const std::size_t time_width = std::max<std::size_t>(8, shown_width(time_heading));
+    const std::size_t mark_width = shown_width(mark_heading);
+    out << padded(date_heading, date_width) << "  " << padded(name_heading, name_width) << "  "
+        << right_aligned(errors_heading, errors_width) << "  " << padded(time_heading, time_width)
+        << "  " << right_aligned(mark_heading, mark_width) << '\n';
     for (const ReportedPass& pass : passes) {
         out << padded(printable(pass.date_time), date_width) << "  "
             << padded(printable(pass.name), name_width) << "  "
-            << right_aligned(std::to_string(pass.error_count), 6) << "  "
-            << padded(printable(pass.time_shown), 8) << "  "
-            << right_aligned(std::to_string(pass.mark), 4) << '\n';
+            << right_aligned(std::to_string(pass.error_count), errors_width) << "  "
+            << padded(printable(pass.time_shown), time_width) << "  "
+            << right_aligned(std::to_string(pass.mark), mark_width) << '\n';
     }
 }
 
@@ -140,7 +152,7 @@ void mark_chart(std::ostringstream& out, const std::vector<ReportedPass>& passes
     int most = 0;
     for (const auto& [mark, count] : counts) most = std::max(most, count);
     std::size_t count_width = std::to_string(most).size();
-    out << "Marks\n";
+    out << tr("Marks") << '\n';
     for (int mark = FIRST_MARK; mark >= LAST_MARK; --mark) {
         const int count = counts[mark];
         // One # a pass; scaled down to WIDEST_BAR when a mark has more, every pass still shown.
@@ -178,8 +190,8 @@ void most_wrong(std::ostringstream& out, const std::vector<ReportedPass>& passes
     std::stable_sort(ranked.begin(), ranked.end(),
                      [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
     if (ranked.size() > TOP_SYMBOLS) ranked.resize(TOP_SYMBOLS);
-    out << "Answered wrong most often\n";
-    if (ranked.empty()) out << "  none\n";
+    out << tr("Answered wrong most often") << '\n';
+    if (ranked.empty()) out << "  " << tr("none") << '\n';
     std::size_t symbol_width = 2;
     for (const std::size_t i : ranked) {
         symbol_width = std::max(symbol_width, shown_width(printable(order[i])));
@@ -263,8 +275,9 @@ ResultsReading read_results(std::string_view content, const std::string& file_na
         }
         auto pass = pass_of(row);
         if (auto* why = std::get_if<std::string>(&pass)) {
-            reading.warnings.push_back(file_name + ":" + std::to_string(row.line) +
-                                       ": skipped, not a pass: " + *why);
+            reading.warnings.push_back(
+                file_name + ":" + std::to_string(row.line) + ": " +
+                tr_fill("skipped, not a pass: {reason}", {{"reason", *why}}));
         } else {
             reading.passes.push_back(std::move(std::get<ReportedPass>(pass)));
         }
@@ -274,7 +287,7 @@ ResultsReading read_results(std::string_view content, const std::string& file_na
 
 std::string report_text(const std::vector<ReportedPass>& passes) {
     std::ostringstream out;
-    out << "Passes: " << passes.size() << "\n\n";
+    out << tr_fill("Passes: {count}", {{"count", std::to_string(passes.size())}}) << "\n\n";
     if (!passes.empty()) {
         pass_lines(out, passes);
         out << '\n';
@@ -288,7 +301,10 @@ std::string report_text(const std::vector<ReportedPass>& passes) {
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors) {
     const std::string name = file.string();
     const auto cannot_read = [&] {
-        errors << "zumplek: " << name << ": cannot be read: " << std::strerror(errno) << '\n';
+        errors << "zumplek: "
+               << tr_fill("{file}: cannot be read: {cause}",
+                          {{"file", name}, {"cause", std::strerror(errno)}})
+               << '\n';
         return 1;
     };
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(name.c_str(), "rb"),
@@ -303,7 +319,8 @@ int run_report(const std::filesystem::path& file, std::ostream& out, std::ostrea
     const ResultsReading reading = read_results(content, name);
     for (const std::string& warning : reading.warnings) errors << "zumplek: " << warning << '\n';
     if (!reading.has_header && reading.passes.empty() && !reading.warnings.empty()) {
-        errors << "zumplek: " << name << ": not a results file of zumplek\n";
+        errors << "zumplek: " << tr_fill("{file}: not a results file of zumplek", {{"file", name}})
+               << '\n';
         return 1;
     }
     out << report_text(reading.passes) << std::flush;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <system_error>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -53,7 +55,7 @@ public:
         if (content.empty() || content.front() == '#') return;
         const std::size_t equals = content.find('=');
         if (equals == std::string_view::npos)
-            fail(number, "expected a line of the form NAME = VALUE");
+            fail(number, tr("expected a line of the form NAME = VALUE"));
         const std::string_view key = trim_blanks(content.substr(0, equals));
         const std::string_view value = trim_blanks(content.substr(equals + 1));
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
@@ -61,24 +63,26 @@ public:
         WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
         if (entry == nullptr) {
             fail(number,
-                 "unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
-                 "FULLSCREEN");
+                 tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
+                    "FULLSCREEN"));
         }
         check_once(key, entry->line, number);
         Text word;
         if (!text_from_utf8(value, word)) {
-            fail(number, std::string(key) +
-                             " holds a character that code page 437 has no form for, so it "
-                             "cannot be typed at the prompt");
+            fail(number, tr_fill("{setting} holds a character that code page 437 has no form "
+                                 "for, so it cannot be typed at the prompt",
+                                 {{"setting", key}}));
         }
         if (const auto reason = undeliverable_reason(word)) {
-            fail(number, std::string(key) + " " + *reason);
+            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
         }
         const WordEntry& other = entry == &restart_ ? quit_ : restart_;
         if (other.line != 0 && other.word == word) {
-            fail(number, std::string(key) + " is the same word as " + std::string(other.key) +
-                             " (line " + std::to_string(other.line) +
-                             "); the two words must differ");
+            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the two "
+                                 "words must differ",
+                                 {{"setting", key},
+                                  {"other", other.key},
+                                  {"line", std::to_string(other.line)}}));
         }
         entry->word = std::move(word);
         entry->line = number;
@@ -87,7 +91,8 @@ public:
     Settings finish() const {
         for (const WordEntry* entry : {&restart_, &quit_}) {
             if (entry->line == 0) {
-                throw SettingsError(file_name_ + ": " + std::string(entry->key) + " is not set");
+                throw SettingsError(file_name_ + ": " +
+                                    tr_fill("{setting} is not set", {{"setting", entry->key}}));
             }
         }
         Settings settings;
@@ -101,27 +106,28 @@ private:
     void take_results_file(std::string_view value, int number) {
         check_once(RESULTS_FILE_KEY, results_file_line_, number);
         if (value.empty()) {
-            fail(number, "RESULTS_FILE is empty; leave the line out to keep no results");
+            fail(number, tr("RESULTS_FILE is empty; leave the line out to keep no results"));
         }
         if (value.find('\0') != std::string_view::npos) {
-            fail(number, "RESULTS_FILE holds a NUL character");
+            fail(number, tr("RESULTS_FILE holds a NUL character"));
         }
-        if (value.back() == '/') fail(number, "RESULTS_FILE names a folder, not a file");
+        if (value.back() == '/') fail(number, tr("RESULTS_FILE names a folder, not a file"));
         results_file_ = std::filesystem::path(std::string(value));
         results_file_line_ = number;
     }
 
     void take_fullscreen(std::string_view value, int number) {
         check_once(FULLSCREEN_KEY, fullscreen_line_, number);
-        if (value != "true" && value != "false") fail(number, "FULLSCREEN must be true or false");
+        if (value != "true" && value != "false")
+            fail(number, tr("FULLSCREEN must be true or false"));
         fullscreen_ = value == "true";
         fullscreen_line_ = number;
     }
 
     void check_once(std::string_view key, int first_line, int number) const {
         if (first_line != 0) {
-            fail(number, std::string(key) + " is set twice (first on line " +
-                             std::to_string(first_line) + ")");
+            fail(number, tr_fill("{setting} is set twice (first on line {line})",
+                                 {{"setting", key}, {"line", std::to_string(first_line)}}));
         }
     }
 
@@ -142,6 +148,11 @@ std::string describe_errno(int error) {
     return std::strerror(error);
 }
 
+std::string cannot_be_read(const std::string& name, int error) {
+    return tr_fill("{file}: cannot be read: {cause}",
+                   {{"file", name}, {"cause", describe_errno(error)}});
+}
+
 // An absolute folder named by the variable, or nothing when it is unset, empty or relative.
 std::optional<fs::path> absolute_dir(const char* value) {
     if (value == nullptr || *value == '\0') return std::nullopt;
@@ -157,25 +168,27 @@ bool exists_at(const fs::path& path) {
 
 }  // namespace
 
+// TRANSLATORS: the reasons below follow the name of the setting, as in "QUIT_WORD is empty".
 std::optional<std::string> undeliverable_reason(const Text& word) {
-    if (word.empty()) return "is empty";
+    if (word.empty()) return tr("is empty");
     if (word.size() > MAX_WORD_LENGTH) {
-        return "is longer than " + std::to_string(MAX_WORD_LENGTH) +
-               " characters, more than line input takes";
+        return tr_fill("is longer than {count} characters, more than line input takes",
+                       {{"count", std::to_string(MAX_WORD_LENGTH)}});
     }
     if (word[0] == BLANK || word[word.size() - 1] == BLANK) {
-        return "begins or ends with a blank, which line input removes";
+        return tr("begins or ends with a blank, which line input removes");
     }
     if (word[0] == QUOTE) {
-        return "begins with a double quote, which line input takes as the start of a quoted "
-               "reply (write the word without quotes)";
+        return tr(
+            "begins with a double quote, which line input takes as the start of a quoted "
+            "reply (write the word without quotes)");
     }
     for (std::size_t i = 0; i < word.size(); ++i) {
         const std::uint8_t code = word[i];
-        if (code == COMMA) return "holds a comma, which line input refuses in a reply";
+        if (code == COMMA) return tr("holds a comma, which line input refuses in a reply");
         if (code < BLANK ||
             std::find(NEVER_ENTERED.begin(), NEVER_ENTERED.end(), code) != NEVER_ENTERED.end()) {
-            return "holds a character that no key enters at a prompt";
+            return tr("holds a character that no key enters at a prompt");
         }
     }
     return std::nullopt;
@@ -198,14 +211,14 @@ Settings load_settings_file(const fs::path& path) {
     const std::string name = path.string();
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
                                                                &std::fclose);
-    if (!file) throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
+    if (!file) throw SettingsError(cannot_be_read(name, errno));
     std::string content;
     std::array<char, 4096> buffer{};
     while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
         content.append(buffer.data(), got);
     }
     if (std::ferror(file.get())) {
-        throw SettingsError(name + ": cannot be read: " + describe_errno(errno));
+        throw SettingsError(cannot_be_read(name, errno));
     }
     Settings settings = parse_settings(content, name);
     if (settings.results_file && settings.results_file->is_relative()) {
@@ -252,17 +265,18 @@ std::vector<fs::path> settings_places(const SettingsSearch& search) {
 Settings find_settings(const SettingsSearch& search) {
     const std::vector<fs::path> places = settings_places(search);
     if (search.config_file && !exists_at(*search.config_file)) {
-        throw SettingsError(search.config_file->string() +
-                            ": no such settings file (given with --config)");
+        throw SettingsError(tr_fill("{file}: no such settings file (given with --config)",
+                                    {{"file", search.config_file->string()}}));
     }
     for (const fs::path& place : places) {
         if (exists_at(place)) return load_settings_file(place);
     }
-    std::string message = "no settings file was found; looked for:";
+    std::string message = tr("no settings file was found; looked for:");
     for (const fs::path& place : places) message += "\n  " + place.string();
+    message += '\n';
     message +=
-        "\nCopy zumplek.conf, which comes with the program, to one of these places, or "
-        "name a file with --config FILE.";
+        tr("Copy zumplek.conf, which comes with the program, to one of these places, or "
+           "name a file with --config FILE.");
     throw SettingsError(message);
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "text/translation.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -19,8 +21,12 @@ struct FileCloser {
     }
 };
 
-std::string failure(const char* what, const std::string& path, const char* cause) {
-    return std::string("cannot ") + what + " " + path + ": " + cause;
+enum class Access { read, write };
+
+std::string failure(Access access, const std::string& path, const char* cause) {
+    return tr_fill(
+        access == Access::read ? "cannot read {file}: {cause}" : "cannot write {file}: {cause}",
+        {{"file", path}, {"cause", cause}});
 }
 
 // Writes the frame through an open file; false with `cause` set when libpng or the file fails.
@@ -64,7 +70,7 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        error = failure("write", path, std::strerror(errno));
+        error = failure(Access::write, path, std::strerror(errno));
         return false;
     }
     std::string cause;
@@ -79,7 +85,7 @@ bool write_frame_png(const Frame& frame, const std::string& path, std::string& e
     }
     if (!written) {
         std::remove(temporary.c_str());
-        error = failure("write", path, cause.c_str());
+        error = failure(Access::write, path, cause.c_str());
     }
     return written;
 }
@@ -88,20 +94,20 @@ bool read_png(const std::string& path, RgbImage& image, std::string& error) {
     errno = 0;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        error = failure("read", path, std::strerror(errno));
+        error = failure(Access::read, path, std::strerror(errno));
         return false;
     }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_stdio(&png, file.get())) {
-        error = failure("read", path, png.message);
+        error = failure(Access::read, path, png.message);
         return false;
     }
     png.format = PNG_FORMAT_RGB;
     std::vector<Rgb> pixels(static_cast<std::size_t>(png.width) * png.height);
     static_assert(sizeof(Rgb) == 3, "Rgb must be three packed bytes to receive libpng rows");
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-        error = failure("read", path, png.message);
+        error = failure(Access::read, path, png.message);
         png_image_free(&png);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/tone_renderer.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -36,6 +37,10 @@ std::uint32_t get_u32(const std::string& in, std::size_t at) {
 
 std::string cause() {
     return std::strerror(errno);
+}
+
+std::string cannot_write(const std::string& path, const std::string& why) {
+    return tr_fill("cannot write {file}: {cause}", {{"file", path}, {"cause", why}});
 }
 
 bool too_large(std::uint64_t data_size) {
@@ -66,7 +71,7 @@ bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples
                std::string& error) {
     const std::uint64_t data_size = samples.size() * 2;
     if (too_large(data_size)) {
-        error = "cannot write " + path + ": too many samples for a WAV file";
+        error = cannot_write(path, tr("too many samples for a WAV file"));
         return false;
     }
     std::string bytes = wav_header(data_size);
@@ -77,19 +82,20 @@ bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        error = "cannot write " + temporary + ": " + cause();
+        error = cannot_write(temporary, cause());
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     std::string failure = written ? std::string() : cause();
     if (std::fclose(file) != 0 && written) failure = cause();
     if (!failure.empty()) {
-        error = "cannot write " + temporary + ": " + failure;
+        error = cannot_write(temporary, failure);
         std::remove(temporary.c_str());
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path + ": " + cause();
+        error = tr_fill("cannot rename {file} to {new_name}: {cause}",
+                        {{"file", temporary}, {"new_name", path}, {"cause", cause()}});
         std::remove(temporary.c_str());
         return false;
     }
@@ -102,12 +108,12 @@ bool WavWriter::open(const std::string& path, std::string& error, const std::str
     failure_.clear();
     file_.reset(std::fopen(path.c_str(), "wb"));
     if (!file_) {
-        error = "cannot write " + what + path + ": " + cause();
+        error = cannot_write(what + path, cause());
         return false;
     }
     const std::string header = wav_header(0);
     if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
-        error = "cannot write " + what + path + ": " + cause();
+        error = cannot_write(what + path, cause());
         file_.reset();
         return false;
     }
@@ -125,7 +131,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
             bytes[2 * i + 1] = static_cast<char>(value >> 8);
         }
         if (too_large((samples_ + chunk) * 2)) {
-            failure_ = "too many samples for a WAV file";
+            failure_ = tr("too many samples for a WAV file");
             return;
         }
         if (std::fwrite(bytes.data(), 1, chunk * 2, file_.get()) != chunk * 2) {
@@ -140,7 +146,7 @@ void WavWriter::append(const std::int16_t* samples, std::size_t count) {
 
 bool WavWriter::finish(std::string& error) {
     if (!file_) {
-        error = "cannot write " + path_ + ": the file is not open";
+        error = cannot_write(path_, tr("the file is not open"));
         return false;
     }
     if (failure_.empty()) {
@@ -152,7 +158,7 @@ bool WavWriter::finish(std::string& error) {
     }
     if (std::fclose(file_.release()) != 0 && failure_.empty()) failure_ = cause();
     if (!failure_.empty()) {
-        error = "cannot write " + path_ + ": " + failure_;
+        error = cannot_write(path_, failure_);
         return false;
     }
     return true;

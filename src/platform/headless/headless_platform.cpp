@@ -10,6 +10,7 @@
 #include "platform/headless/speaker_capture.hpp"
 #include "platform/png_image.hpp"
 #include "platform/termination_signals.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -45,10 +46,10 @@ public:
         }
         while (pending_.empty()) {
             if (next_line_ == script_.lines.size()) {
-                std::fprintf(stderr,
-                             "zumplek: the script %s has ended; closing as if the window were "
-                             "closed\n",
-                             script_.file_name.c_str());
+                const std::string ended =
+                    tr_fill("the script {file} has ended; closing as if the window were closed",
+                            {{"file", script_.file_name}});
+                std::fprintf(stderr, "zumplek: %s\n", ended.c_str());
                 return quit();
             }
             run(script_.lines[next_line_++].step);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "text/cp437.hpp"
+#include "text/translation.hpp"
 #include "text/utf8.hpp"
 
 namespace zumplek {
@@ -53,13 +54,13 @@ std::string quoted(std::string_view s) {
 
 // `type TEXT`: one key press per character, as the desktop's text input gives them.
 ScriptKeys typed_keys(std::string_view text) {
-    if (text.empty()) complain("type: missing the text to type");
+    if (text.empty()) complain(tr("type: missing the text to type"));
     ScriptKeys keys;
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Step step = utf8_step(text, at);
-        if (!step.valid) complain("type: the text is not valid UTF-8");
+        if (!step.valid) complain(tr("type: the text is not valid UTF-8"));
         if (step.character < 0x20 || step.character == 0x7F) {
-            complain("type: a control character in the text (write such keys with \"key\")");
+            complain(tr("type: a control character in the text (write such keys with \"key\")"));
         }
         // A character whose only form is the symbol of a control code (¶ for 20) has no form
         // as typed text: it must never act as the Ctrl key of that code.
@@ -121,7 +122,10 @@ Modifiers take_modifiers(std::string_view& name, std::string_view whole) {
                      : prefix == "Alt"   ? &modifiers.alt
                                          : nullptr;
         if (flag == nullptr) return modifiers;  // the rest is the key name (or unknown)
-        if (*flag) complain("key: " + quoted(prefix) + " given twice in " + quoted(whole));
+        if (*flag) {
+            complain(tr_fill("key: {modifier} given twice in {key}",
+                             {{"modifier", quoted(prefix)}, {"key", quoted(whole)}}));
+        }
         *flag = true;
         name.remove_prefix(plus + 1);
     }
@@ -136,8 +140,8 @@ KeyPress key_press(std::string_view whole) {
         char c = name[0];
         if (!ctrl_or_alt) {
             if (modifiers.shift) {
-                complain("key: " + quoted(whole) +
-                         ": write the character that Shift types instead");
+                complain(tr_fill("key: {key}: write the character that Shift types instead",
+                                 {{"key", quoted(whole)}}));
             }
             return KeyPress::typed(static_cast<std::uint8_t>(c));
         }
@@ -150,12 +154,12 @@ KeyPress key_press(std::string_view whole) {
         if (named.key == Key::space && !ctrl_or_alt) return KeyPress::typed(' ');
         return KeyPress::pressed(named.key, modifiers);
     }
-    complain("key: unknown key name " + quoted(whole));
+    complain(tr_fill("key: unknown key name {key}", {{"key", quoted(whole)}}));
 }
 
 ScriptKeys named_keys(std::string_view arguments) {
     const std::vector<std::string_view> names = split_words(arguments);
-    if (names.empty()) complain("key: missing the key names");
+    if (names.empty()) complain(tr("key: missing the key names"));
     ScriptKeys keys;
     for (const std::string_view name : names) keys.keys.push_back(key_press(name));
     return keys;
@@ -164,11 +168,14 @@ ScriptKeys named_keys(std::string_view arguments) {
 // `wait SECONDS`: digits with an optional fraction of up to nine digits, read exactly.
 ScriptWait wait_step(std::string_view arguments) {
     const std::vector<std::string_view> words = split_words(arguments);
-    if (words.empty()) complain("wait: missing the number of seconds");
-    if (words.size() > 1) complain("wait: one number of seconds, not " + quoted(arguments));
+    if (words.empty()) complain(tr("wait: missing the number of seconds"));
+    if (words.size() > 1) {
+        complain(tr_fill("wait: one number of seconds, not {text}", {{"text", quoted(arguments)}}));
+    }
     const std::string_view number = words[0];
     const auto bad = [&](std::string_view why) {
-        complain("wait: bad number of seconds " + quoted(number) + " (" + std::string(why) + ")");
+        complain(tr_fill("wait: bad number of seconds {number} ({reason})",
+                         {{"number", quoted(number)}, {"reason", why}}));
     };
     constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
     constexpr std::int64_t MOST_SECONDS =
@@ -180,29 +187,29 @@ ScriptWait wait_step(std::string_view arguments) {
     bool in_fraction = false;
     for (const char c : number) {
         if (c == '.') {
-            if (in_fraction) bad("two decimal points");
+            if (in_fraction) bad(tr("two decimal points"));
             in_fraction = true;
             continue;
         }
-        if (c < '0' || c > '9') bad("a decimal number such as 359.5 is expected");
+        if (c < '0' || c > '9') bad(tr("a decimal number such as 359.5 is expected"));
         any_digit = true;
         const int digit = c - '0';
         if (in_fraction) {
-            if (fraction_scale == 1) bad("finer than a nanosecond");
+            if (fraction_scale == 1) bad(tr("finer than a nanosecond"));
             fraction_scale /= 10;
             fraction += digit * fraction_scale;
         } else {
             seconds = seconds * 10 + digit;
-            if (seconds > MOST_SECONDS) bad("too long");
+            if (seconds > MOST_SECONDS) bad(tr("too long"));
         }
     }
-    if (!any_digit) bad("a decimal number such as 359.5 is expected");
+    if (!any_digit) bad(tr("a decimal number such as 359.5 is expected"));
     return ScriptWait{std::chrono::nanoseconds(seconds * NANOS_PER_SECOND + fraction)};
 }
 
 ScriptSnapshot snapshot_step(std::string_view arguments) {
     const std::string_view path = trim(arguments);
-    if (path.empty()) complain("snapshot: missing the file name");
+    if (path.empty()) complain(tr("snapshot: missing the file name"));
     return ScriptSnapshot{std::string(path)};
 }
 
@@ -217,7 +224,8 @@ ScriptStep parse_step(std::string_view line) {
     if (command == "key") return named_keys(arguments);
     if (command == "wait") return wait_step(arguments);
     if (command == "snapshot") return snapshot_step(arguments);
-    complain("unknown command " + quoted(command) + " (type, key, wait or snapshot)");
+    complain(tr_fill("unknown command {command} (type, key, wait or snapshot)",
+                     {{"command", quoted(command)}}));
 }
 
 }  // namespace
@@ -246,7 +254,8 @@ Script parse_script(std::string_view content, const std::string& file_name) {
 
 Script load_script(const std::string& path) {
     const auto failure = [&] {
-        return ScriptError("cannot read the script " + path + ": " + std::strerror(errno));
+        return ScriptError(tr_fill("cannot read the script {file}: {cause}",
+                                   {{"file", path}, {"cause", std::strerror(errno)}}));
     };
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) throw failure();

@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "platform/wav_file.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
 SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
     std::string error;
-    if (!file_.open(path_, error, "the sound capture ")) throw PlatformError(error);
+    // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
+    if (!file_.open(path_, error, tr("the sound capture "))) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {

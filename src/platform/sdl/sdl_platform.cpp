@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_speaker.hpp"
 #include "platform/sdl/sdl_trace.hpp"
 #include "platform/termination_signals.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -62,11 +63,11 @@ bool fell_back_off_screen() {
 
 // Why no desktop was reached, from the variables that name one.
 std::string no_desktop_cause() {
-    std::string cause = "no X11 or Wayland desktop could be reached";
+    std::string cause = tr("no X11 or Wayland desktop could be reached");
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
-        cause += " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        cause += tr(" (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
     return cause;
 }
@@ -117,7 +118,9 @@ WindowPtr open_window(bool fullscreen) {
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(SDL_CreateWindow("ZUMPLEK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       320 * factor, 240 * factor, flags));
-    if (!window) throw DisplayError(std::string("cannot open a window: ") + SDL_GetError());
+    if (!window) {
+        throw DisplayError(tr_fill("cannot open a window: {cause}", {{"cause", SDL_GetError()}}));
+    }
     return window;
 }
 
@@ -174,7 +177,8 @@ public:
                 close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
             if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
-                    throw PlatformError(std::string("waiting for events: ") + SDL_GetError());
+                    throw PlatformError(
+                        tr_fill("waiting for events: {cause}", {{"cause", SDL_GetError()}}));
                 }
                 handle(event);
                 continue;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/sdl/sdl_platform.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -28,7 +29,8 @@ SdlScreen::SdlScreen(SDL_Window* window) : window_(window), frame_(std::make_uni
     // (SDL_FRAMEBUFFER_ACCELERATION=1, with SDL_RENDER_DRIVER naming the renderer).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_GetWindowSurface(window_)) {
-        throw DisplayError(std::string("cannot draw in the window: ") + SDL_GetError());
+        throw DisplayError(
+            tr_fill("cannot draw in the window: {cause}", {{"cause", SDL_GetError()}}));
     }
 }
 

@@ -3,8 +3,19 @@
 #include <iostream>
 
 #include "platform/wav_file.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
+
+namespace {
+
+void no_sound_warning() {
+    std::cerr << "zumplek: "
+              << tr_fill("no sound: {cause}; the drill runs silent", {{"cause", SDL_GetError()}})
+              << '\n';
+}
+
+}  // namespace
 
 SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> capture_path)
     : clock_(clock), capture_path_(std::move(capture_path)) {
@@ -16,7 +27,7 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
         sound_ = had_device_ = open_device();
     }
     if (!sound_) {
-        std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+        no_sound_warning();
         if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem_ = false;
     }
@@ -108,7 +119,7 @@ void SdlSpeaker::play(const ToneSegment& tone) {
         // Opened again after a quiet spell: the capture is silent for the time it was closed.
         pad_capture_to(clock_.now());
         if (!open_device()) {
-            std::cerr << "zumplek: no sound: " << SDL_GetError() << "; the drill runs silent\n";
+            no_sound_warning();
             sound_ = false;  // the capture stays silent from here on, as the speaker is
         }
     }

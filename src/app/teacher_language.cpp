@@ -1,0 +1,28 @@
+#include "app/teacher_language.hpp"
+
+#include <libintl.h>
+
+#include <clocale>
+#include <system_error>
+
+#include "text/translation.hpp"
+
+namespace zumplek {
+
+namespace fs = std::filesystem;
+
+fs::path locale_dir_for(const fs::path& program_dir) {
+    std::error_code error;
+    const fs::path build_tree = program_dir / "locale";
+    if (fs::is_directory(build_tree, error)) return build_tree;
+    return (program_dir / ".." / "share" / "locale").lexically_normal();
+}
+
+void set_up_teacher_language(const std::optional<fs::path>& program_dir) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (program_dir) ::bindtextdomain(TEXT_DOMAIN, locale_dir_for(*program_dir).c_str());
+    ::bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+}
+
+}  // namespace zumplek
