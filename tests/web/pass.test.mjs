@@ -22,11 +22,20 @@ const pass30 = readFileSync(path.join(ROOT, 'bench/pass30.txt'), 'utf8')
 const CASES = [
   { name: 'the example pass with the six-minute limit',
     script: readFileSync(path.join(ROOT, 'examples/pupil_pass.txt'), 'utf8') +
-            'snapshot stop.png\n' },
-  { name: 'thirty questions, three wrong', script: pass30 + 'snapshot stop30.png\n' },
+            'snapshot stop.png\n', ends: true },
+  { name: 'thirty questions, three wrong', script: pass30 + 'snapshot stop30.png\n', ends: true },
+  // The line editor's keys as the page takes them from keydown: moving, deleting, inserting,
+  // Escape, Tab, Ctrl with arrows and letters, a refused character (its bell) and a comma line.
+  { name: 'the line editor\'s keys',
+    script: ['type Kiss Anna Mária', 'key Left Left Left Backspace', 'snapshot edit1.png',
+             'key Home Delete', 'type B', 'key Ctrl+Right Insert', 'type xy', 'key End',
+             'snapshot edit2.png', 'key Ctrl+Left Ctrl+End', 'type €', 'key Tab',
+             'type é', 'snapshot edit3.png', 'key Escape', 'type Nagy, Éva', 'key Enter',
+             'snapshot comma.png', 'type Nagy Éva', 'key Enter', 'snapshot welcome.png',
+             'type K', 'key Enter', 'snapshot question1.png'].join('\n') + '\n', ends: false },
 ];
 
-for (const { name, script } of CASES) {
+for (const { name, script, ends } of CASES) {
   test(`${name}: every snapshot matches the native replay`, async () => {
     const dir = tempDir();
     try {
@@ -40,11 +49,13 @@ for (const { name, script } of CASES) {
         const result = await compareWithPng(page, snapshots[file], native[file]);
         assert.equal(result.differing, 0, `${file}: first difference at ${JSON.stringify(result.first)}`);
       }
-      // Any key after "Hit any key to return to system" ends the drill; the page says so.
-      await page.keyboard.press('x');
-      const state = await settle(page);
-      assert.equal(state.ended, true);
-      assert.match(await page.textContent('#message'), /véget ért/);
+      if (ends) {
+        // Any key after "Hit any key to return to system" ends the drill; the page says so.
+        await page.keyboard.press('x');
+        const state = await settle(page);
+        assert.equal(state.ended, true);
+        assert.match(await page.textContent('#message'), /véget ért/);
+      }
       assert.deepEqual(errors, []);
       await page.close();
     } finally {

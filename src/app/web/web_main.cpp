@@ -1,7 +1,5 @@
 // The browser edition's entry: the settings from the page's settings block, the drill on the
 // page's canvas, each pass kept in the browser's storage, and the page's end.
-#include <emscripten.h>
-
 #include <ctime>
 #include <string>
 
@@ -47,8 +45,9 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 }  // namespace zumplek
 
 // Whether `typed` (UTF-8) is the quit word of the settings block, as the final prompt would
-// take it. The results view asks for it before it shows any name.
-extern "C" EMSCRIPTEN_KEEPALIVE int zumplek_check_quit_word(const char* typed) {
+// take it. The results view asks for it before it shows any name (exported to the page by the
+// link's list of exported functions).
+extern "C" int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;
     try {
         const Settings settings = parse_settings(page_settings(), SETTINGS_NAME);
