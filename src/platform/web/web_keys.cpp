@@ -52,18 +52,6 @@ std::optional<Key> named_key(std::string_view key) {
     return std::nullopt;
 }
 
-// The ASCII letter, digit or mark a physical key stands for when the layout's own character is
-// not ASCII (Ctrl with the Hungarian ö key, say): "KeyC" is 'c', "Digit1" is '1'.
-std::optional<char> symbol_of_code(std::string_view code) {
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
-        return static_cast<char>(code[3] - 'A' + 'a');
-    }
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
-        return code[5];
-    }
-    return std::nullopt;
-}
-
 KeyPress typed_character(const Utf8Step& step) {
     const auto code = step.valid ? cp437_typed(step.character) : std::nullopt;
     // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a key
@@ -87,10 +75,8 @@ std::optional<KeyPress> map_web_key(const WebKeyEvent& event) {
         if (step.valid && step.character > U' ' && step.character < 0x7F) {
             symbol = static_cast<char>(step.character);
             if (symbol >= 'A' && symbol <= 'Z') symbol = static_cast<char>(symbol - 'A' + 'a');
-        } else if (const auto from_code = symbol_of_code(event.code)) {
-            symbol = *from_code;
         } else {
-            return std::nullopt;
+            return std::nullopt;  // as natively: a key whose character is not ASCII gives none
         }
         return KeyPress::with_symbol(symbol, event.modifiers);
     }

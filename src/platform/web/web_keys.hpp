@@ -2,10 +2,9 @@
 // rule is the same whatever delivers the event.
 //
 // `key` is the event's key value: the character the layout typed ("ő", "K", " ") or the name
-// of a key that types nothing ("Enter", "ArrowLeft"); `code` names the physical key
-// ("KeyC", "Numpad7"). Characters become their code-page-437 form; with Ctrl or the left Alt
-// held, a letter, digit or punctuation mark becomes that key with its modifiers, as the native
-// window reports it. AltGr is never Alt: what it types is a character.
+// of a key that types nothing ("Enter", "ArrowLeft"). Characters become their code-page-437 form;
+// with Ctrl or the left Alt held, a letter, digit or punctuation mark becomes that key with its
+// modifiers, as the native window reports it. AltGr is never Alt: what it types is a character.
 #pragma once
 
 #include <optional>
@@ -18,7 +17,6 @@ namespace zumplek {
 
 struct WebKeyEvent {
     std::string_view key;
-    std::string_view code;
     Modifiers modifiers;  // alt: the left Alt only
     bool altgr = false;   // AltGraph held (Ctrl+Alt on some systems)
 };

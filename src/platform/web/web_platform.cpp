@@ -79,7 +79,7 @@ private:
             if (!event->repeat) page_full_screen();
             return EM_TRUE;
         }
-        const WebKeyEvent web{key, event->code,
+        const WebKeyEvent web{key,
                               Modifiers{event->shiftKey != 0, event->ctrlKey != 0,
                                         event->altKey != 0 && event->location != 2},
                               page_altgr()};
