@@ -83,12 +83,20 @@ var zumplekPage = (function () {
   // --- Keys: the compiled drill takes keydown itself; this only remembers AltGr (which the
   // event record it gets does not carry) and when each key came, and starts the audio.
   let altGraph = false;
+  let fullScreenWanted = false;  // FULLSCREEN = true: at the first key or click
+  function firstGesture() {
+    audio.start();
+    if (fullScreenWanted) {
+      fullScreenWanted = false;
+      if (!document.fullscreenElement) fullScreen();
+    }
+  }
   window.addEventListener('keydown', (event) => {
     altGraph = event.getModifierState && event.getModifierState('AltGraph');
     state.keyTimes.push(event.timeStamp);
-    audio.start();
+    firstGesture();
   }, true);
-  window.addEventListener('pointerdown', () => audio.start(), true);
+  window.addEventListener('pointerdown', firstGesture, true);
   view.addEventListener('dblclick', () => fullScreen());
 
   // Characters that come without a keydown naming them (an input method, or a character the
@@ -402,6 +410,7 @@ var zumplekPage = (function () {
 
   return {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
+    fullScreenAtFirstKey: () => { fullScreenWanted = true; },
     altGraph: () => altGraph, attach: attach, audio: audio, results: results, settings: settings,
     showError: showError, showEnded: showEnded, begin: begin,
   };

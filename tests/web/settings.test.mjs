@@ -72,3 +72,25 @@ test('words edited in the settings block are the words of the final prompt', asy
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('FULLSCREEN = true asks for full screen at the first key; F11 leaves it and comes back',
+     async () => {
+  const dir = tempDir();
+  try {
+    const { file } = editedPage(dir, '#FULLSCREEN = true', 'FULLSCREEN = true');
+    const { page, errors } = await openPage(browser.context, { file, clock: false });
+    const inFullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await settle(page);
+    assert.equal(await inFullScreen(), false);
+    await page.keyboard.type('A');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

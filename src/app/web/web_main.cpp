@@ -67,6 +67,7 @@ int main() {
         page_show_error(error.what());
         return 1;
     }
+    if (settings.fullscreen) page_full_screen_at_first_key();
     int code = 0;
     {
         const auto platform = make_web_platform();

@@ -20,6 +20,7 @@ EM_JS(char*, page_settings_utf8, (), {
 EM_JS(void, page_error_utf8, (const char* text, int length),
       { zumplekPage.showError(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (), { zumplekPage.showEnded(); });
+EM_JS(void, page_full_screen_wanted, (), { zumplekPage.fullScreenAtFirstKey(); });
 EM_JS(bool, page_store_utf8, (const char* text, int length),
       { return zumplekPage.results.append(UTF8ToString(text, length)); });
 
@@ -32,6 +33,10 @@ std::string page_settings() {
 
 void page_show_error(std::string_view message) {
     page_error_utf8(message.data(), static_cast<int>(message.size()));
+}
+
+void page_full_screen_at_first_key() {
+    page_full_screen_wanted();
 }
 
 void page_show_ended() {

@@ -13,6 +13,9 @@ std::string page_settings();
 // Shows `message` on the page in place of the drill (a mistake in the settings block).
 void page_show_error(std::string_view message);
 
+// Asks the page to go full screen at its first key or click (the browser allows it only then).
+void page_full_screen_at_first_key();
+
 // Shows that the drill has ended and how to start it again.
 void page_show_ended();
 

@@ -79,10 +79,10 @@ private:
             if (!event->repeat) page_full_screen();
             return EM_TRUE;
         }
-        const WebKeyEvent web{key,
-                              Modifiers{event->shiftKey != 0, event->ctrlKey != 0,
-                                        event->altKey != 0 && event->location != 2},
-                              page_altgr()};
+        // The event does not say which Alt is held; AltGr comes as the AltGraph modifier.
+        const WebKeyEvent web{
+            key, Modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0},
+            page_altgr()};
         const auto press = map_web_key(web);
         if (!press) return EM_FALSE;  // Shift alone, a dead key: the browser may have it
         self.pending_.push_back(*press);
