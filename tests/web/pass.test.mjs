@@ -25,11 +25,13 @@ const CASES = [
             'snapshot stop.png\n', ends: true },
   { name: 'thirty questions, three wrong', script: pass30 + 'snapshot stop30.png\n', ends: true },
   // The line editor's keys as the page takes them from keydown: moving, deleting, inserting,
-  // Escape, Tab, Ctrl with arrows and letters, a refused character (its bell) and a comma line.
+  // Escape, Tab, Ctrl with arrows and letters, a refused character (its bell) and a comma line;
+  // keys the browser would otherwise take (F5 and Ctrl+R reload, Ctrl+L, F1) reach the drill.
   { name: 'the line editor\'s keys',
     script: ['type Kiss Anna Mária', 'key Left Left Left Backspace', 'snapshot edit1.png',
              'key Home Delete', 'type B', 'key Ctrl+Right Insert', 'type xy', 'key End',
-             'snapshot edit2.png', 'key Ctrl+Left Ctrl+End', 'type €', 'key Tab',
+             'snapshot edit2.png', 'key F5 Ctrl+R Ctrl+L F1', 'snapshot edit_browser_keys.png',
+             'key Ctrl+Left Ctrl+End', 'type €', 'key Tab',
              'type é', 'snapshot edit3.png', 'key Escape', 'type Nagy, Éva', 'key Enter',
              'snapshot comma.png', 'type Nagy Éva', 'key Enter', 'snapshot welcome.png',
              'type K', 'key Enter', 'snapshot question1.png'].join('\n') + '\n', ends: false },
