@@ -16,8 +16,11 @@ var zumplekPage = (function () {
   const hint = document.getElementById('hint');
 
   // What the drill is doing, for the tests and the benchmarks: 'key' (waiting for a key with
-  // no limit), 'until' (waiting until `until` on performance.now), or null (working).
-  const state = { waiting: null, until: 0, frames: 0, keyTimes: [], keyToFrame: [] };
+  // no limit), 'until' (waiting until `until` on performance.now), or null (working); the
+  // frames drawn and when the first one was. A benchmark that sets `keyToFrame` to an array
+  // gets each key's time from its keydown to the frame after it there.
+  const state = { waiting: null, until: 0, frames: 0, firstFrame: undefined, keyTimes: [],
+                  keyToFrame: null };
 
   // --- The picture: the 320 x 200 canvas as the drill drew it, and the view of it that fills
   // the window at 4:3, prescaled by whole numbers (sharp) and then fitted linearly by the
@@ -50,7 +53,7 @@ var zumplekPage = (function () {
     screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), x, y);
     copyToView(x, y, w, h);
     if (state.frames++ === 0) state.firstFrame = performance.now();
-    if (state.keyTimes.length > 0) {
+    if (state.keyToFrame && state.keyTimes.length > 0) {
       const now = performance.now();
       for (const t of state.keyTimes) state.keyToFrame.push(now - t);
       state.keyTimes = [];
@@ -93,7 +96,7 @@ var zumplekPage = (function () {
   }
   window.addEventListener('keydown', (event) => {
     altGraph = event.getModifierState && event.getModifierState('AltGraph');
-    state.keyTimes.push(event.timeStamp);
+    if (state.keyToFrame) state.keyTimes.push(event.timeStamp);
     firstGesture();
   }, true);
   window.addEventListener('pointerdown', firstGesture, true);
@@ -120,7 +123,9 @@ var zumplekPage = (function () {
     takeText(event.inputType === 'insertText' ? event.data : '');
   });
   keys.addEventListener('compositionend', (event) => takeText(event.data));
+  // Only while the drill runs: the results view has inputs of its own.
   function focusKeys() {
+    if (platform === 0) return;
     if (document.activeElement !== keys) keys.focus();
     readyKeys();
   }
