@@ -44,9 +44,11 @@ export async function launch() {
 const clocked = new WeakSet();
 
 // Opens `file` (the built page unless told) from file:// on a fake clock that stands still a
-// second after the page opened; the page's errors fail the test through `errors`.
-export async function openPage(context, { file = PAGE, hash = '', clock = true } = {}) {
+// second after the page opened; the page's errors fail the test through `errors`. `init` runs
+// in the page before its own scripts.
+export async function openPage(context, { file = PAGE, hash = '', clock = true, init = null } = {}) {
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   // The fake clock belongs to the whole browser context: a page without it gets real time.

@@ -6,7 +6,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, launch, openPage, parseScript, replay, nativeReplay, tempDir } from './support.mjs';
+import { ROOT, launch, openPage, parseScript, replay, nativeReplay, tempDir,
+         compareWithPng } from './support.mjs';
 
 const SAMPLE_RATE = 48000;
 const SILENCE = SAMPLE_RATE / 10;  // runs of tones are further apart than this
@@ -111,4 +112,24 @@ test('a tone plays in a running audio context, which sleeps again a second after
   assert.equal(await page.evaluate(() => zumplekPage.audio.sources.length), 0);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+test('with no audio at all, the pass and its timing are the same', async () => {
+  const dir = tempDir();
+  try {
+    const script = readFileSync(path.join(ROOT, 'examples/pupil_pass.txt'), 'utf8');
+    const native = nativeReplay(script, dir);
+    const { page, errors } = await openPage(browser.context,
+                                            { init: () => { delete window.AudioContext; } });
+    const snapshots = await replay(page, parseScript(script));
+    assert.equal(await page.evaluate(() => zumplekPage.audio.context), null);
+    for (const file of Object.keys(native)) {
+      const result = await compareWithPng(page, snapshots[file], native[file]);
+      assert.equal(result.differing, 0, file);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
