@@ -44,9 +44,9 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 
 }  // namespace zumplek
 
-// Whether `typed` (UTF-8) is the quit word of the settings block, as the final prompt would
-// take it. The results view asks for it before it shows any name (exported to the page by the
-// link's list of exported functions).
+// Whether `typed` (UTF-8, converted to code page 437 as typed text is) is the quit word of the
+// settings block. The results view asks for it before it shows any name (exported to the page
+// by the link's list of exported functions).
 extern "C" int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;
     try {
