@@ -404,6 +404,10 @@ var zumplekPage = (function () {
     });
   }
 
+  // The address changed only in its fragment (#eredmenyek typed after the open page's name,
+  // or taken away): the page starts again as that address asks.
+  window.addEventListener('hashchange', () => location.reload());
+
   function begin() {
     if (location.hash === RESULTS_FRAGMENT) {
       showResultsLogin();

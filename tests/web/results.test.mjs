@@ -52,11 +52,10 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
      async () => {
   const dir = tempDir();
   try {
-    const { page: drill } = await openPage(browser.context);
-    await replay(drill, parseScript(TWO_PASSES));
-    await drill.close();
-
-    const { page, errors } = await openPage(browser.context, { hash: '#eredmenyek', clock: false });
+    const { page, errors } = await openPage(browser.context);
+    await replay(page, parseScript(TWO_PASSES));
+    // The fragment typed after the open page's address opens the results view.
+    await page.evaluate(() => { location.hash = '#eredmenyek'; });
     await page.waitForSelector('#quit-word');
     assert.doesNotMatch(await page.textContent('body'), /Kovács|Nagy/);
     // The restart word is not the quit word: still no names.
