@@ -22,6 +22,9 @@ test('the view is the canvas prescaled by whole numbers, in a 4:3 box of the win
   await replay(page, parseScript('type Kovács Győző\n'));
   for (const { window, pixels, box } of SIZES) {
     await page.setViewportSize({ width: window[0], height: window[1] });
+    // The page lays out again on the resize event, which comes with the next frame.
+    await page.waitForFunction((width) => document.getElementById('view')
+      .getBoundingClientRect().width === width, box[2]);
     const got = await page.evaluate(() => {
       const view = document.getElementById('view');
       const r = view.getBoundingClientRect();
