@@ -53,3 +53,37 @@ test('the view is the canvas prescaled by whole numbers, in a 4:3 box of the win
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('waiting for a key, the page sets no timer and asks for no frame', async () => {
+  // Every way the page could wake itself, counted from before its own scripts run.
+  const count = () => {
+    window.wakeUps = { timeouts: 0, intervals: 0, frames: 0 };
+    const wrap = (name, field) => {
+      const original = window[name].bind(window);
+      window[name] = (...args) => { window.wakeUps[field]++; return original(...args); };
+    };
+    wrap('setTimeout', 'timeouts');
+    wrap('setInterval', 'intervals');
+    wrap('requestAnimationFrame', 'frames');
+  };
+  const { page, errors } = await openPage(browser.context, { clock: false, init: count });
+  // At the name prompt, after a few keys and after a wrong answer's tone (whose audio context
+  // goes back to sleep a second after it).
+  await replay(page, parseScript('type Kovács\nkey Backspace\n'));
+  const idle = async (ms) => {
+    const before = await page.evaluate(() => ({ ...window.wakeUps }));
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    const after = await page.evaluate(() => ({ ...window.wakeUps }));
+    return { timeouts: after.timeouts - before.timeouts, intervals: after.intervals - before.intervals,
+             frames: after.frames - before.frames };
+  };
+  assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
+  await replay(page, parseScript('key Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
+  await new Promise((resolve) => setTimeout(resolve, 2500));
+  assert.equal(await page.evaluate(() => zumplekPage.audio.context.state), 'suspended');
+  // The counting sees the page's timers: the tone's wait and the audio's quiet spell.
+  assert.ok(await page.evaluate(() => window.wakeUps.timeouts) > 0);
+  assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
