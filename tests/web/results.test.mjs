@@ -63,9 +63,10 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     await page.press('#quit-word', 'Enter');
     await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
     assert.equal(await page.$('#passes'), null);
-    // Typed as a teacher would: a click into the field, then the keys.
+    // Typed as a teacher would: a click into the field, then the keys (blanks around the word
+    // do not count, as at the final prompt).
     await page.click('#quit-word');
-    await page.keyboard.type('hoxa');
+    await page.keyboard.type(' hoxa ');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#passes');
     const rows = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(

@@ -2,6 +2,7 @@
 // page's canvas, each pass kept in the browser's storage, and the page's end.
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "app/results_file.hpp"
 #include "app/settings.hpp"
@@ -51,8 +52,13 @@ extern "C" int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;
     try {
         const Settings settings = parse_settings(page_settings(), SETTINGS_NAME);
+        // Blanks around the word do not count, as at the final prompt.
+        std::string_view line(typed);
+        const auto first = line.find_first_not_of(' ');
+        line = first == std::string_view::npos ? std::string_view() : line.substr(first);
+        line = line.substr(0, line.find_last_not_of(' ') + 1);
         Text word;
-        return text_from_utf8(typed, word) && word == settings.words.quit_word ? 1 : 0;
+        return text_from_utf8(line, word) && word == settings.words.quit_word ? 1 : 0;
     } catch (const SettingsError&) {
         return 0;
     }
