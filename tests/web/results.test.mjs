@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
+import { NATIVE, launch, openPage, parseScript, replay, tempDir, nativeReplay, compareWithPng }
+  from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -96,6 +97,28 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     await page.click('#clear');
     await page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
     assert.equal(await page.evaluate(() => localStorage.length), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a pass the browser will not keep is told on the results screen, as natively', async () => {
+  const dir = tempDir();
+  try {
+    const script = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
+                   'key Enter\nkey Enter\nsnapshot results.png\n';
+    // Natively: a results file in a folder that does not exist.
+    const native = nativeReplay(script, dir, { settings: 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' +
+      `RESULTS_FILE = ${path.join(dir, 'missing', 'results.csv')}\n` });
+    const full = () => {
+      Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    };
+    const { page, errors } = await openPage(browser.context, { init: full });
+    const snapshots = await replay(page, parseScript(script));
+    const result = await compareWithPng(page, snapshots['results.png'], native['results.png']);
+    assert.equal(result.differing, 0, JSON.stringify(result.first));
     assert.deepEqual(errors, []);
     await page.close();
   } finally {

@@ -143,13 +143,17 @@ export async function readCanvas(page) {
   });
 }
 
-// Runs the native program headless on `script` in `dir`; returns the snapshots' PNG bytes by
-// file name (and the WAV capture when asked).
-export function nativeReplay(scriptText, dir, { audio = false } = {}) {
+// Runs the native program headless on `script` in `dir` (with `settings` as its settings file
+// when given); returns the snapshots' PNG bytes by file name (and the WAV capture when asked).
+export function nativeReplay(scriptText, dir, { audio = false, settings = null } = {}) {
   const script = path.join(dir, 'script.txt');
   writeFileSync(script, scriptText);
   const args = ['--headless', '--script', script];
   if (audio) args.push('--audio-out', path.join(dir, 'native.wav'));
+  if (settings) {
+    writeFileSync(path.join(dir, 'settings.conf'), settings);
+    args.push('--config', path.join(dir, 'settings.conf'));
+  }
   execFileSync(NATIVE, args, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
   const snapshots = {};
   for (const name of readdirSync(dir)) {
