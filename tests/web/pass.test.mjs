@@ -96,3 +96,29 @@ test('from a static web server the page is the same drill, titled in Hungarian',
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the keydowns of a Hungarian keyboard type as natively', async () => {
+  const dir = tempDir();
+  try {
+    const native = nativeReplay('type Őz Ádám Ű\nkey Enter\nsnapshot welcome.png\n', dir);
+    const { page, errors } = await openPage(browser.context);
+    await settle(page);
+    // As the Hungarian layout sends them: each character in its own keydown, with its key
+    // value and physical key (Playwright's keyboard.type sends these without a keydown).
+    const cdp = await browser.context.newCDPSession(page);
+    const keys = [['Ő', 'BracketLeft'], ['z', 'KeyY'], [' ', 'Space'], ['Á', 'Quote'],
+                  ['d', 'KeyD'], ['á', 'Quote'], ['m', 'KeyM'], [' ', 'Space'], ['Ű', 'Backslash']];
+    for (const [key, code] of keys) {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code });
+    }
+    await page.keyboard.press('Enter');
+    await settle(page);
+    const result = await compareWithPng(page, await readCanvas(page), native['welcome.png']);
+    assert.equal(result.differing, 0, JSON.stringify(result.first));
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
