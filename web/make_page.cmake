@@ -1,7 +1,8 @@
 # Writes the page: TEMPLATE with its style, the settings block (SETTINGS, as zumplek.conf has
-# it), the page's script and the compiled code (CODE) put in, to OUT.
+# it), the page's scripts (PAGE_SCRIPTS, separated by |, in order) and the compiled code (CODE)
+# put in, to OUT.
 cmake_minimum_required(VERSION 3.25)
-foreach(name TEMPLATE STYLE SETTINGS PAGE_SCRIPT CODE OUT)
+foreach(name TEMPLATE STYLE SETTINGS PAGE_SCRIPTS CODE OUT)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "make_page.cmake needs -D${name}=...")
     endif()
@@ -9,7 +10,12 @@ endforeach()
 file(READ ${TEMPLATE} page)
 file(READ ${STYLE} style)
 file(READ ${SETTINGS} settings)
-file(READ ${PAGE_SCRIPT} page_script)
+set(page_script "")
+string(REPLACE "|" ";" scripts "${PAGE_SCRIPTS}")
+foreach(script ${scripts})
+    file(READ ${script} text)
+    string(APPEND page_script "${text}")
+endforeach()
 file(READ ${CODE} code)
 # Each goes inside an element that only its closing tag ends.
 foreach(part settings page_script code)
