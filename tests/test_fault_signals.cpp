@@ -15,6 +15,7 @@
 #include "quiz/quiz_driver.hpp"
 #include "support/quiz_fixture.hpp"
 #include "support/screen_text.hpp"
+#include "support/speaker_log.hpp"
 
 namespace zumplek::testing {
 namespace {
@@ -27,7 +28,7 @@ const OperatorWords WORDS{"Zorbimax"_t, "Quelvartok"_t};
 class SignalAtScreen final : public Platform {
 public:
     SignalAtScreen(Platform& inner, int signal) : inner_(inner), signal_(signal) {}
-    void watch(Console& console, std::function<bool(const ScreenState&)> on_screen) {
+    void watch(const Console& console, std::function<bool(const ScreenState&)> on_screen) {
         console_ = &console;
         on_screen_ = std::move(on_screen);
     }
@@ -36,7 +37,7 @@ public:
     std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
         if (!deadline && !sent_ && on_screen_(console_->screen())) {
             sent_ = true;
-            busy_at_signal = console_->tones().busy_at(inner_.now());
+            busy_at_signal = speaker.busy_at(inner_.now());
             signal_time = inner_.now();
             ::kill(::getpid(), signal_);
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -54,10 +55,12 @@ public:
     Nanos now() const override { return inner_.now(); }
     void speaker_play(const ToneSegment& tone) override {
         if (sent_) ++tones_after_signal;
+        speaker.play(tone);
         inner_.speaker_play(tone);
     }
     void speaker_stop(Nanos at) override {
         if (sent_) stops_after_signal.push_back(at);
+        speaker.stop(at);
         inner_.speaker_stop(at);
     }
 
@@ -66,11 +69,12 @@ public:
     Nanos signal_time{-1};
     int tones_after_signal = 0;
     std::vector<Nanos> stops_after_signal;
+    SpeakerLog speaker;  // everything the speaker was told
 
 private:
     Platform& inner_;
     int signal_;
-    Console* console_ = nullptr;
+    const Console* console_ = nullptr;
     std::function<bool(const ScreenState&)> on_screen_;
     bool sent_ = false;
 };
@@ -186,7 +190,7 @@ TEST_P(SignalAtEveryScreen, EndsAtOnceWithExitCodeZeroAndTheSpeakerOff) {
         EXPECT_EQ(platform.stops_after_signal.front(), platform.signal_time);
     }
     EXPECT_EQ(platform.tones_after_signal, 0);
-    EXPECT_FALSE(console.tones().busy_at(platform.now()));
+    EXPECT_FALSE(platform.speaker.busy_at(platform.now()));
     // No key was waited for after the signal: the line after the screen was never typed.
     EXPECT_EQ(row_utf8(console.screen(), 25).find("never"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
+#include "console/screen.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/png_image.hpp"
 #include "support/temp_dir.hpp"
@@ -24,6 +25,15 @@ using namespace std::chrono_literals;
 
 KeyPress typed(char c) {
     return KeyPress::typed(static_cast<std::uint8_t>(c));
+}
+
+// The key of an event that must be a key press.
+KeyPress key_of(const std::optional<InputEvent>& event) {
+    if (!event || event->kind != InputEvent::Kind::key) {
+        ADD_FAILURE() << "no key";
+        return {};
+    }
+    return event->key;
 }
 
 class HeadlessTest : public ::testing::Test {
@@ -39,49 +49,45 @@ protected:
 
 TEST_F(HeadlessTest, TheKeysOfOneLineAllWaitBeforeTheNextLineRuns) {
     const auto headless = platform("type ab\nkey Enter Ctrl+C\n");
-    Console console(*headless, ConsoleStreams{});
 
-    EXPECT_EQ(console.wait_key(), typed('a'));
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), typed('a'));
     // The rest of the line waits already; the next line has not run.
-    EXPECT_EQ(console.keyboard().size(), 1u);
-    EXPECT_TRUE(console.key_waiting());
-    EXPECT_EQ(console.wait_key(), typed('b'));
+    EXPECT_EQ(key_of(headless->wait_event(0ns)), typed('b'));
     // Looking for waiting keys does not move the script on.
-    EXPECT_FALSE(console.key_waiting());
-    EXPECT_FALSE(console.key_waiting());
-    EXPECT_EQ(console.wait_key(), KeyPress::pressed(Key::enter));
-    EXPECT_EQ(console.keyboard().size(), 1u);
-    EXPECT_EQ(console.wait_key(), KeyPress::with_symbol('c', {false, true, false}));
+    EXPECT_EQ(headless->wait_event(0ns), std::nullopt);
+    EXPECT_EQ(headless->wait_event(0ns), std::nullopt);
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), KeyPress::pressed(Key::enter));
+    EXPECT_EQ(key_of(headless->wait_event(0ns)), KeyPress::with_symbol('c', {false, true, false}));
+    EXPECT_EQ(headless->wait_event(0ns), std::nullopt);
     EXPECT_EQ(headless->now(), nanoseconds(0));
 }
 
 TEST_F(HeadlessTest, TimePassesOnlyThroughWaitLinesAndTheProgramsOwnWaiting) {
     const auto headless = platform("wait 359.5\ntype x\nwait 0.001\nkey Enter\nwait 3\ntype y\n");
-    Console console(*headless, ConsoleStreams{});
 
-    EXPECT_EQ(console.wait_key(), typed('x'));
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), typed('x'));
     EXPECT_EQ(headless->now(), nanoseconds(359'500'000'000));
-    EXPECT_EQ(console.wait_key(), KeyPress::pressed(Key::enter));
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), KeyPress::pressed(Key::enter));
     EXPECT_EQ(headless->now(), nanoseconds(359'501'000'000));
 
     // The program sleeps to a deadline: the clock goes exactly there and the script stays.
-    console.wait_until(headless->now() + 2'000'000'001ns);
+    EXPECT_EQ(headless->wait_event(headless->now() + 2'000'000'001ns), std::nullopt);
     EXPECT_EQ(headless->now(), nanoseconds(361'501'000'001));
-    EXPECT_FALSE(console.key_waiting());
+    EXPECT_EQ(headless->wait_event(headless->now()), std::nullopt);
     // A deadline already past leaves the clock where it is.
     EXPECT_EQ(headless->wait_event(nanoseconds(5)), std::nullopt);
     EXPECT_EQ(headless->now(), nanoseconds(361'501'000'001));
 
-    EXPECT_EQ(console.wait_key(), typed('y'));
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), typed('y'));
     EXPECT_EQ(headless->now(), nanoseconds(364'501'000'001));
 }
 
 TEST_F(HeadlessTest, KeysTypedBeforeTheProgramSleepsComeInDuringTheSleep) {
     const auto headless = platform("type abc\n");
-    Console console(*headless, ConsoleStreams{});
-    EXPECT_EQ(headless->wait_event(std::nullopt)->key, typed('a'));  // "b" and "c" still wait
-    console.wait_until(1s);
-    EXPECT_EQ(console.keyboard().size(), 2u);
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), typed('a'));  // "b" and "c" still wait
+    EXPECT_EQ(key_of(headless->wait_event(1s)), typed('b'));
+    EXPECT_EQ(key_of(headless->wait_event(1s)), typed('c'));
+    EXPECT_EQ(headless->wait_event(1s), std::nullopt);
     EXPECT_EQ(headless->now(), 1s);
 }
 
@@ -90,15 +96,17 @@ TEST_F(HeadlessTest, ASnapshotIsTheScreenAsThePupilSeesIt) {
     const std::string title = file("title.png");
     const auto headless =
         platform("snapshot " + before + "\ntype x\nsnapshot " + title + "\nkey Enter\n");
-    Console console(*headless, ConsoleStreams{});
 
-    EXPECT_EQ(console.wait_key(), typed('x'));  // nothing presented yet
-    console.set_screen_mode(7);
-    console.set_color(14, 1);
-    console.locate(12, 13);
-    console.print_text("Z U M P L E K"_t, EndLine::yes);
-    console.draw_rectangle(10, 10, 100, 50, 4, Fill::filled);
-    EXPECT_EQ(console.wait_key(), KeyPress::pressed(Key::enter));
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), typed('x'));  // nothing presented yet
+    ScreenState screen;
+    set_screen_mode(screen, 7);
+    set_color(screen, 14, 1);
+    locate(screen, 12, 13);
+    print_text(screen, "Z U M P L E K"_t, EndLine::yes);
+    draw_rectangle(screen, 10, 10, 100, 50, 4, Fill::filled);
+    const Frame expected = render_frame(screen);
+    headless->present(expected);
+    EXPECT_EQ(key_of(headless->wait_event(std::nullopt)), KeyPress::pressed(Key::enter));
 
     std::string error;
     RgbImage image;
@@ -110,11 +118,11 @@ TEST_F(HeadlessTest, ASnapshotIsTheScreenAsThePupilSeesIt) {
     ASSERT_TRUE(read_png(title, image, error)) << error;
     ASSERT_EQ(image.width, Frame::WIDTH);
     ASSERT_EQ(image.height, Frame::HEIGHT);
-    const Frame expected = render_frame(console.screen());
     int lit = 0;
     for (int y = 0; y < Frame::HEIGHT; ++y) {
         for (int x = 0; x < Frame::WIDTH; ++x) {
-            const std::uint8_t number = expected.pixels[static_cast<std::size_t>(y * 320 + x)];
+            const std::uint8_t number =
+                expected.pixels[static_cast<std::size_t>(y * Frame::WIDTH + x)];
             ASSERT_EQ(image.at(x, y), expected.palette[number]) << "at " << x << ", " << y;
             lit += number == 14 ? 1 : 0;
         }
@@ -138,10 +146,9 @@ TEST_F(HeadlessTest, ASnapshotThatCannotBeWrittenNamesTheFile) {
 TEST_F(HeadlessTest, TheEndOfTheScriptClosesTheProgramLikeAClosedWindow) {
     const auto headless = platform("type k\nwait 1\n");
     Console console(*headless, ConsoleStreams{});
-    EXPECT_EQ(console.wait_key(), typed('k'));
 
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(console.wait_key(), QuitRequested);
+    EXPECT_THROW(console.input_line(Text{}), QuitRequested);  // "k", then the end
     EXPECT_TRUE(console.quit_requested());
     EXPECT_EQ(headless->now(), 1s);  // the script's last wait was played first
     // Quit at every later call, whatever the deadline; the notice is written once.

@@ -82,11 +82,11 @@ TEST_F(HeadlessAudioTest, CapturesTheTonesAtTheirSamplesAndPitches) {
         console.play_tone(500, 5);
         console.play_tone(1000, 5);
         console.play_tone(1500, 5);
-        console.wait_key();
+        headless->wait_event(std::nullopt);  // a second passes, then "x"
         // A wrong answer's tone, a run of its own a second later.
         second_run = sample_at(headless->now());
         console.play_tone(1000, 10);
-        console.wait_key();
+        headless->wait_event(std::nullopt);  // 0.75 s, then "y"
         end = sample_at(headless->now());
     }
 
@@ -120,7 +120,7 @@ TEST_F(HeadlessAudioTest, ATonePastTheEndIsCutWhereTheProgramEnds) {
         auto headless = make_headless_platform({parse_script("", "empty.script"), wav});
         Console console(*headless, ConsoleStreams{});
         console.play_tone(1000, 10);
-        console.wait_until(std::chrono::milliseconds(100));
+        headless->wait_event(std::chrono::milliseconds(100));
     }
     Samples samples;
     int rate = 0;

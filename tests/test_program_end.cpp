@@ -246,7 +246,6 @@ protected:
     static ConsoleStreams streams() {
         ConsoleStreams s;
         s.input_redirected = true;
-        s.input_fd = STDIN_FILENO;
         return s;
     }
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -193,6 +194,32 @@ TEST_F(ProgramEntry, AWholePassReadFromRedirectedInputWithLineFeeds) {
     // Standard output is redirected too: the stop report goes there, with no wait for a key.
     EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
     expect_no_word(result);
+}
+
+TEST_F(ProgramEntry, RedirectedInputFeedsAWindowAsItFeedsTheHeadlessProgram) {
+    // SDL's dummy display: the lines come from the input's reader thread, not the keyboard.
+    // Right answers, so that no wrong answer's tone holds the real clock.
+    std::string pass = "Anna\nk\n";
+    for (const std::string& symbol : testing::ALL_SYMBOLS) pass += symbol + "\n\n";
+    struct Case {
+        std::string input;
+        int exit_code;
+        std::string out;
+    };
+    const Case cases[] = {
+        {pass + QUIT + "\n", 0, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n"},
+        {"Anna\nk\nN", 1, "\nInput past end of file in module ZUMPLEK  at address 1F4A:2B18\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun r;
+        r.arguments = {"--config", config_.string()};
+        r.environment = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+        r.stdin_path = dir_.write("input.txt", c.input).string();
+        const ProgramResult result = run(r);
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        expect_no_word(result);
+    }
 }
 
 TEST_F(ProgramEntry, TheExampleScriptReplaysAPassWithSnapshotsAndSound) {

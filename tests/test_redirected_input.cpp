@@ -1,18 +1,26 @@
-// Lines read from a redirected standard input: the bytes as keys through the same editor,
-// the three line ends, UTF-8 mapped as typing is, and the end of the input.
+// Lines read from a redirected standard input, which the platform reads as a key source: the
+// bytes as keys through the same editor, the three line ends, UTF-8 mapped as typing is, and
+// the end of the input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
+#include "console/console.hpp"
 #include "console/console_errors.hpp"
-#include "console/redirected_input.hpp"
-#include "support/scripted_keys.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "platform/redirected_input.hpp"
+#include "support/quiz_fixture.hpp"
+#include "support/screen_text.hpp"
 
 namespace zumplek::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A pipe whose reading end is the redirected input.
 class Pipe {
@@ -41,23 +49,34 @@ private:
     int write_end_ = -1;
 };
 
+// A console on the headless platform, whose keys come from the pipe.
 class RedirectedInputTest : public ::testing::Test {
 protected:
     RedirectedInputTest() {
-        screen.foreground = 15;
-        locate(screen, 3, 1);
+        console.set_color(15);
+        console.locate(3, 1);
     }
     // The whole input at once, then its end.
     void give(std::string_view bytes) {
         pipe.write(bytes);
         pipe.close_writing();
     }
-    Text read() { return read_line(screen, input, bell, Text{}); }
+    Text read() { return console.input_line(Text{}); }
+    const ScreenState& screen() const { return console.screen(); }
+    // The bells rung: tones of the bell's pitch, about 800 Hz.
+    long bells() const {
+        return std::count_if(platform.tones.begin(), platform.tones.end(),
+                             [](const ToneSegment& t) { return t.divisor == TIMER_HZ / 800; });
+    }
+    static std::optional<KeyPress> key_of(const std::optional<InputEvent>& event) {
+        if (!event || event->kind != InputEvent::Kind::key) return std::nullopt;
+        return event->key;
+    }
 
-    ScreenState screen;
     Pipe pipe;
-    RedirectedInput input{pipe.read_end};
-    CountingBell bell;
+    RecordingPlatform platform{make_headless_platform(
+        HeadlessOptions{Script{"empty.script", {}}, std::nullopt, pipe.read_end})};
+    Console console{platform, ConsoleStreams{.input_redirected = true}};
 };
 
 TEST_F(RedirectedInputTest, EachLineEndIsOneEnter) {
@@ -75,17 +94,17 @@ TEST_F(RedirectedInputTest, EachLineEndIsOneEnter) {
 TEST_F(RedirectedInputTest, LinesAreEchoedAndEditedLikeTyping) {
     give("  Kiss, Anna\nNab\x08\n");
     EXPECT_EQ(read(), "Na"_t) << "the control byte 8 is Backspace";
-    EXPECT_EQ(row_text(screen, 3), "?   Kiss, Anna");
-    EXPECT_EQ(row_text(screen, 5), "Redo from start");
-    EXPECT_EQ(row_text(screen, 6), "? Na");
-    EXPECT_EQ(screen.cursor_row, 7);
+    EXPECT_EQ(row_text(screen(), 3), "?   Kiss, Anna");
+    EXPECT_EQ(row_text(screen(), 5), "Redo from start");
+    EXPECT_EQ(row_text(screen(), 6), "? Na");
+    EXPECT_EQ(screen().cursor_row, 7);
 }
 
 TEST_F(RedirectedInputTest, InputEndingInsideALineStopsTheProgram) {
     give("Fe\nHg");
     EXPECT_EQ(read(), "Fe"_t);
     EXPECT_THROW(read(), FatalError);
-    EXPECT_EQ(row_text(screen, 4), "? Hg") << "what was read is shown";
+    EXPECT_EQ(row_text(screen(), 4), "? Hg") << "what was read is shown";
 }
 
 TEST_F(RedirectedInputTest, Utf8IsMappedAsTypedText) {
@@ -93,30 +112,52 @@ TEST_F(RedirectedInputTest, Utf8IsMappedAsTypedText) {
     // ♪ is only the symbol of code 13 and must not end the line.
     give("B\xC5\x91 \x82\xE2\x82\xAC\xE2\x99\xAA!\n");
     EXPECT_EQ(read(), Text::from_bytes("B\x94 \x82!"));
-    EXPECT_EQ(bell.rings, 2);
-    EXPECT_EQ(row_utf8(screen, 3), "? Bö é!");
+    EXPECT_EQ(bells(), 2);
+    EXPECT_EQ(row_utf8(screen(), 3), "? Bö é!");
 }
 
 TEST_F(RedirectedInputTest, SequencesAndLineEndsSplitBetweenReadsStayWhole) {
     pipe.write("a\xC5");
-    EXPECT_EQ(input.next_key(), KeyPress::typed('a'));
-    EXPECT_FALSE(input.key_waiting()) << "the cut sequence waits for its second byte";
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed('a'));
+    EXPECT_EQ(platform.wait_event(0ns), std::nullopt)
+        << "the cut sequence waits for its second byte";
     pipe.write("\x91\r");
-    EXPECT_EQ(input.next_key(), KeyPress::typed(0x94));
-    EXPECT_EQ(input.next_key(), KeyPress::typed(13));
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed(0x94));
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed(13));
     pipe.write("\nb");
     pipe.close_writing();
-    EXPECT_EQ(input.next_key(), KeyPress::typed('b')) << "the line feed after CR adds nothing";
-    EXPECT_THROW(input.next_key(), FatalError);
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed('b'))
+        << "the line feed after CR adds nothing";
+    for (int again = 0; again < 2; ++again) {
+        const std::optional<InputEvent> end = platform.wait_event(std::nullopt);
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->kind, InputEvent::Kind::input_ended);
+    }
+    EXPECT_EQ(platform.wait_event(0ns), std::nullopt) << "a wait with a deadline is no read";
 }
 
 TEST_F(RedirectedInputTest, KeysOfAChunkWaitTogether) {
     pipe.write("abc");
-    EXPECT_FALSE(input.key_waiting()) << "nothing is read before a key is asked for";
-    EXPECT_EQ(input.next_key(), KeyPress::typed('a'));
-    EXPECT_TRUE(input.key_waiting());
-    input.discard_waiting();
-    EXPECT_FALSE(input.key_waiting());
+    EXPECT_EQ(platform.wait_event(0ns), std::nullopt)
+        << "nothing is read before a key is asked for";
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed('a'));
+    EXPECT_EQ(key_of(platform.wait_event(0ns)), KeyPress::typed('b'));
+}
+
+TEST_F(RedirectedInputTest, ABreakDropsWhatWasReadAhead) {
+    give(
+        "ab\x03"
+        "cd\n");
+    EXPECT_THROW(read(), BreakRequested);
+    EXPECT_THROW(read(), FatalError) << "the line after the break went with it";
+}
+
+TEST_F(RedirectedInputTest, ATerminationSignalEndsTheWaitOnASilentPipe) {
+    pipe.write("Anna");  // no line end, and the pipe stays open
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    // Asleep in poll() on the input and the signals: the signal's watcher wakes it.
+    EXPECT_THROW(read(), QuitRequested);
+    EXPECT_TRUE(console.quit_requested());
 }
 
 TEST(IsRedirected, OnlyRegularFilesAndPipes) {

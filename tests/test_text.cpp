@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "text/text.hpp"
+#include "text/typed_character.hpp"
 
 namespace zumplek {
 namespace {
@@ -41,6 +42,22 @@ TEST(TextFromUtf8, MapsTypedTextAndRefusesWhatHasNoForm) {
         if (c.ok) {
             EXPECT_EQ(out.bytes(), c.cp437) << c.utf8;
         }
+    }
+}
+
+TEST(TypedCharacter, EntersItsCodeUnlessItsOnlyFormIsAControlCodesSymbol) {
+    struct Case {
+        char32_t typed;
+        std::optional<std::uint8_t> code;
+    };
+    const Case cases[] = {
+        {U'a', 'a'},       {U' ', ' '},       {U'\u0151', 0x94},  // ő as ö
+        {U'\u00E9', 0x82}, {U'\u03B1', 0xE0}, {U'\u00A0', 0xFF},  // é, α, no-break space
+        {U'\u00A7', {}},   {U'\u266A', {}},   {U'\u263A', {}},    // §, ♪, ☺: codes 21, 13, 1
+        {U'\u20AC', {}},   {U'\n', {}},       {U'\x7F', {}},      // €, and control characters
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(typed_character_code(c.typed), c.code) << static_cast<unsigned>(c.typed);
     }
 }
 

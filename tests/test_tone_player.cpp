@@ -1,35 +1,67 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "console/console_errors.hpp"
-#include "console/tone_player.hpp"
+#include "support/speaker_log.hpp"
 
 using namespace zumplek;
 using namespace std::chrono_literals;
 
 namespace {
 
-// A clock that stands still until the player sleeps; a sleep jumps it to the deadline.
-class FakeHost final : public ToneHost {
+// A clock that stands still until the console sleeps; a sleep jumps it to the deadline. Keys
+// come one at a time to the waits for a key.
+class FakeHost final : public Platform {
 public:
+    zumplek::testing::SpeakerLog speaker;
     Nanos clock{0};
-    std::vector<Nanos> waits;  // every deadline the player slept to
-    std::vector<ToneSegment> played;
-    std::vector<Nanos> stops;
+    std::vector<Nanos> waits;  // every deadline the console slept to
+    const std::vector<ToneSegment>& played = speaker.played;
+    const std::vector<Nanos>& stops = speaker.stops;
+    std::deque<KeyPress> keys;
 
-    Nanos now() const override { return clock; }
-    void wait_until(Nanos deadline) override {
+    void present(const Frame&) override {}
+    std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
+        if (!deadline) {
+            if (keys.empty()) throw std::logic_error("a key is awaited and none will come");
+            const KeyPress key = keys.front();
+            keys.pop_front();
+            return InputEvent{InputEvent::Kind::key, key};
+        }
+        if (*deadline == clock) return std::nullopt;  // only collects: nothing waits
         // A sleep that does not sleep would be a poll (and would spin here for ever).
-        if (deadline <= clock) throw std::logic_error("wait_until a moment that has come");
-        waits.push_back(deadline);
-        clock = deadline;
+        if (*deadline < clock) throw std::logic_error("a wait for a moment that has come");
+        waits.push_back(*deadline);
+        clock = *deadline;
+        return std::nullopt;
     }
-    void speaker_play(const ToneSegment& tone) override { played.push_back(tone); }
-    void speaker_stop(Nanos at) override { stops.push_back(at); }
+    Nanos now() const override { return clock; }
+    void speaker_play(const ToneSegment& tone) override { speaker.play(tone); }
+    void speaker_stop(Nanos at) override { speaker.stop(at); }
+};
+
+// The console's tones over a fake host; busy_at reads what the speaker was told.
+class Player {
+public:
+    explicit Player(FakeHost& host) : host_(host), console_(host, ConsoleStreams{}) {}
+    void play_tone(int frequency, double duration) { console_.play_tone(frequency, duration); }
+    void stop() { console_.stop_tones(); }
+    // The line editor's bell, rung by a refused key (Up) at a prompt.
+    void bell() {
+        host_.keys = {KeyPress::pressed(Key::up), KeyPress::pressed(Key::enter)};
+        console_.input_line(Text{});
+    }
+    bool busy_at(Nanos t) const { return host_.speaker.busy_at(t); }
+
+private:
+    FakeHost& host_;
+    Console console_;
 };
 
 // The start of timer period `p` after a run's start: p x 2048 / 1,193,180 s, rounded down.
@@ -40,7 +72,7 @@ Nanos period(std::int64_t p) {
 class TonePlayerTest : public ::testing::Test {
 protected:
     FakeHost host;
-    TonePlayer player{host};
+    Player player{host};
 };
 
 TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
@@ -64,7 +96,7 @@ TEST_F(TonePlayerTest, DurationGivesLengthInTimerPeriods) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(1000, c.duration);
         EXPECT_TRUE(fresh.waits.empty()) << c.duration;
         EXPECT_TRUE(fresh.stops.empty()) << c.duration;
@@ -87,7 +119,7 @@ TEST_F(TonePlayerTest, FrequencyGivesDivisor) {
                           {1000, 1193}, {1500, 795}, {32767, 36}};
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(c.frequency, 5);
         ASSERT_EQ(fresh.played.size(), 1u) << c.frequency;
         EXPECT_EQ(fresh.played[0].divisor, c.divisor) << c.frequency;
@@ -107,7 +139,7 @@ TEST_F(TonePlayerTest, BadArgumentsAreFatalAndQueueNothing) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         try {
             tones.play_tone(c.frequency, c.duration);
             ADD_FAILURE() << c.frequency << " Hz, " << c.duration << ": no error";
@@ -181,7 +213,7 @@ TEST_F(TonePlayerTest, RunEndsExactlyAtTheEndOfItsLastTone) {
     };
     for (const Case& c : cases) {
         FakeHost fresh;
-        TonePlayer tones(fresh);
+        Player tones(fresh);
         tones.play_tone(500, 5);
         fresh.clock = c.at;
         tones.play_tone(1000, 5);
@@ -229,7 +261,7 @@ TEST_F(TonePlayerTest, BellWaitsForEveryToneAndCutsNoneShort) {
 
     // With nothing sounding the bell rings at once.
     FakeHost idle;
-    TonePlayer quiet(idle);
+    Player quiet(idle);
     quiet.bell();
     EXPECT_TRUE(idle.waits.empty());
     EXPECT_EQ(idle.played.size(), 1u);

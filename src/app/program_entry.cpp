@@ -18,9 +18,9 @@
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
-#include "console/redirected_input.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/redirected_input.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
 #include "text/translation.hpp"
@@ -53,6 +53,12 @@ Settings read_settings(const RunOptions& options) {
     }
 }
 
+// Standard input, when it is redirected: the platform then reads the keys from it.
+std::optional<int> redirected_input_fd() {
+    if (!is_redirected(STANDARD_INPUT)) return std::nullopt;
+    return STANDARD_INPUT;
+}
+
 std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
@@ -62,11 +68,13 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
             throw StartFailure(error.what());
         }
         headless.audio_out = options.audio_out;
+        headless.input_fd = redirected_input_fd();
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
+    sdl.input_fd = redirected_input_fd();
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
         sdl.trace_file = trace;
@@ -82,7 +90,6 @@ ConsoleStreams console_streams() {
     ConsoleStreams streams;
     streams.input_redirected = is_redirected(STANDARD_INPUT);
     streams.output_redirected = is_redirected(STANDARD_OUTPUT);
-    streams.input_fd = STANDARD_INPUT;
     streams.output = stdout;
     return streams;
 }
@@ -114,7 +121,7 @@ int run(const RunOptions& options) {
         return run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
         try {
-            console.tones().stop();  // the device goes back with the platform, silent first
+            console.stop_tones();  // the device goes back with the platform, silent first
         } catch (const PlatformError&) {
         }
         throw;

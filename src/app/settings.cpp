@@ -1,6 +1,5 @@
 #include "app/settings.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "console/line_delivery.hpp"
+#include "console/line_editor.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -21,12 +22,6 @@ constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
-constexpr std::uint8_t BLANK = ' ';
-constexpr std::uint8_t QUOTE = '"';
-constexpr std::uint8_t COMMA = ',';
-
-// The line editor takes these as the enhanced keyboard's grey keys, so no key enters them.
-constexpr std::array<std::uint8_t, 3> NEVER_ENTERED = {224, 240, 253};
 
 bool is_file_blank(char c) {
     return c == ' ' || c == '\t';
@@ -171,27 +166,24 @@ bool exists_at(const fs::path& path) {
 // TRANSLATORS: the reasons below follow the name of the setting, as in "QUIT_WORD is empty".
 std::optional<std::string> undeliverable_reason(const Text& word) {
     if (word.empty()) return tr("is empty");
-    if (word.size() > MAX_WORD_LENGTH) {
-        return tr_fill("is longer than {count} characters, more than line input takes",
-                       {{"count", std::to_string(MAX_WORD_LENGTH)}});
+    const std::optional<LineRefusal> refusal = line_refusal(word);
+    if (!refusal) return std::nullopt;
+    switch (*refusal) {
+        case LineRefusal::too_long:
+            return tr_fill("is longer than {count} characters, more than line input takes",
+                           {{"count", std::to_string(MAX_LINE_LENGTH)}});
+        case LineRefusal::blanks_removed:
+            return tr("begins or ends with a blank, which line input removes");
+        case LineRefusal::taken_as_quoted:
+            return tr(
+                "begins with a double quote, which line input takes as the start of a quoted "
+                "reply (write the word without quotes)");
+        case LineRefusal::more_than_one_item:
+            return tr("holds a comma, which line input refuses in a reply");
+        case LineRefusal::not_typed:
+            break;
     }
-    if (word[0] == BLANK || word[word.size() - 1] == BLANK) {
-        return tr("begins or ends with a blank, which line input removes");
-    }
-    if (word[0] == QUOTE) {
-        return tr(
-            "begins with a double quote, which line input takes as the start of a quoted "
-            "reply (write the word without quotes)");
-    }
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const std::uint8_t code = word[i];
-        if (code == COMMA) return tr("holds a comma, which line input refuses in a reply");
-        if (code < BLANK ||
-            std::find(NEVER_ENTERED.begin(), NEVER_ENTERED.end(), code) != NEVER_ENTERED.end()) {
-            return tr("holds a character that no key enters at a prompt");
-        }
-    }
-    return std::nullopt;
+    return tr("holds a character that no key enters at a prompt");
 }
 
 Settings parse_settings(std::string_view content, const std::string& file_name) {

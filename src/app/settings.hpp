@@ -36,7 +36,6 @@ struct Settings {
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
 };
-inline constexpr std::size_t MAX_WORD_LENGTH = 255;  // the longest line input delivers
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
 // The reason names no character of the word.

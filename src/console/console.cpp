@@ -1,63 +1,32 @@
 #include "console/console.hpp"
 
 #include "console/console_errors.hpp"
-#include "console/redirected_input.hpp"
 
 namespace zumplek {
 
-namespace {
-
-// The line editor's keys from the keyboard buffer.
-class KeyboardSource final : public KeySource {
-public:
-    explicit KeyboardSource(Console& console) : console_(console) {}
-    bool key_waiting() override { return console_.key_waiting(); }
-    KeyPress next_key() override { return console_.wait_key(); }
-    void discard_waiting() override { console_.empty_keyboard_buffer(); }
-
-private:
-    Console& console_;
-};
-
-// The line editor's keys from redirected standard input. The line is echoed on the screen as
-// typing is, so the screen is presented before the input is waited for.
-class PresentingSource final : public KeySource {
-public:
-    PresentingSource(Console& console, KeySource& input) : console_(console), input_(input) {}
-    bool key_waiting() override { return input_.key_waiting(); }
-    KeyPress next_key() override {
-        if (!input_.key_waiting()) console_.present_if_changed();
-        return input_.next_key();
-    }
-    void discard_waiting() override { input_.discard_waiting(); }
-
-private:
-    Console& console_;
-    KeySource& input_;
-};
-
-}  // namespace
-
 Console::Console(Platform& platform, ConsoleStreams streams)
-    : platform_(platform),
-      streams_(streams),
-      tones_(static_cast<ToneHost&>(*this)),
-      keyboard_source_(std::make_unique<KeyboardSource>(*this)) {
-    if (streams_.input_redirected) {
-        // While the input is silent, the window being closed or a signal still ends the wait.
-        redirected_source_ =
-            std::make_unique<RedirectedInput>(streams_.input_fd, [this] { key_waiting(); });
-    }
-}
+    : platform_(platform), streams_(streams), tones_(platform) {}
 
 Console::~Console() = default;
 
 Text Console::input_line(const Text& prompt) {
-    if (redirected_source_) {
-        PresentingSource keys(*this, *redirected_source_);
-        return read_line(screen_, keys, *this, prompt);
+    return read_line(screen_, *this, *this, prompt);
+}
+
+void Console::play_tone(int frequency, double duration) {
+    const std::optional<std::uint32_t> length = tones_.tone_length(duration);
+    if (!length) return;
+    while (const std::optional<Nanos> until = tones_.wait_for_room(platform_.now())) {
+        wait_until(*until);
     }
-    return read_line(screen_, *keyboard_source_, *this, prompt);
+    tones_.queue_tone(*length, frequency);
+}
+
+void Console::ring() {
+    while (const std::optional<Nanos> until = tones_.wait_for_quiet(platform_.now())) {
+        wait_until(*until);
+    }
+    tones_.queue_bell();
 }
 
 void Console::present_if_changed() {
@@ -66,21 +35,28 @@ void Console::present_if_changed() {
     screen_.changed = false;
 }
 
-void Console::take(const InputEvent& event) {
-    if (event.kind == InputEvent::Kind::quit) {
-        quit_requested_ = true;
-    } else {
-        keyboard_.push(event.key);
+bool Console::await_event(std::optional<Nanos> deadline) {
+    if (quit_requested_) throw QuitRequested{};
+    present_if_changed();
+    const std::optional<InputEvent> event = platform_.wait_event(deadline);
+    if (!event) return false;
+    switch (event->kind) {
+        case InputEvent::Kind::key:
+            keyboard_.push(event->key);
+            break;
+        case InputEvent::Kind::quit:
+            quit_requested_ = true;
+            throw QuitRequested{};
+        case InputEvent::Kind::input_ended:
+            input_ended_ = true;
+            break;
     }
+    return true;
 }
 
 bool Console::key_waiting() {
-    if (quit_requested_) throw QuitRequested{};
-    present_if_changed();
     const Nanos now = platform_.now();
-    while (const auto event = platform_.wait_event(now)) {
-        take(*event);
-        if (quit_requested_) throw QuitRequested{};
+    while (await_event(now)) {
     }
     return !keyboard_.empty();
 }
@@ -92,7 +68,8 @@ void Console::empty_keyboard_buffer() {
 
 KeyPress Console::wait_key() {
     while (!key_waiting()) {
-        if (const auto event = platform_.wait_event(std::nullopt)) take(*event);
+        if (input_ended_) throw FatalError(INPUT_PAST_END_OF_FILE);
+        await_event(std::nullopt);
     }
     return *keyboard_.pop();
 }
@@ -100,12 +77,7 @@ KeyPress Console::wait_key() {
 void Console::wait_until(Nanos deadline) {
     if (quit_requested_) throw QuitRequested{};
     present_if_changed();
-    while (platform_.now() < deadline) {
-        const auto event = platform_.wait_event(deadline);
-        if (!event) continue;
-        take(*event);
-        if (quit_requested_) throw QuitRequested{};
-    }
+    while (platform_.now() < deadline) await_event(deadline);
 }
 
 }  // namespace zumplek

@@ -18,15 +18,15 @@
 namespace zumplek {
 
 // Whether standard input and output are the console (keyboard and screen) or were redirected
-// to a file or a pipe; taken at start.
+// to a file or a pipe; taken at start. Redirected input is read by the platform, which then
+// gives its keys in place of the keyboard's.
 struct ConsoleStreams {
     bool input_redirected = false;
     bool output_redirected = false;
-    int input_fd = 0;            // read from when input is redirected
     std::FILE* output = stdout;  // written to when output is redirected
 };
 
-class Console final : private ToneHost, private Bell {
+class Console final : private KeySource, private Bell {
 public:
     Console(Platform& platform, ConsoleStreams streams);
     ~Console() override;
@@ -48,16 +48,21 @@ public:
         zumplek::draw_rectangle(screen_, x1, y1, x2, y2, colour, fill);
     }
 
-    // Line input: "? " after `prompt`, the edited line, the delivered text.
+    // Line input: "? " after `prompt`, the edited line, the delivered text. Throws
+    // FatalError(INPUT_PAST_END_OF_FILE) when redirected input ends before a line is complete.
     Text input_line(const Text& prompt);
     std::strong_ordering compare_text(const Text& a, const Text& b) const {
         return zumplek::compare_text(a, b);
     }
 
-    // Tones and the clock.
-    void play_tone(int frequency, double duration) { tones_.play_tone(frequency, duration); }
+    // Tones and the clock. play_tone queues a tone of `frequency` Hz (0: a silent pause)
+    // lasting `duration` tone units, waiting first while two tones wait or the sounding one
+    // has two or more timer periods left; FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments.
+    void play_tone(int frequency, double duration);
     void set_clock(const Text& text) { clock_.set(text, platform_.now()); }
     Text clock_text() const { return clock_.text(platform_.now()); }
+    // Silences the speaker at once (a backend failure ends the program).
+    void stop_tones() { tones_.stop(); }
 
     // The program's end through the stop report; does not return (throws ProgramEnded).
     [[noreturn]] void end_program();
@@ -66,35 +71,32 @@ public:
     int end_after_fatal_error(const std::string& message);
     int end_after_quit();
 
-    // For the console's own parts and for tests.
-    ScreenState& screen() { return screen_; }
-    KeyboardBuffer& keyboard() { return keyboard_; }
-    TonePlayer& tones() { return tones_; }
-    const ConsoleStreams& streams() const { return streams_; }
-    Platform& platform() { return platform_; }
-    // Presents a frame if the screen changed since the last one.
-    void present_if_changed();
-    // Collects the events the platform already has into the keyboard buffer, then tells
-    // whether a key waits. Throws QuitRequested once a quit has come.
-    bool key_waiting();
+    // Whether a quit (window closed, signal, script ended) has come.
+    bool quit_requested() const { return quit_requested_; }
+    // The screen model as drawn so far, cursor and colours too, read-only (for tests).
+    const ScreenState& screen() const { return screen_; }
+
+private:
+    // The line editor's keys (KeySource) and bell (Bell).
+    bool key_waiting() override;
+    KeyPress next_key() override { return wait_key(); }
+    void discard_waiting() override { empty_keyboard_buffer(); }
+    void ring() override;
+
+    // The console's one wait: presents the screen if it changed, then takes the platform's
+    // next event (none once `deadline` has come) into the keyboard buffer; tells whether one
+    // came. Throws QuitRequested once a quit has come.
+    bool await_event(std::optional<Nanos> deadline);
+    // Sleeps until `deadline`; keys that come meanwhile go to the keyboard buffer.
+    void wait_until(Nanos deadline);
     // Waits for a key and takes it from the keyboard buffer.
     KeyPress wait_key();
     // Empties the keyboard buffer, with what the platform already holds (typed before, too).
     void empty_keyboard_buffer();
-    // Sleeps until `deadline`; keys that come meanwhile go to the keyboard buffer.
-    void wait_until(Nanos deadline) override;
-    // Whether a quit (window closed, signal, script ended) has come.
-    bool quit_requested() const { return quit_requested_; }
-
-private:
-    // ToneHost
-    Nanos now() const override { return platform_.now(); }
-    void speaker_play(const ToneSegment& tone) override { platform_.speaker_play(tone); }
-    void speaker_stop(Nanos at) override { platform_.speaker_stop(at); }
-    // Bell
-    void ring() override { tones_.bell(); }
-
-    void take(const InputEvent& event);
+    // Presents a frame if the screen changed since the last one.
+    void present_if_changed();
+    // The closing steps shared by the ends (program_lifecycle.cpp); returns `exit_code`.
+    int closing_steps(int exit_code);
 
     Platform& platform_;
     ConsoleStreams streams_;
@@ -103,8 +105,7 @@ private:
     TonePlayer tones_;
     ProgramClock clock_;
     bool quit_requested_ = false;
-    std::unique_ptr<KeySource> keyboard_source_;
-    std::unique_ptr<KeySource> redirected_source_;
+    bool input_ended_ = false;  // redirected input has ended and its keys are all given
 };
 
 }  // namespace zumplek

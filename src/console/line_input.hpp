@@ -13,7 +13,8 @@
 
 namespace zumplek {
 
-// Where the line editor's keys come from: the keyboard buffer, or redirected standard input.
+// What the line editor needs from the console: its keys (from the keyboard buffer, which the
+// platform fills from the keyboard or from redirected standard input) and the bell.
 class KeySource {
 public:
     virtual ~KeySource() = default;
@@ -26,6 +27,13 @@ public:
     virtual void discard_waiting() = 0;
 };
 
+// Sounds the bell; it waits for the tones that still sound or wait.
+class Bell {
+public:
+    virtual ~Bell() = default;
+    virtual void ring() = 0;
+};
+
 // Byte-by-byte order of unsigned code-page-437 values over the shorter length, then by length.
 std::strong_ordering compare_text(const Text& first, const Text& second);
 
@@ -34,14 +42,9 @@ std::strong_ordering compare_text(const Text& first, const Text& second);
 // line holds more than one item ("Redo from start").
 std::optional<Text> convert_line(std::string_view line_bytes);
 
-// The line editor of input_line, from the prompt mark to the delivered text. `bell` sounds
-// the bell (it waits for tones that still sound). Throws BreakRequested on Ctrl+C or
-// Ctrl+Break, after showing the whole line and emptying the keyboard buffer.
-class Bell {
-public:
-    virtual ~Bell() = default;
-    virtual void ring() = 0;
-};
+// The line editor of input_line, from the prompt mark to the delivered text. Throws
+// BreakRequested on Ctrl+C or Ctrl+Break, after showing the whole line and emptying the
+// keyboard buffer.
 Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt);
 
 }  // namespace zumplek

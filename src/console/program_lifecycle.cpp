@@ -46,18 +46,19 @@ const char* fatal_position(const std::string& message) {
 // The console output that the reports are written through.
 class EndOutput {
 public:
-    explicit EndOutput(Console& console) : console_(console) {}
+    EndOutput(ScreenState& screen, const ConsoleStreams& streams)
+        : screen_(screen), streams_(streams) {}
 
     // Writes the characters at the cursor; on the screen they wrap after column 40 as a line
     // end would take them.
     void write(const std::string& ascii) {
-        if (console_.streams().output_redirected) {
-            std::FILE* out = console_.streams().output;
+        if (streams_.output_redirected) {
+            std::FILE* out = streams_.output;
             std::fputs(ascii.c_str(), out);
             std::fflush(out);
             return;
         }
-        ScreenState& screen = console_.screen();
+        ScreenState& screen = screen_;
         for (const char c : ascii) {
             if (screen.cursor_column > TEXT_COLUMNS) screen_line_end();
             const int foreground = screen.foreground;
@@ -70,8 +71,8 @@ public:
     // Carriage return and line feed: column 1 of the next row; from row 25 the whole screen
     // moves up a row, so every report line stays readable.
     void line_end() {
-        if (console_.streams().output_redirected) {
-            std::FILE* out = console_.streams().output;
+        if (streams_.output_redirected) {
+            std::FILE* out = streams_.output;
             std::fputc('\n', out);
             std::fflush(out);
             return;
@@ -81,7 +82,7 @@ public:
 
 private:
     void screen_line_end() {
-        ScreenState& screen = console_.screen();
+        ScreenState& screen = screen_;
         screen.cursor_column = 1;
         if (screen.cursor_row < TEXT_ROWS) {
             ++screen.cursor_row;
@@ -90,23 +91,25 @@ private:
         }
     }
 
-    Console& console_;
+    ScreenState& screen_;
+    const ConsoleStreams& streams_;
 };
+
+}  // namespace
 
 // The closing steps of every end after a successful start: the tone player is stopped, then,
 // when neither standard input nor output is redirected, the wait for a key. A quit request
-// during the waits ends them at once. Returns `exit_code`.
-int closing_steps(Console& console, int exit_code) {
-    console.tones().stop();
-    const ConsoleStreams& streams = console.streams();
-    if (streams.input_redirected || streams.output_redirected) return exit_code;
-    EndOutput output(console);
+// during the waits ends them at once.
+int Console::closing_steps(int exit_code) {
+    tones_.stop();
+    if (streams_.input_redirected || streams_.output_redirected) return exit_code;
+    EndOutput output(screen_, streams_);
     try {
         output.line_end();
         output.write(HIT_ANY_KEY);
-        console.wait_until(console.platform().now() + PAUSE_BEFORE_KEY_WAIT);
-        console.empty_keyboard_buffer();
-        console.wait_key();
+        wait_until(platform_.now() + PAUSE_BEFORE_KEY_WAIT);
+        empty_keyboard_buffer();
+        wait_key();
         output.line_end();
     } catch (const QuitRequested&) {
         // The window was closed or a signal came: end now, without the key.
@@ -114,15 +117,13 @@ int closing_steps(Console& console, int exit_code) {
     return exit_code;
 }
 
-}  // namespace
-
 void Console::end_program() {
-    EndOutput output(*this);
+    EndOutput output(screen_, streams_);
     output.line_end();
     output.line_end();
     output.write(report_line("STOP", STOP_POSITION));
     output.line_end();
-    throw ProgramEnded{closing_steps(*this, EXIT_ENDED)};
+    throw ProgramEnded{closing_steps(EXIT_ENDED)};
 }
 
 int Console::end_after_break() {
@@ -131,20 +132,20 @@ int Console::end_after_break() {
     } catch (const QuitRequested&) {
         return end_after_quit();
     }
-    EndOutput(*this).write(BREAK_TEXT);
-    return closing_steps(*this, EXIT_ENDED);
+    EndOutput(screen_, streams_).write(BREAK_TEXT);
+    return closing_steps(EXIT_ENDED);
 }
 
 int Console::end_after_fatal_error(const std::string& message) {
-    EndOutput output(*this);
+    EndOutput output(screen_, streams_);
     output.line_end();
     output.write(report_line(message, fatal_position(message)));
     output.line_end();
-    return closing_steps(*this, EXIT_FATAL);
+    return closing_steps(EXIT_FATAL);
 }
 
 int Console::end_after_quit() {
-    tones().stop();
+    tones_.stop();
     return EXIT_ENDED;
 }
 

@@ -12,8 +12,8 @@
 
 namespace zumplek {
 
-inline constexpr int SCREEN_WIDTH = 320;
-inline constexpr int SCREEN_HEIGHT = 200;
+inline constexpr int SCREEN_WIDTH = Frame::WIDTH;
+inline constexpr int SCREEN_HEIGHT = Frame::HEIGHT;
 inline constexpr int TEXT_COLUMNS = 40;
 inline constexpr int TEXT_ROWS = 25;
 inline constexpr int LAST_SCROLL_ROW = 24;

@@ -45,7 +45,7 @@ std::uint64_t period_containing(Nanos offset) {
 
 // The tone's length in timer periods from a positive duration in tone units (0: nothing to
 // play). Throws for a duration that comes to 65,536 or more.
-std::uint32_t tone_length(double duration) {
+std::uint32_t periods_of(double duration) {
     if (std::nearbyint(duration) >= 65'536.0) illegal_function_call();
     const double rounded = std::nearbyint(duration * 22.0);  // halves to even
     const auto r = static_cast<std::uint32_t>(std::min(rounded, double{LONGEST}));
@@ -99,35 +99,42 @@ std::optional<Nanos> TonePlayer::hold_until(Nanos t) const {
     return until;
 }
 
-void TonePlayer::play_tone(int frequency, double duration) {
+std::optional<std::uint32_t> TonePlayer::tone_length(double duration) {
     // Negative (minus zero too) is refused; so is a duration that is not a number at all.
     if (std::signbit(duration) || std::isnan(duration)) illegal_function_call();
     if (duration == 0.0) {
         stop();
-        return;
+        return std::nullopt;
     }
-    const std::uint32_t length = tone_length(duration);
-    if (length == 0) return;
-    wait_for_room();
+    const std::uint32_t length = periods_of(duration);
+    if (length == 0) return std::nullopt;
+    return length;
+}
+
+std::optional<Nanos> TonePlayer::wait_for_room(Nanos now) {
+    catch_up(now);
+    return hold_until(now);
+}
+
+void TonePlayer::queue_tone(std::uint32_t length, int frequency) {
     queue(length, tone_divisor(frequency));
 }
 
-void TonePlayer::bell() {
-    Nanos t = host_.now();
-    catch_up(t);
-    while (running_) {
-        const Scheduled& last = scheduled_.back();
-        host_.wait_until(period_start(last.first_period + last.length));
-        t = host_.now();
-        catch_up(t);
-    }
+std::optional<Nanos> TonePlayer::wait_for_quiet(Nanos now) {
+    catch_up(now);
+    if (!running_) return std::nullopt;
+    const Scheduled& last = scheduled_.back();
+    return period_start(last.first_period + last.length);
+}
+
+void TonePlayer::queue_bell() {
     queue(BELL_PERIODS, BELL_DIVISOR);
 }
 
 void TonePlayer::stop() {
     running_ = false;
     scheduled_.clear();
-    host_.speaker_stop(host_.now());
+    platform_.speaker_stop(platform_.now());
 }
 
 bool TonePlayer::busy_at(Nanos t) const {
@@ -136,18 +143,8 @@ bool TonePlayer::busy_at(Nanos t) const {
     return t < period_start(last.first_period + last.length);
 }
 
-void TonePlayer::wait_for_room() {
-    for (;;) {
-        const Nanos t = host_.now();
-        catch_up(t);
-        const std::optional<Nanos> until = hold_until(t);
-        if (!until) return;
-        host_.wait_until(*until);
-    }
-}
-
 void TonePlayer::queue(std::uint32_t length, std::uint16_t divisor) {
-    const Nanos t = host_.now();
+    const Nanos t = platform_.now();
     catch_up(t);
     std::uint64_t first_period = 1;  // the first timer interrupt of a new run takes the tone
     if (running_) {
@@ -158,7 +155,7 @@ void TonePlayer::queue(std::uint32_t length, std::uint16_t divisor) {
         run_start_ = t;
     }
     scheduled_.push_back(Scheduled{first_period, length, divisor});
-    host_.speaker_play(ToneSegment{run_start_, first_period, length, divisor});
+    platform_.speaker_play(ToneSegment{run_start_, first_period, length, divisor});
 }
 
 }  // namespace zumplek

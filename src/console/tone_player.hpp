@@ -12,29 +12,28 @@
 
 namespace zumplek {
 
-// What the player needs from the console.
-class ToneHost {
-public:
-    virtual ~ToneHost() = default;
-    virtual Nanos now() const = 0;
-    // Sleeps until `deadline`; keys typed meanwhile go to the keyboard buffer.
-    virtual void wait_until(Nanos deadline) = 0;
-    virtual void speaker_play(const ToneSegment& tone) = 0;
-    virtual void speaker_stop(Nanos at) = 0;
-};
-
+// The player never waits itself: it tells the console until when to wait (the console's one
+// wait, in which keys typed meanwhile go to the keyboard buffer), on the platform's clock.
 class TonePlayer {
 public:
-    explicit TonePlayer(ToneHost& host) : host_(host) {}
+    explicit TonePlayer(Platform& platform) : platform_(platform) {}
 
-    // Queues a tone of `frequency` Hz (0: a silent pause) lasting `duration` tone units (33
-    // timer periods each, about 56.64 ms); waits first while two tones wait or the sounding one has
-    // two or more periods left. Throws FatalError(ILLEGAL_FUNCTION_CALL) for bad arguments, having
-    // queued nothing. A zero duration silences the player at once.
-    void play_tone(int frequency, double duration);
+    // play_tone, before its wait: checks `duration` (tone units of 33 timer periods, about
+    // 56.64 ms) and gives the tone's length in timer periods, or nothing when nothing is to be
+    // queued; a zero duration silences the player at once. Throws
+    // FatalError(ILLEGAL_FUNCTION_CALL) for a bad duration.
+    std::optional<std::uint32_t> tone_length(double duration);
+    // While play_tone must wait at `now` (two tones wait, or the sounding one has two or more
+    // periods left): the moment to look again.
+    std::optional<Nanos> wait_for_room(Nanos now);
+    // play_tone, after its wait: queues `length` periods of `frequency` Hz (0: a silent pause).
+    // Throws FatalError(ILLEGAL_FUNCTION_CALL) for a bad frequency, having queued nothing.
+    void queue_tone(std::uint32_t length, int frequency);
 
-    // The line editor's bell: waits until no tone sounds or waits, then a short beep.
-    void bell();
+    // The line editor's bell: while a tone sounds or waits at `now`, the moment the last one
+    // ends; once that is nothing, queue_bell() gives the short beep.
+    std::optional<Nanos> wait_for_quiet(Nanos now);
+    void queue_bell();
 
     // Stops at once, cutting off what sounds (the program's end).
     void stop();
@@ -43,7 +42,7 @@ public:
     bool busy_at(Nanos t) const;
 
 private:
-    ToneHost& host_;
+    Platform& platform_;
     // Implementation state: the current run and its scheduled tones.
     struct Scheduled {
         std::uint64_t first_period;
@@ -62,8 +61,6 @@ private:
     void catch_up(Nanos t);
     // While the waiting rule holds at `t`: the moment at which it may clear.
     std::optional<Nanos> hold_until(Nanos t) const;
-    // Sleeps while two tones wait or the sounding one has two or more periods left.
-    void wait_for_room();
     // Appends a tone to the run (starting a run when idle) and hands it to the speaker.
     void queue(std::uint32_t length, std::uint16_t divisor);
 };

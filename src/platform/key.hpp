@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "text/typed_character.hpp"
+
 namespace zumplek {
 
 enum class Key : std::uint8_t {
@@ -69,6 +71,11 @@ struct KeyPress {
 
     static KeyPress typed(std::uint8_t code) { return {Kind::character, code, Key::none, {}, 0}; }
     static KeyPress unmappable() { return {Kind::no_form, 0, Key::none, {}, 0}; }
+    // The key press of a typed character, by typed_character_code's rule.
+    static KeyPress of_character(char32_t c) {
+        const auto code = typed_character_code(c);
+        return code ? typed(*code) : unmappable();
+    }
     static KeyPress pressed(Key key, Modifiers modifiers = {}) {
         return {Kind::key, 0, key, modifiers, 0};
     }

@@ -1,7 +1,13 @@
 // The one interface between the console and the machine. The console draws into its own
 // screen model and hands finished frames here; it reads keys, the time and the speaker only
-// through this interface. Two backends implement it: SDL2 (a window and an audio device) and
-// headless (a script of keys on a virtual clock, PNG snapshots, WAV capture).
+// through this interface. Backends: SDL2 (a window and an audio device) and headless (a script
+// of keys on a virtual clock, PNG snapshots, WAV capture).
+//
+// wait_event is the program's only blocking call: a backend owns every wait and every device.
+// It watches all of its sources at once (window events, scripted keys, redirected standard
+// input, termination signals) and the deadline, and sleeps in between: no polling interval and
+// no periodic wake-up while nothing comes. A backend that cannot block (a web page) suspends
+// inside wait_event until a key event or a timer set for the deadline resumes it.
 #pragma once
 
 #include <array>
@@ -32,8 +38,9 @@ struct Frame {
 
 struct InputEvent {
     enum class Kind : std::uint8_t {
-        key,   // `key` was pressed
-        quit,  // the window was closed, a termination signal came, or a script ran out
+        key,          // `key` was pressed, or read from redirected standard input
+        quit,         // the window was closed, a termination signal came, or a script ran out
+        input_ended,  // redirected standard input has ended and every key it held was given
     };
     Kind kind = Kind::key;
     KeyPress key{};
@@ -63,8 +70,14 @@ public:
 
     // Sleeps until the next input event or until `deadline` on the program clock, whichever
     // comes first; std::nullopt waits without limit. Returns nothing when the deadline came
-    // first. A deadline at or before now() only collects events that are already waiting.
-    // Once it has returned a quit event it returns quit again at every later call.
+    // first. A deadline at or before now() only collects events that are already waiting,
+    // without blocking. Once it has returned quit it returns quit again at every later call.
+    //
+    // A backend given redirected standard input takes its keys from there instead of the
+    // window or the script, and reads it only in a wait without deadline when it holds no
+    // key: one read, whose keys then all count as typed ahead together. When the input has
+    // ended and its last key was given, such a wait returns input_ended (again at every later
+    // such wait); waits with a deadline still return quit, keys already held, or nothing.
     virtual std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) = 0;
 
     // The program's monotonic clock (virtual in the headless backend).

@@ -39,6 +39,12 @@ bool drain(int signal_fd) {
     return any;
 }
 
+// Makes an eventfd readable. A write of 1 cannot block or fail short of a counter overflow.
+void signal_ready(int event_fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(event_fd, &one, sizeof one);
+}
+
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(std::move(notify)) {
@@ -51,8 +57,11 @@ TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(s
         throw std::system_error(error, std::generic_category(), "signalfd");
     }
     wake_fd_ = eventfd(0, EFD_CLOEXEC);
-    if (wake_fd_ < 0) {
+    requested_fd_ = eventfd(0, EFD_CLOEXEC);
+    if (wake_fd_ < 0 || requested_fd_ < 0) {
         const int error = errno;
+        if (wake_fd_ >= 0) close(wake_fd_);
+        if (requested_fd_ >= 0) close(requested_fd_);
         close(signal_fd);
         set_termination_mask(SIG_UNBLOCK);
         throw std::system_error(error, std::generic_category(), "eventfd");
@@ -67,6 +76,7 @@ TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(s
                 }
                 if ((fds[0].revents & POLLIN) != 0 && drain(signal_fd)) {
                     requested_.store(true);
+                    signal_ready(requested_fd_);
                     if (notify_) {
                         try {
                             notify_();
@@ -85,17 +95,17 @@ TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(s
     } catch (...) {
         close(signal_fd);
         close(wake_fd_);
+        close(requested_fd_);
         set_termination_mask(SIG_UNBLOCK);
         throw;
     }
 }
 
 TerminationSignals::~TerminationSignals() {
-    const std::uint64_t one = 1;
-    // An eventfd write of 1 cannot block or fail short of a counter overflow.
-    [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
+    signal_ready(wake_fd_);
     watcher_.join();
     close(wake_fd_);
+    close(requested_fd_);
     const sigset_t set = termination_set();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -19,11 +19,15 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
     bool requested() const { return requested_.load(); }
+    // A descriptor that turns readable once a signal came and stays so, for a backend that
+    // waits in poll() (the headless one waiting on redirected input).
+    int requested_fd() const { return requested_fd_; }
 
 private:
     std::function<void()> notify_;
     std::atomic<bool> requested_{false};
-    int wake_fd_ = -1;  // tells the watcher to stop
+    int wake_fd_ = -1;       // tells the watcher to stop
+    int requested_fd_ = -1;  // written once a signal came
     std::thread watcher_;
 };
 

@@ -16,24 +16,27 @@ struct Utf8Step {
     bool valid;          // false: `length` is 1 and the byte stood alone
 };
 
+// The length a UTF-8 sequence announces by its first byte: 2 to 4 for a lead byte, else 1
+// (an ASCII byte, or one that starts no sequence).
+constexpr std::size_t utf8_announced_length(unsigned char lead) {
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
 // Decodes the character that starts at `at` (which must be inside `s`). Overlong forms,
 // surrogates and code points above U+10FFFF are invalid.
 constexpr Utf8Step utf8_step(std::string_view s, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned b0 = byte(at);
     if (b0 < 0x80) return {b0, 1, true};
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2, c = b0 & 0x1F, least = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, c = b0 & 0x0F, least = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, c = b0 & 0x07, least = 0x10000;
-    } else {
-        return {0xFFFD, 1, false};
-    }
+    const std::size_t length = utf8_announced_length(static_cast<unsigned char>(b0));
+    if (length == 1) return {0xFFFD, 1, false};
+    // The payload bits of the lead byte, and the least code point of each length (a smaller
+    // one would be an overlong form).
+    char32_t c = b0 & (0x7Fu >> length);
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     if (at + length > s.size()) return {0xFFFD, 1, false};
     for (std::size_t i = 1; i < length; ++i) {
         const unsigned b = byte(at + i);

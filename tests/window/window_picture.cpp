@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "platform/png_image.hpp"
 
 namespace {
@@ -27,8 +28,8 @@ namespace {
 using zumplek::Rgb;
 using zumplek::RgbImage;
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+constexpr int WIDTH = zumplek::Frame::WIDTH;
+constexpr int HEIGHT = zumplek::Frame::HEIGHT;
 constexpr int CELL = 8;
 
 struct Rect {

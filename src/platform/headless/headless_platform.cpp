@@ -1,5 +1,8 @@
 #include "platform/headless/headless_platform.hpp"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
@@ -9,6 +12,7 @@
 
 #include "platform/headless/speaker_capture.hpp"
 #include "platform/png_image.hpp"
+#include "platform/redirected_input.hpp"
 #include "platform/termination_signals.hpp"
 #include "text/translation.hpp"
 
@@ -24,6 +28,7 @@ class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
         if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
+        if (options.input_fd) input_.emplace(*options.input_fd);
     }
 
     ~HeadlessPlatform() override {
@@ -44,6 +49,7 @@ public:
             if (*deadline > now_) advance_to(*deadline);
             return std::nullopt;
         }
+        if (input_) return await_input();
         while (pending_.empty()) {
             if (next_line_ == script_.lines.size()) {
                 const std::string ended =
@@ -79,6 +85,22 @@ private:
         return InputEvent{InputEvent::Kind::key, key};
     }
 
+    // A key from redirected input: one read once it is readable, asleep in poll() meanwhile
+    // with the termination signals; the virtual clock stands still.
+    InputEvent await_input() {
+        while (pending_.empty()) {
+            if (input_->ended()) return InputEvent{InputEvent::Kind::input_ended, {}};
+            pollfd fds[2] = {{input_->fd(), POLLIN, 0}, {signals_.requested_fd(), POLLIN, 0}};
+            const int ready = poll(fds, 2, -1);
+            if (signals_.requested()) return quit();
+            if (ready < 0 && errno == EINTR) continue;
+            // Readable, ended (POLLHUP) or failed: the read tells which (a failed read ends the
+            // input as its end does).
+            if (ready < 0 || fds[0].revents != 0) input_->read_into(pending_);
+        }
+        return next_key();
+    }
+
     void advance_to(Nanos t) {
         now_ = t;
         if (capture_) capture_->advance_to(now_);
@@ -111,6 +133,7 @@ private:
     Nanos now_{0};
     Frame frame_{};  // the last frame presented; all black before the first
     std::optional<SpeakerCapture> capture_;
+    std::optional<RedirectedInput> input_;
     bool quit_ = false;
 };
 

@@ -14,6 +14,9 @@ namespace zumplek {
 struct HeadlessOptions {
     Script script;
     std::optional<std::string> audio_out;  // WAV capture of everything the speaker played
+    // Redirected standard input: its keys take the place of the script's, which is then not
+    // played; a key is awaited in poll() on it and on the termination signals.
+    std::optional<int> input_fd = std::nullopt;
 };
 
 // Plays `options.script` from program time 0. Creates `audio_out` at once (PlatformError naming

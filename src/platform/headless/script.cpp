@@ -9,7 +9,6 @@
 #include <optional>
 #include <utility>
 
-#include "text/cp437.hpp"
 #include "text/translation.hpp"
 #include "text/utf8.hpp"
 
@@ -62,11 +61,7 @@ ScriptKeys typed_keys(std::string_view text) {
         if (step.character < 0x20 || step.character == 0x7F) {
             complain(tr("type: a control character in the text (write such keys with \"key\")"));
         }
-        // A character whose only form is the symbol of a control code (¶ for 20) has no form
-        // as typed text: it must never act as the Ctrl key of that code.
-        const std::optional<std::uint8_t> code = cp437_typed(step.character);
-        const bool printable = code && *code >= 0x20;
-        keys.keys.push_back(printable ? KeyPress::typed(*code) : KeyPress::unmappable());
+        keys.keys.push_back(KeyPress::of_character(step.character));
         at += step.length;
     }
     return keys;

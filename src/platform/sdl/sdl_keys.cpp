@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_keys.hpp"
 
-#include "text/cp437.hpp"
 #include "text/utf8.hpp"
 
 namespace zumplek {
@@ -139,11 +138,7 @@ void map_text_input(std::string_view text, std::vector<KeyPress>& out) {
     for (std::size_t at = 0; at < text.size();) {
         const Utf8Step step = utf8_step(text, at);
         at += step.length;
-        const auto code = step.valid ? cp437_typed(step.character) : std::nullopt;
-        // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a
-        // key that types one must not act as that Ctrl key.
-        const bool printable = code && *code >= 0x20;
-        out.push_back(printable ? KeyPress::typed(*code) : KeyPress::unmappable());
+        out.push_back(step.valid ? KeyPress::of_character(step.character) : KeyPress::unmappable());
     }
 }
 

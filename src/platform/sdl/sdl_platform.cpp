@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/input_reader.hpp"
+#include "platform/redirected_input.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_screen.hpp"
@@ -33,19 +35,20 @@ std::optional<std::string> checked_capture_path(const std::optional<std::string>
     return path;
 }
 
-// Lets the signal watcher wake the event wait, but only while SDL's event queue exists.
-class QuitWaker {
+// Lets other threads (the signal watcher, the input reader) wake the event wait with an event
+// of their own, but only while SDL's event queue exists.
+class EventWaker {
 public:
     void set_live(bool live) {
         std::lock_guard lock(mutex_);
         live_ = live;
     }
-    // Runs on the watcher thread.
-    void wake() {
+    // Runs on the other thread.
+    void wake(Uint32 type) {
         std::lock_guard lock(mutex_);
         if (!live_) return;
         SDL_Event event{};
-        event.type = SDL_QUIT;
+        event.type = type;
         SDL_PushEvent(&event);
     }
 
@@ -75,7 +78,7 @@ std::string no_desktop_cause() {
 // SDL's video (with its events) from construction to destruction.
 class SdlVideo {
 public:
-    explicit SdlVideo(QuitWaker& waker) : waker_(waker) {
+    explicit SdlVideo(EventWaker& waker) : waker_(waker) {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             const std::string cause = SDL_GetError();
@@ -98,7 +101,7 @@ public:
     SdlVideo& operator=(const SdlVideo&) = delete;
 
 private:
-    QuitWaker& waker_;
+    EventWaker& waker_;
 };
 
 struct WindowDeleter {
@@ -109,15 +112,18 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 // A window of the picture's 4:3 shape, the largest whole multiple of 320 x 240 that leaves
 // some of the desktop free.
 WindowPtr open_window(bool fullscreen) {
+    constexpr int SHAPE_WIDTH = Frame::WIDTH;  // the screen's width at 4:3: 320 x 240
+    constexpr int SHAPE_HEIGHT = Frame::WIDTH * 3 / 4;
     int factor = 2;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        factor = std::max(1, std::min(usable.w * 85 / 100 / 320, usable.h * 85 / 100 / 240));
+        factor = std::max(
+            1, std::min(usable.w * 85 / 100 / SHAPE_WIDTH, usable.h * 85 / 100 / SHAPE_HEIGHT));
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     WindowPtr window(SDL_CreateWindow("ZUMPLEK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      320 * factor, 240 * factor, flags));
+                                      SHAPE_WIDTH * factor, SHAPE_HEIGHT * factor, flags));
     if (!window) {
         throw DisplayError(tr_fill("cannot open a window: {cause}", {{"cause", SDL_GetError()}}));
     }
@@ -127,7 +133,7 @@ WindowPtr open_window(bool fullscreen) {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
-        : signals_([this] { waker_.wake(); }),
+        : signals_([this] { waker_.wake(SDL_QUIT); }),
           video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
@@ -137,6 +143,14 @@ public:
         SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         screen_.repaint();
+        if (options.input_fd) {
+            input_event_ = SDL_RegisterEvents(1);
+            if (input_event_ == static_cast<Uint32>(-1)) {
+                throw PlatformError(std::string("no event for standard input: ") + SDL_GetError());
+            }
+            input_.emplace(*options.input_fd);
+            reader_.emplace(*options.input_fd, [this] { waker_.wake(input_event_); });
+        }
     }
 
     ~SdlPlatform() override { SDL_StopTextInput(); }
@@ -166,6 +180,11 @@ public:
                 needs_repaint_ = false;
                 screen_.repaint();
                 continue;
+            }
+            // A key is awaited: redirected input is read, on the reader's thread.
+            if (!deadline && input_) {
+                if (input_->ended()) return InputEvent{InputEvent::Kind::input_ended, {}};
+                reader_->request();
             }
             // The speaker closes its device after a quiet spell, so that nothing wakes.
             const std::optional<Nanos> close_at = speaker_.close_deadline();
@@ -202,6 +221,10 @@ public:
 
 private:
     void handle(const SDL_Event& event) {
+        if (input_ && event.type == input_event_) {
+            if (auto bytes = reader_->take()) input_->take(*bytes, pending_);
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 quit_ = true;
@@ -219,6 +242,7 @@ private:
             default:
                 break;
         }
+        if (input_) return;  // the keys come from redirected input instead
         std::vector<KeyPress> keys;
         keys_.map(event, keys);
         if (!keys.empty()) trace_.key_event(event.common.timestamp);
@@ -254,7 +278,7 @@ private:
     // Declared in the order they are made; destroyed the other way round, so a failure while
     // making one gives back everything made before it.
     ElapsedClock clock_;
-    QuitWaker waker_;
+    EventWaker waker_;
     TerminationSignals signals_;               // before SDL starts any thread
     SdlVideo video_;                           // before the capture file: no display, no file
     std::optional<std::string> capture_path_;  // made before the window, which would flash
@@ -262,6 +286,10 @@ private:
     WindowPtr window_;
     SdlScreen screen_;
     SdlSpeaker speaker_;
+
+    std::optional<RedirectedInput> input_;
+    Uint32 input_event_ = 0;
+    std::optional<InputReader> reader_;  // before SDL's queue goes, after the watcher blocks
 
     SdlKeyMapper keys_;
     std::deque<KeyPress> pending_;  // keys of events already taken from SDL's queue

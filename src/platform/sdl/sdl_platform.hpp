@@ -17,6 +17,9 @@ struct SdlOptions {
     // Timing trace for the benchmarks (see sdl_trace.hpp); the program takes it from the
     // environment variable ZUMPLEK_TRACE.
     std::optional<std::string> trace_file;
+    // Redirected standard input: its keys take the place of the keyboard's, read on a thread
+    // of their own (InputReader) that wakes the event wait.
+    std::optional<int> input_fd = std::nullopt;
 };
 
 // The display could not be opened; what() names the cause.
