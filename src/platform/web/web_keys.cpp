@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "text/cp437.hpp"
 #include "text/utf8.hpp"
 
 namespace zumplek {
@@ -52,12 +51,9 @@ std::optional<Key> named_key(std::string_view key) {
     return std::nullopt;
 }
 
+// The one typed-character rule; a byte that is no UTF-8 enters nothing.
 KeyPress typed_character(const Utf8Step& step) {
-    const auto code = step.valid ? cp437_typed(step.character) : std::nullopt;
-    // The symbols of the control codes (§ is 21, Ctrl+U) are no form for typed text: a key
-    // that types one must not act as that Ctrl key.
-    if (!code || *code < 0x20) return KeyPress::unmappable();
-    return KeyPress::typed(*code);
+    return step.valid ? KeyPress::of_character(step.character) : KeyPress::unmappable();
 }
 
 }  // namespace
