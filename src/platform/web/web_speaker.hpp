@@ -22,7 +22,8 @@ public:
 private:
     std::optional<Nanos> run_start_;  // the run being played, if any
     ToneRenderer renderer_;           // samples counted from the run's start
-    std::vector<float> samples_;
+    std::vector<std::int16_t> pcm_;   // the renderer's samples of the tone being given
+    std::vector<float> samples_;      // the same as Web Audio takes them
 };
 
 }  // namespace zumplek
