@@ -5,52 +5,31 @@
 #   cmake --build build --target package        # build/zumplek_VERSION_ARCH.deb
 #
 # The installed tree: bin/zumplek, share/zumplek/zumplek.conf (the shipped settings, found
-# beside the program as <bin>/../share/zumplek), the desktop entry and its icons made from the
-# title screen, the man page zumplek(6), and the copyright and changelog. The Debian package
+# beside the program as <bin>/../share/zumplek), the desktop entry, its icons and the AppStream
+# metainfo, the man page zumplek(6), and the copyright and changelog. The Debian package
 # adds the shipped settings as /etc/xdg/zumplek/zumplek.conf, a conffile: it is the settings
 # file for every user of the machine, and a teacher's changes to it survive an upgrade. Tests,
 # benchmarks, fuzzers and the icon tool are not installed.
-if(NOT TARGET zumplek)
-    return()
-endif()
-
 include(GNUInstallDirs)
 
 set(ZUMPLEK_MAINTAINER "ZUMPLEK developers <dev@zumplek.invalid>")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
-set(icon_dir ${CMAKE_BINARY_DIR}/icons)
-set(ZUMPLEK_ICON_SIZES 48 64 128 256)
 
-# The icon: a snapshot of the title screen from a headless run with the shipped settings,
-# framed and scaled by a tool of ours to each size of the desktop's icon theme.
-add_executable(zumplek_title_icon ${CMAKE_SOURCE_DIR}/tools/title_icon.cpp)
-target_link_libraries(zumplek_title_icon PRIVATE zumplek_platform PNG::PNG)
-
-file(CONFIGURE OUTPUT ${icon_dir}/title.script CONTENT "snapshot ${icon_dir}/title.png\n")
-add_custom_command(
-    OUTPUT ${icon_dir}/title.png
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:zumplek> -DSCRIPT=${icon_dir}/title.script
-            -DCONFIG=${CMAKE_SOURCE_DIR}/config/zumplek.conf -DOUT=${icon_dir}/title.png
-            -P ${CMAKE_SOURCE_DIR}/cmake/snapshot_title.cmake
-    DEPENDS zumplek ${CMAKE_SOURCE_DIR}/cmake/snapshot_title.cmake
-            ${CMAKE_SOURCE_DIR}/config/zumplek.conf
-    COMMENT "Taking a snapshot of the title screen for the icon"
+# The icons are committed images (packaging/icons), so the build runs nothing it builds and a
+# cross build installs them too. The tool that draws them is built only for the `icons` target,
+# which makes them again in the source tree; test_icons checks that they are what it draws.
+add_library(zumplek_icon STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/icon_image.cpp)
+target_include_directories(zumplek_icon PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(zumplek_icon PUBLIC zumplek_console PRIVATE zumplek_warnings)
+add_executable(zumplek_make_icons EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/make_icons.cpp)
+target_link_libraries(zumplek_make_icons PRIVATE zumplek_icon PNG::PNG zumplek_warnings)
+add_custom_target(icons
+    COMMAND zumplek_make_icons ${CMAKE_SOURCE_DIR}/packaging/icons/hicolor
+    COMMENT "Drawing the icons into packaging/icons"
     VERBATIM)
-set(icon_files "")
-foreach(size ${ZUMPLEK_ICON_SIZES})
-    set(icon ${icon_dir}/${size}x${size}/zumplek.png)
-    add_custom_command(
-        OUTPUT ${icon}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}/${size}x${size}
-        COMMAND zumplek_title_icon ${icon_dir}/title.png ${icon} ${size}
-        DEPENDS zumplek_title_icon ${icon_dir}/title.png
-        COMMENT "Making the ${size} x ${size} icon"
-        VERBATIM)
-    list(APPEND icon_files ${icon})
-    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
+install(DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The man page (with the program's version) and the changelog go compressed, as Debian wants
 # them, reproducibly (no name, no time stamp in the gzip header).
@@ -69,14 +48,12 @@ foreach(name zumplek.6 changelog)
     list(APPEND compressed_files ${packaging_dir}/${name}.gz)
 endforeach()
 
-add_custom_target(zumplek_install_files ALL DEPENDS ${icon_files} ${compressed_files})
-
-# Debian's hardening: every library address bound at start, and the table of them read-only.
-target_link_options(zumplek PRIVATE LINKER:-z,relro LINKER:-z,now)
+add_custom_target(zumplek_install_files ALL DEPENDS ${compressed_files})
 
 install(TARGETS zumplek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES config/zumplek.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/zumplek)
 install(FILES packaging/zumplek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/zumplek.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging_dir}/zumplek.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES packaging/copyright ${packaging_dir}/changelog.gz docs/behaviour.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -102,11 +79,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZUMPLEK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# No Homepage field: the project has no web site.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The source archive (package_source target): the tracked tree, without builds.
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME zumplek-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")
+# Regular expressions, read again by cpack from CPackSourceConfig.cmake: a backslash is doubled
+# once for this file and once for that one.
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/out/" "/node_modules/")
 include(CPack)

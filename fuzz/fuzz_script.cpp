@@ -2,7 +2,9 @@
 // refused script names the file and a line; an accepted script holds, in the order of their
 // lines, only steps that can be played: key steps of at least one key, each a typed code
 // 32..255, an unmappable character, a named key, or a lower-case symbol with Ctrl or Alt; waits
-// of no negative length; snapshots to a file name with no blank at either end and no line end.
+// of no negative length that together come to at most LONGEST_SCRIPT_TIME, so the virtual
+// clock can never overflow; snapshots to a file name with no blank at either end and no line end.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,14 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(script.file_name == name, "the script keeps its file name");
-    int lines = 1;
+    std::int64_t lines = 1;
     for (const char c : content) lines += c == '\n';
-    int previous = 0;
+    std::int64_t previous = 0;
+    std::chrono::nanoseconds waited{0};
     for (const ScriptLine& line : script.lines) {
         check(line.line_number > previous && line.line_number <= lines,
               "steps stand in the order of their lines");
         previous = line.line_number;
         std::visit(StepCheck{}, line.step);
+        if (const auto* wait = std::get_if<ScriptWait>(&line.step)) waited += wait->duration;
+        check(waited <= LONGEST_SCRIPT_TIME, "the waits together stay within the clock");
     }
     return 0;
 }

@@ -5,8 +5,16 @@
 //    typed as a line is the word itself;
 //  - the outcome, message and all, does not depend on the letters and digits of the words:
 //    the same file with them replaced one for one (a..z rotated by 13, 0..9 by 5) is accepted
-//    or refused the same way, so no message carries anything of a word.
+//    or refused the same way, so no message carries anything of a word;
+//  - the file read from disk through its reader gives the same outcome as its content parsed,
+//    up to the size limit; a file past the limit (the input repeated beyond 1 MiB, for an
+//    input that begins with 0xFF) is refused for its size, and so is any input read with a
+//    limit below its size (the limit taken from its first byte).
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +68,67 @@ Outcome parse(std::string_view content) {
     }
 }
 
+// The content as a file of its own (in memory), named by its path under /proc.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view content) : fd_(memfd_create("zumplek.conf", 0)) {
+        check(fd_ >= 0, "a file in memory can be made");
+        std::size_t at = 0;
+        while (at < content.size()) {
+            const ssize_t written = ::write(fd_, content.data() + at, content.size() - at);
+            check(written > 0, "the file in memory can be written");
+            at += static_cast<std::size_t>(written);
+        }
+    }
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+Outcome load(const std::string& path) {
+    try {
+        return {load_settings_file(path).words, {}};
+    } catch (const SettingsError& error) {
+        return {std::nullopt, error.what()};
+    }
+}
+
+void check_reader(std::string_view content, const Outcome& parsed) {
+    const MemoryFile file(content);
+    const Outcome loaded = load(file.path());
+    check(loaded.words.has_value() == parsed.words.has_value() &&
+              (!loaded.words || (loaded.words->restart_word == parsed.words->restart_word &&
+                                 loaded.words->quit_word == parsed.words->quit_word)),
+          "the file read gives the words its content gives");
+    const std::string_view name = "zumplek.conf";
+    const std::string_view parsed_message =
+        parsed.message.starts_with(name) ? std::string_view(parsed.message).substr(name.size())
+                                         : std::string_view(parsed.message);
+    check(loaded.message.ends_with(parsed_message), "the file read is refused as its content is");
+
+    const std::size_t limit = content.empty() ? 0 : static_cast<std::uint8_t>(content[0]);
+    try {
+        const std::string read = InputFile(file.path()).read_all(limit);
+        check(content.size() <= limit && read == content, "a read within its limit is whole");
+    } catch (const InputFileError& error) {
+        check(content.size() > limit && error.kind() == InputFileError::Kind::too_large,
+              "only a file past its limit is refused for its size");
+    }
+}
+
+void check_too_large(std::string_view content) {
+    std::string large;
+    while (large.size() <= SETTINGS_SIZE_LIMIT) large += content;
+    const MemoryFile file(large);
+    const Outcome loaded = load(file.path());
+    check(!loaded.words && loaded.message.find("larger than 1 MiB") != std::string::npos,
+          "a settings file past 1 MiB is refused for its size");
+}
+
 void check_deliverable(const Text& word) {
     std::string line;
     for (std::size_t i = 0; i < word.size(); ++i) {
@@ -79,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content(reinterpret_cast<const char*>(data), size);
     const Outcome outcome = parse(content);
     const Outcome other = parse(with_words_rotated(content));
+    check_reader(content, outcome);
+    if (!content.empty() && static_cast<std::uint8_t>(content[0]) == 0xFF) check_too_large(content);
     check(outcome.message == other.message, "no message depends on a word");
     check(outcome.words.has_value() == other.words.has_value(),
           "the letters of a word do not decide whether it is accepted");

@@ -12,6 +12,7 @@
 #include "console/font.hpp"
 #include "console/screen.hpp"
 #include "platform/png_image.hpp"
+#include "support/png_read.hpp"
 
 namespace zumplek {
 namespace {

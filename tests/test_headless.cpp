@@ -14,7 +14,7 @@
 #include "console/console_errors.hpp"
 #include "console/screen.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/png_image.hpp"
+#include "support/png_read.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

@@ -88,6 +88,7 @@ TEST_F(HeadlessAudioTest, CapturesTheTonesAtTheirSamplesAndPitches) {
         console.play_tone(1000, 10);
         headless->wait_event(std::nullopt);  // 0.75 s, then "y"
         end = sample_at(headless->now());
+        headless->finish();
     }
 
     Samples samples;
@@ -121,6 +122,7 @@ TEST_F(HeadlessAudioTest, ATonePastTheEndIsCutWhereTheProgramEnds) {
         Console console(*headless, ConsoleStreams{});
         console.play_tone(1000, 10);
         headless->wait_event(std::chrono::milliseconds(100));
+        headless->finish();
     }
     Samples samples;
     int rate = 0;

@@ -32,24 +32,30 @@ protected:
     QuizState state;
 };
 
-TEST(ElementQuestions, HoldsThirtyRowsFromHydrogenToLead) {
-    ASSERT_EQ(ELEMENT_QUESTIONS.size(), 30u);
-    EXPECT_EQ(element_question(1).element_name, "H i d r o g é n"_t);
-    EXPECT_EQ(element_question(30).element_name, "O l o m"_t);
+// What the table promises for every row, beyond the rows that the screens below show: a wrong
+// answer's correction names exactly the symbol the row accepts, no two rows accept the same
+// symbol, and each name is spelt out letter by letter and fits on its screen row.
+TEST(ElementQuestions, EveryRowCorrectsWithTheSymbolItAcceptsAndSpellsOutItsName) {
+    const Text correction_words = ", a helyes zumplek: "_t;
+    const auto is_ascii_letter = [](std::uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
     for (int k = 1; k <= QUESTION_COUNT; ++k) {
         const ElementQuestion& q = element_question(k);
-        Text symbol;
-        ASSERT_TRUE(text_from_utf8(ALL_SYMBOLS[static_cast<std::size_t>(k - 1)], symbol));
-        EXPECT_EQ(q.symbol, symbol) << k;
-        const bool short_label = k == 4 || k == 6;
-        EXPECT_EQ(q.number_label,
-                  short_label ? Text("A kérdés száma:"_t) : Text("A kérdés száma: "_t))
-            << k;
-        EXPECT_EQ(q.wrong_prefix, k == 2 ? Text("Tévedtél,"_t) : Text("Tévedtél, "_t)) << k;
-        const Text ending = k == 7 ? Text("'"_t) : k == 26 ? Text{} : Text("."_t);
-        EXPECT_EQ(q.correction, ", a helyes zumplek: "_t + symbol + ending) << k;
-        EXPECT_GE(q.element_name.size(), 3u);
-        EXPECT_LE(q.element_name.size(), 17u);
+        const Text named = correction_words + q.symbol;
+        ASSERT_GE(q.correction.size(), named.size()) << k;
+        EXPECT_EQ(q.correction.bytes().substr(0, named.size()), named.bytes()) << k;
+        const std::string_view after = q.correction.bytes().substr(named.size());
+        EXPECT_TRUE(after.empty() || !is_ascii_letter(static_cast<std::uint8_t>(after[0])))
+            << k << ": the correction names a longer symbol than the row accepts";
+        for (int other = k + 1; other <= QUESTION_COUNT; ++other)
+            EXPECT_NE(q.symbol, element_question(other).symbol) << k << " and " << other;
+
+        const Text& name = q.element_name;
+        EXPECT_EQ(name.size() % 2, 1u) << k;
+        EXPECT_LE(name.size(), 40u) << k;  // one screen row
+        for (std::size_t i = 0; i < name.size(); ++i)
+            EXPECT_EQ(name[i] == ' ', i % 2 == 1) << k << ": " << name.to_utf8();
     }
 }
 

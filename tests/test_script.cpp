@@ -1,5 +1,6 @@
 // The headless backend's script: what each line means and how a bad line is reported.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -13,7 +14,6 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-constexpr Modifiers NONE{};
 constexpr Modifiers CTRL{false, true, false};
 constexpr Modifiers SHIFT{true, false, false};
 constexpr Modifiers ALT{false, false, true};
@@ -154,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"0.3", 300'000'000}, WaitCase{"0.000000001", 1},
                       WaitCase{"5.999999999", 5'999'999'999}, WaitCase{"360", 360'000'000'000},
                       WaitCase{"007.250", 7'250'000'000}, WaitCase{"2.", 2'000'000'000},
-                      WaitCase{".5", 500'000'000}, WaitCase{"86400", 86'400'000'000'000}));
+                      WaitCase{".5", 500'000'000}, WaitCase{"86400", 86'400'000'000'000},
+                      // The longest: the 100 hours that the drill's clock can show.
+                      WaitCase{"360000", 360'000'000'000'000}));
 
 struct ErrorCase {
     std::string content;
@@ -218,7 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "bad.script:1: wait: bad number of seconds \"0.0000000001\" (finer than a "
                   "nanosecond)"},
         ErrorCase{"wait 99999999999\n",
-                  "bad.script:1: wait: bad number of seconds \"99999999999\" (too long)"},
+                  "bad.script:1: wait: bad number of seconds \"99999999999\" (longer than "
+                  "360000 seconds, the 100 hours that the drill's clock can show)"},
+        ErrorCase{"wait 360000.000000001\n",
+                  "bad.script:1: wait: bad number of seconds \"360000.000000001\" (longer than "
+                  "360000 seconds, the 100 hours that the drill's clock can show)"},
+        // Each alone fitted the clock's range once; two of them overflowed the virtual clock.
+        ErrorCase{"wait 9223372035\nwait 9223372035\n",
+                  "bad.script:1: wait: bad number of seconds \"9223372035\" (longer than "
+                  "360000 seconds, the 100 hours that the drill's clock can show)"},
+        ErrorCase{"wait 200000\ntype a\n# more\nwait 160000.5\n",
+                  "bad.script:4: wait: the script's waits come to more than 360000 seconds, the "
+                  "100 hours that the drill's clock can show"},
         ErrorCase{"snapshot\n", "bad.script:1: snapshot: missing the file name"},
         ErrorCase{"type a\r\nwait 1\r\nsnapshot  \r\n",
                   "bad.script:3: snapshot: missing the file name"}));
@@ -247,23 +260,47 @@ TEST_F(ScriptFile, ABadLineNamesThePathGiven) {
     }
 }
 
-TEST_F(ScriptFile, AFileThatCannotBeReadIsNamedWithTheCause) {
-    const std::string missing = (dir_.path() / "missing.script").string();
+// Every kind of path a script could be given: only a regular file (or standard input's pipe)
+// is read, a FIFO without a writer and a device are refused at once instead of hanging or
+// reading forever, and a file beyond the limit is refused without being held.
+TEST_F(ScriptFile, OnlyARegularFileOfAtMostTheLimitIsRead) {
+    const std::string fifo = (dir_.path() / "fifo.script").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path loop = dir_.path() / "loop.script";
+    std::filesystem::create_symlink(loop, loop);
+    const std::string big =
+        dir_.write("big.script", std::string(SCRIPT_SIZE_LIMIT + 1, '#')).string();
     const std::string folder = dir_.path().string();
-    try {
-        load_script(missing);
-        ADD_FAILURE() << "no error";
-    } catch (const ScriptError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "cannot read the script " + missing + ": No such file or directory");
+    const std::string missing = (dir_.path() / "missing.script").string();
+    struct Case {
+        const char* kind;
+        std::string path;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"missing", missing, "No such file or directory"},
+        {"folder", folder, "it is a folder, not a file"},
+        {"FIFO", fifo, "it is a FIFO (a named pipe), not a regular file"},
+        {"device", "/dev/zero", "it is a device, not a regular file"},
+        {"loop of links", loop.string(), "Too many levels of symbolic links"},
+        {"too large", big, "it is larger than 4 MiB, more than such a file can hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        try {
+            load_script(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const ScriptError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot read the script " + c.path + ": " + c.cause);
+        }
     }
-    try {
-        load_script(folder);
-        ADD_FAILURE() << "no error";
-    } catch (const ScriptError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "cannot read the script " + folder + ": Is a directory");
-    }
+    // Exactly the limit is still a script; a link to a regular file is followed.
+    const std::filesystem::path full =
+        dir_.write("full.script", std::string(SCRIPT_SIZE_LIMIT - 1, '#') + "\n");
+    std::filesystem::create_symlink(full, dir_.path() / "link.script");
+    EXPECT_TRUE(load_script(full.string()).lines.empty());
+    EXPECT_TRUE(load_script((dir_.path() / "link.script").string()).lines.empty());
 }
 
 }  // namespace

@@ -183,9 +183,10 @@ TEST_F(SdlPlatformTest, CapturesWhatTheDevicePlayed) {
     const std::string path = (dir_ / "played.wav").string();
     {
         auto platform = make_sdl_platform({false, path, std::nullopt});
-        EXPECT_TRUE(std::filesystem::exists(path)) << "the capture file is made at the start";
         platform->speaker_play({platform->now(), 0, 165, 2386});  // 500 Hz, 165 periods
         platform->wait_event(platform->now() + 800ms);
+        EXPECT_FALSE(std::filesystem::exists(path)) << "the capture stands there only whole";
+        platform->finish();
     }
     const auto samples = read_capture(path);
     const auto [first, end] = sounding_span(samples);
@@ -204,6 +205,7 @@ TEST_F(SdlPlatformTest, StopCutsTheDeviceShort) {
         platform->wait_event(platform->now() + 150ms);
         platform->speaker_stop(platform->now());
         platform->wait_event(platform->now() + 200ms);
+        platform->finish();
     }
     const auto samples = read_capture(path);
     const auto [first, end] = sounding_span(samples);
@@ -230,6 +232,7 @@ TEST_F(SdlPlatformTest, WithoutADeviceTheCaptureFollowsTheProgramClock) {
         platform->speaker_stop(second + 50ms);
         platform->wait_event(platform->now() + 300ms);
         end_of_session = platform->now();
+        platform->finish();
     }
     const auto samples = read_capture(path);
     ASSERT_GE(static_cast<std::int64_t>(samples.size()), sample_at(end_of_session));

@@ -84,6 +84,7 @@ TEST(SdlSpeakerIdle, ClosesTheDeviceWhenQuietAndKeepsTheTimelineWhenOpenedAgain)
         platform->wait_event(platform->now() + 100ms);
         EXPECT_TRUE(audio_thread_shows()) << "not opened again for a tone";
         platform->wait_event(platform->now() + 500ms);
+        platform->finish();
     }
     std::vector<std::int16_t> samples;
     int rate = 0;

@@ -152,7 +152,8 @@ TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {
     EXPECT_EQ(undeliverable_reason(Text::from_bytes(std::string(255, 'a'))), std::nullopt);
     EXPECT_EQ(undeliverable_reason("a\"b"_t), std::nullopt);    // a quote inside is kept
     EXPECT_EQ(undeliverable_reason("\u00A0"_t), std::nullopt);  // the no-break space stays
-    for (const Text& word : std::vector<Text>{Text{}, " pim"_t, "pim "_t, "\"pim"_t, "p,m"_t,
+    // The empty word as ""_t: clang 14 crashes on a Text{} ahead of the literals in this list.
+    for (const Text& word : std::vector<Text>{""_t, " pim"_t, "pim "_t, "\"pim"_t, "p,m"_t,
                                               Text::from_bytes(std::string(256, 'a')), "α"_t, "≡"_t,
                                               "²"_t, Text::from_bytes("p\x1Bm")}) {
         EXPECT_NE(undeliverable_reason(word), std::nullopt) << word.to_utf8();

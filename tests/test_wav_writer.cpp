@@ -1,8 +1,9 @@
 // The WAV file written while its samples come: read back, it holds exactly the samples given,
-// in the pieces given; a failed write is reported at the end, not passed over.
+// in the pieces given; it stands under its name only once it is whole.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,24 @@ TEST(WavWriter, AFileThatCannotBeOpenedNamesItself) {
     EXPECT_EQ(error.find("cannot write the capture " + path + ": "), 0u) << error;
 }
 
-TEST(WavWriter, AWriteThatFailsIsReportedByFinish) {
+TEST(WavWriter, ADeviceIsRefusedBeforeAnythingIsWritten) {
     WavWriter writer;
     std::string error;
-    if (!writer.open("/dev/full", error)) GTEST_SKIP() << "no /dev/full here: " << error;
-    const std::vector<std::int16_t> samples(100'000, 1);  // more than the C library buffers
+    EXPECT_FALSE(writer.open("/dev/full", error, "the capture "));
+    EXPECT_EQ(error, "cannot write the capture /dev/full: it is a device, not a regular file");
+}
+
+TEST(WavWriter, NothingStandsUnderTheNameUntilFinish) {
+    testing::TempDir dir;
+    const std::string path = (dir.path() / "late.wav").string();
+    WavWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, error)) << error;
+    const std::vector<std::int16_t> samples(100'000, 1);
     writer.append(samples.data(), samples.size());
-    EXPECT_FALSE(writer.finish(error));
-    EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    writer.abandon();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the temporary file was left";
 }
 
 }  // namespace

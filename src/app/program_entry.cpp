@@ -8,16 +8,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/command_line.hpp"
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
+#include "app/start_checks.hpp"
 #include "app/teacher_language.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
+#include "platform/checked_output.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
 #include "platform/redirected_input.hpp"
@@ -53,28 +56,43 @@ Settings read_settings(const RunOptions& options) {
     }
 }
 
-// Standard input, when it is redirected: the platform then reads the keys from it.
-std::optional<int> redirected_input_fd() {
-    if (!is_redirected(STANDARD_INPUT)) return std::nullopt;
+ConsoleStreams console_streams() {
+    ConsoleStreams streams;
+    streams.input_redirected = is_redirected(STANDARD_INPUT);
+    streams.output_redirected = is_redirected(STANDARD_OUTPUT);
+    streams.output = stdout;
+    return streams;
+}
+
+Script read_script(const std::string& path) {
+    try {
+        return load_script(path);
+    } catch (const ScriptError& error) {
+        throw StartFailure(error.what());
+    }
+}
+
+// Standard input, when it is redirected and still holds the keys: the platform then reads
+// them from it.
+std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
+    if (!streams.input_redirected) return std::nullopt;
     return STANDARD_INPUT;
 }
 
-std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings) {
+std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
+                                        const ConsoleStreams& streams,
+                                        std::optional<Script> script) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
-        try {
-            headless.script = load_script(*options.script_file);
-        } catch (const ScriptError& error) {
-            throw StartFailure(error.what());
-        }
+        headless.script = std::move(*script);
         headless.audio_out = options.audio_out;
-        headless.input_fd = redirected_input_fd();
+        headless.input_fd = redirected_input_fd(streams);
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
     sdl.audio_out = options.audio_out;
-    sdl.input_fd = redirected_input_fd();
+    sdl.input_fd = redirected_input_fd(streams);
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
         sdl.trace_file = trace;
@@ -84,14 +102,6 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     } catch (const DisplayError& error) {
         throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
     }
-}
-
-ConsoleStreams console_streams() {
-    ConsoleStreams streams;
-    streams.input_redirected = is_redirected(STANDARD_INPUT);
-    streams.output_redirected = is_redirected(STANDARD_OUTPUT);
-    streams.output = stdout;
-    return streams;
 }
 
 // The drill, and the end it reaches; returns the exit code.
@@ -111,14 +121,28 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 
 int run(const RunOptions& options) {
     const Settings settings = read_settings(options);
+    ConsoleStreams streams = console_streams();
+    // Settings or a script read from standard input have taken it: no keys come from there.
+    if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
+        streams.input_redirected = false;
+    }
+    std::optional<Script> script;
+    if (options.backend == Backend::headless) {
+        script = read_script(*options.script_file);
+        if (script->from_standard_input) streams.input_redirected = false;
+        check_key_source(*script, streams.input_redirected);
+    }
+    check_outputs(options, settings, script ? &*script : nullptr);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
-    const std::unique_ptr<Platform> platform = open_platform(options, settings);
-    Console console(*platform, console_streams());
+    const std::unique_ptr<Platform> platform =
+        open_platform(options, settings, streams, std::move(script));
+    Console console(*platform, streams);
+    int exit_code = EXIT_OK;
     try {
-        return run_drill(console, settings.words, recorder);
+        exit_code = run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
         try {
             console.stop_tones();  // the device goes back with the platform, silent first
@@ -126,6 +150,18 @@ int run(const RunOptions& options) {
         }
         throw;
     }
+    platform->finish();  // the capture in its place, or a failure with exit code 1
+    return exit_code;
+}
+
+// Writes `text` to standard output; exit code 0, or 1 with a message when it cannot be written.
+int print_and_end(const std::string& text) {
+    CheckedOutput out;
+    out.stream() << text;
+    std::string error;
+    if (out.finish(error)) return EXIT_OK;
+    report_failure(error);
+    return EXIT_FAILURE_AT_START;
 }
 
 }  // namespace
@@ -140,13 +176,9 @@ int run_program(std::span<char* const> arguments) {
         std::cerr << tr("Try 'zumplek --help' for the options.") << '\n';
         return EXIT_BAD_COMMAND_LINE;
     }
-    if (std::holds_alternative<ShowHelp>(command_line)) {
-        std::cout << usage_text() << std::flush;
-        return EXIT_OK;
-    }
+    if (std::holds_alternative<ShowHelp>(command_line)) return print_and_end(usage_text());
     if (std::holds_alternative<ShowVersion>(command_line)) {
-        std::cout << version_notice() << std::flush;
-        return EXIT_OK;
+        return print_and_end(version_notice());
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         return run_report(report->results_file, std::cout, std::cerr);

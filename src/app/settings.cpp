@@ -1,14 +1,11 @@
 #include "app/settings.hpp"
 
-#include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <algorithm>
 #include <system_error>
 
 #include "console/line_delivery.hpp"
 #include "console/line_editor.hpp"
+#include "platform/input_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -37,14 +34,14 @@ std::string_view trim_blanks(std::string_view s) {
 struct WordEntry {
     std::string_view key;
     Text word;
-    int line = 0;
+    std::int64_t line = 0;
 };
 
 class SettingsParser {
 public:
     explicit SettingsParser(const std::string& file_name) : file_name_(file_name) {}
 
-    void take_line(std::string_view line, int number) {
+    void take_line(std::string_view line, std::int64_t number) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::string_view content = trim_blanks(line);
         if (content.empty() || content.front() == '#') return;
@@ -98,7 +95,7 @@ public:
     }
 
 private:
-    void take_results_file(std::string_view value, int number) {
+    void take_results_file(std::string_view value, std::int64_t number) {
         check_once(RESULTS_FILE_KEY, results_file_line_, number);
         if (value.empty()) {
             fail(number, tr("RESULTS_FILE is empty; leave the line out to keep no results"));
@@ -111,7 +108,7 @@ private:
         results_file_line_ = number;
     }
 
-    void take_fullscreen(std::string_view value, int number) {
+    void take_fullscreen(std::string_view value, std::int64_t number) {
         check_once(FULLSCREEN_KEY, fullscreen_line_, number);
         if (value != "true" && value != "false")
             fail(number, tr("FULLSCREEN must be true or false"));
@@ -119,14 +116,14 @@ private:
         fullscreen_line_ = number;
     }
 
-    void check_once(std::string_view key, int first_line, int number) const {
+    void check_once(std::string_view key, std::int64_t first_line, std::int64_t number) const {
         if (first_line != 0) {
             fail(number, tr_fill("{setting} is set twice (first on line {line})",
                                  {{"setting", key}, {"line", std::to_string(first_line)}}));
         }
     }
 
-    [[noreturn]] void fail(int line, const std::string& what) const {
+    [[noreturn]] void fail(std::int64_t line, const std::string& what) const {
         throw SettingsError(file_name_ + ":" + std::to_string(line) + ": " + what);
     }
 
@@ -134,19 +131,10 @@ private:
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
     std::optional<std::filesystem::path> results_file_;
-    int results_file_line_ = 0;
+    std::int64_t results_file_line_ = 0;
     bool fullscreen_ = false;
-    int fullscreen_line_ = 0;
+    std::int64_t fullscreen_line_ = 0;
 };
-
-std::string describe_errno(int error) {
-    return std::strerror(error);
-}
-
-std::string cannot_be_read(const std::string& name, int error) {
-    return tr_fill("{file}: cannot be read: {cause}",
-                   {{"file", name}, {"cause", describe_errno(error)}});
-}
 
 // An absolute folder named by the variable, or nothing when it is unset, empty or relative.
 std::optional<fs::path> absolute_dir(const char* value) {
@@ -156,9 +144,44 @@ std::optional<fs::path> absolute_dir(const char* value) {
     return dir;
 }
 
-bool exists_at(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+// The bytes of the settings file at `path` and which file it is.
+struct SettingsContent {
+    std::string bytes;
+    FileIdentity identity;
+};
+
+// Reads the file; nothing when there is no such file (`missing` then holds the cause). Any
+// other failure is a SettingsError naming the file and the cause.
+std::optional<SettingsContent> read_settings_content(const fs::path& path, std::string& missing) {
+    try {
+        InputFile file(path.string());
+        SettingsContent content;
+        content.bytes = file.read_all(SETTINGS_SIZE_LIMIT);
+        content.identity = file.identity();
+        return content;
+    } catch (const InputFileError& error) {
+        if (error.kind() == InputFileError::Kind::missing) {
+            missing = error.what();
+            return std::nullopt;
+        }
+        throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
+                                    {{"file", path.string()}, {"cause", error.what()}}));
+    }
+}
+
+Settings settings_from(const SettingsContent& content, const fs::path& path) {
+    Settings settings = parse_settings(content.bytes, path.string());
+    if (settings.results_file && settings.results_file->is_relative()) {
+        // Made absolute now, so that it means the same place whatever happens later. Not
+        // normalised: "../" must go up from where a symbolic link leads, as the system does.
+        std::error_code ignored;
+        const fs::path joined = path.parent_path() / *settings.results_file;
+        const fs::path absolute = fs::absolute(joined, ignored);
+        settings.results_file = absolute.empty() ? joined : absolute;
+    }
+    settings.file = path;
+    settings.file_identity = content.identity;
+    return settings;
 }
 
 }  // namespace
@@ -189,7 +212,7 @@ std::optional<std::string> undeliverable_reason(const Text& word) {
 Settings parse_settings(std::string_view content, const std::string& file_name) {
     if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
     SettingsParser parser(file_name);
-    int number = 0;
+    std::int64_t number = 0;
     while (!content.empty()) {
         const std::size_t end = content.find('\n');
         parser.take_line(content.substr(0, end), ++number);
@@ -200,28 +223,13 @@ Settings parse_settings(std::string_view content, const std::string& file_name) 
 }
 
 Settings load_settings_file(const fs::path& path) {
-    const std::string name = path.string();
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file) throw SettingsError(cannot_be_read(name, errno));
-    std::string content;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get())) {
-        content.append(buffer.data(), got);
+    std::string missing;
+    const std::optional<SettingsContent> content = read_settings_content(path, missing);
+    if (!content) {
+        throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
+                                    {{"file", path.string()}, {"cause", missing}}));
     }
-    if (std::ferror(file.get())) {
-        throw SettingsError(cannot_be_read(name, errno));
-    }
-    Settings settings = parse_settings(content, name);
-    if (settings.results_file && settings.results_file->is_relative()) {
-        // Made absolute now, so that it means the same place whatever happens later. Not
-        // normalised: "../" must go up from where a symbolic link leads, as the system does.
-        std::error_code ignored;
-        const fs::path joined = path.parent_path() / *settings.results_file;
-        const fs::path absolute = fs::absolute(joined, ignored);
-        settings.results_file = absolute.empty() ? joined : absolute;
-    }
-    return settings;
+    return settings_from(*content, path);
 }
 
 std::vector<fs::path> settings_places(const SettingsSearch& search) {
@@ -256,12 +264,17 @@ std::vector<fs::path> settings_places(const SettingsSearch& search) {
 
 Settings find_settings(const SettingsSearch& search) {
     const std::vector<fs::path> places = settings_places(search);
-    if (search.config_file && !exists_at(*search.config_file)) {
+    std::string missing;
+    for (const fs::path& place : places) {
+        // Only a file that is not there moves the search on: one that is there but cannot be
+        // read (its folder shut, a loop of links) stops the start, so that the next place's
+        // words never take over unnoticed.
+        const std::optional<SettingsContent> content = read_settings_content(place, missing);
+        if (content) return settings_from(*content, place);
+    }
+    if (search.config_file) {
         throw SettingsError(tr_fill("{file}: no such settings file (given with --config)",
                                     {{"file", search.config_file->string()}}));
-    }
-    for (const fs::path& place : places) {
-        if (exists_at(place)) return load_settings_file(place);
     }
     std::string message = tr("no settings file was found; looked for:");
     for (const fs::path& place : places) message += "\n  " + place.string();

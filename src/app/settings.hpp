@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input_file.hpp"
 #include "quiz/operator_words.hpp"
 #include "text/text.hpp"
 
@@ -34,7 +35,9 @@ inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
 struct Settings {
     OperatorWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
-    bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+    bool fullscreen = false;     // FULLSCREEN = true: the window starts full screen (not headless)
+    std::filesystem::path file;  // the settings file these were read from
+    std::optional<FileIdentity> file_identity;  // and which file that is, for own-input checks
 };
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.
@@ -47,8 +50,8 @@ std::optional<std::string> undeliverable_reason(const Text& word);
 Settings parse_settings(std::string_view content, const std::string& file_name);
 
 // Reads and parses one settings file; a relative RESULTS_FILE is taken from the folder that
-// holds the settings file (made absolute). A file that cannot be read is a SettingsError
-// naming it and the cause.
+// holds the settings file (made absolute). A file that cannot be read (not there, not a
+// regular file, larger than SETTINGS_SIZE_LIMIT) is a SettingsError naming it and the cause.
 Settings load_settings_file(const std::filesystem::path& path);
 
 // Where the settings are looked for, and how the environment is read (std::getenv by default;
@@ -68,8 +71,10 @@ struct SettingsSearch {
 // desktop's rules say. With a config file given, that file is the only place.
 std::vector<std::filesystem::path> settings_places(const SettingsSearch& search);
 
-// Loads the first settings file that exists among settings_places. A --config file that does
-// not exist, or no file in any place, is a SettingsError (the latter naming every place).
+// Loads the first settings file that exists among settings_places. Only a place with no such
+// file (ENOENT, ENOTDIR) moves the search on; a file that is there but cannot be read, its
+// folder included, is a SettingsError naming it and the cause. A --config file that does not
+// exist, or no file in any place, is a SettingsError (the latter naming every place).
 Settings find_settings(const SettingsSearch& search);
 
 // The folder of the running binary (from /proc/self/exe), or nothing when it cannot be read.

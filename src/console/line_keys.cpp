@@ -19,7 +19,8 @@ constexpr std::uint8_t CONTROL_ESCAPE = 27;
 constexpr std::uint8_t DELETE_CHARACTER = 127;  // what Ctrl+Backspace types
 
 // The enhanced keyboard reported its grey keys with the character 224 (and some with 240), so
-// a key delivering either was taken as a grey key: these two characters can never be typed.
+// a key delivering either was taken as a grey key, and the editor ignores 253: these three
+// characters can never be typed.
 constexpr bool never_entered(std::uint8_t code) {
     return code == 224 || code == 240 || code == 253;
 }

@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 constexpr const char* STOP_POSITION = "1F4A:03C6";
 constexpr const char* ILLEGAL_FUNCTION_CALL_POSITION = "1F4A:1D72";
 constexpr const char* INPUT_PAST_END_POSITION = "1F4A:2B18";
-constexpr const char* OTHER_FATAL_POSITION = "1F4A:2E04";
 
 constexpr const char* MODULE_NAME_FIELD = "ZUMPLEK ";  // 8 characters, the name and a blank
 constexpr const char* HIT_ANY_KEY = "Hit any key to return to system";
@@ -37,10 +36,10 @@ std::string report_line(const std::string& what, const char* position) {
     return what + " in " + "module " + MODULE_NAME_FIELD + " at address " + position;
 }
 
+// A console operation raises only these two fatal errors (console_errors.hpp).
 const char* fatal_position(const std::string& message) {
-    if (message == ILLEGAL_FUNCTION_CALL) return ILLEGAL_FUNCTION_CALL_POSITION;
-    if (message == INPUT_PAST_END_OF_FILE) return INPUT_PAST_END_POSITION;
-    return OTHER_FATAL_POSITION;
+    return message == INPUT_PAST_END_OF_FILE ? INPUT_PAST_END_POSITION
+                                             : ILLEGAL_FUNCTION_CALL_POSITION;
 }
 
 // The console output that the reports are written through.

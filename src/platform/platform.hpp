@@ -87,6 +87,11 @@ public:
     virtual void speaker_play(const ToneSegment& tone) = 0;
     // The speaker falls silent at program time `at`, dropping every tone given so far.
     virtual void speaker_stop(Nanos at) = 0;
+
+    // The drill has ended: completes the files the backend writes (the sound capture) and puts
+    // them in their places. Throws PlatformError naming a file that cannot be completed. A
+    // backend destroyed without this call leaves no such file behind.
+    virtual void finish() {}
 };
 
 }  // namespace zumplek

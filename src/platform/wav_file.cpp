@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/output_file.hpp"
 #include "platform/tone_renderer.hpp"
 #include "text/translation.hpp"
 
@@ -39,14 +40,6 @@ std::string cause() {
     return std::strerror(errno);
 }
 
-std::string cannot_write(const std::string& path, const std::string& why) {
-    return tr_fill("cannot write {file}: {cause}", {{"file", path}, {"cause", why}});
-}
-
-bool too_large(std::uint64_t data_size) {
-    return data_size > 0xFFFF'FFFFu - HEADER_SIZE;
-}
-
 // The 44 bytes before the samples, for `data_size` bytes of them.
 std::string wav_header(std::uint64_t data_size) {
     std::string bytes;
@@ -67,54 +60,31 @@ std::string wav_header(std::uint64_t data_size) {
 
 }  // namespace
 
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
-               std::string& error) {
-    const std::uint64_t data_size = samples.size() * 2;
-    if (too_large(data_size)) {
-        error = cannot_write(path, tr("too many samples for a WAV file"));
-        return false;
-    }
-    std::string bytes = wav_header(data_size);
-    bytes.reserve(HEADER_SIZE + data_size);
-    for (const std::int16_t sample : samples) put_u16(bytes, static_cast<std::uint16_t>(sample));
+std::uint64_t WavWriter::longest() {
+    return (0xFFFF'FFFFu - HEADER_SIZE) / 2;
+}
 
-    // Written under a temporary name and renamed, so the file is never seen half written.
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = cannot_write(temporary, cause());
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::string failure = written ? std::string() : cause();
-    if (std::fclose(file) != 0 && written) failure = cause();
-    if (!failure.empty()) {
-        error = cannot_write(temporary, failure);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = tr_fill("cannot rename {file} to {new_name}: {cause}",
-                        {{"file", temporary}, {"new_name", path}, {"cause", cause()}});
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
+               std::string& error, const std::string& what) {
+    WavWriter writer;
+    if (!writer.open(path, error, what)) return false;
+    writer.append(samples.data(), samples.size());
+    return writer.finish(error);
 }
 
 bool WavWriter::open(const std::string& path, std::string& error, const std::string& what) {
     path_ = path;
     samples_ = 0;
     failure_.clear();
-    file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!file_) {
-        error = cannot_write(what + path, cause());
-        return false;
-    }
-    const std::string header = wav_header(0);
-    if (std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
-        error = cannot_write(what + path, cause());
+    std::string_view name = what;
+    while (name.ends_with(' ')) name.remove_suffix(1);
+    what_ = name;
+    try {
+        file_ = std::make_unique<OutputFile>(path, what_);
+        file_->write(wav_header(0));
+    } catch (const OutputFileError& failure) {
         file_.reset();
+        error = failure.what();
         return false;
     }
     return true;
@@ -122,46 +92,63 @@ bool WavWriter::open(const std::string& path, std::string& error, const std::str
 
 void WavWriter::append(const std::int16_t* samples, std::size_t count) {
     if (!file_ || !failure_.empty()) return;
+    if (samples_ + count > longest()) {
+        failure_ = tr_fill(
+            "cannot write {file}: {cause}",
+            {{"file", (what_.empty() ? "" : what_ + " ") + path_}, {"cause", too_long_text()}});
+        file_.reset();
+        return;
+    }
     std::array<char, 8192> bytes{};
-    while (count > 0) {
-        const std::size_t chunk = std::min(count, bytes.size() / 2);
-        for (std::size_t i = 0; i < chunk; ++i) {  // little-endian, whatever the machine
-            const auto value = static_cast<std::uint16_t>(samples[i]);
-            bytes[2 * i] = static_cast<char>(value & 0xFF);
-            bytes[2 * i + 1] = static_cast<char>(value >> 8);
+    try {
+        while (count > 0) {
+            const std::size_t chunk = std::min(count, bytes.size() / 2);
+            for (std::size_t i = 0; i < chunk; ++i) {  // little-endian, whatever the machine
+                const auto value = static_cast<std::uint16_t>(samples[i]);
+                bytes[2 * i] = static_cast<char>(value & 0xFF);
+                bytes[2 * i + 1] = static_cast<char>(value >> 8);
+            }
+            file_->write(std::string_view(bytes.data(), chunk * 2));
+            samples_ += chunk;
+            samples += chunk;
+            count -= chunk;
         }
-        if (too_large((samples_ + chunk) * 2)) {
-            failure_ = tr("too many samples for a WAV file");
-            return;
-        }
-        if (std::fwrite(bytes.data(), 1, chunk * 2, file_.get()) != chunk * 2) {
-            failure_ = cause();
-            return;
-        }
-        samples_ += chunk;
-        samples += chunk;
-        count -= chunk;
+    } catch (const OutputFileError& failure) {
+        failure_ = failure.what();
+        file_.reset();
     }
 }
 
 bool WavWriter::finish(std::string& error) {
-    if (!file_) {
-        error = cannot_write(path_, tr("the file is not open"));
+    if (!failure_.empty()) {
+        error = failure_;
         return false;
     }
-    if (failure_.empty()) {
-        const std::string header = wav_header(samples_ * 2);
-        if (std::fseek(file_.get(), 0, SEEK_SET) != 0 ||
-            std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
-            failure_ = cause();
-        }
+    if (!file_) {
+        error = tr_fill("cannot write {file}: {cause}",
+                        {{"file", path_}, {"cause", tr("the file is not open")}});
+        return false;
     }
-    if (std::fclose(file_.release()) != 0 && failure_.empty()) failure_ = cause();
+    try {
+        file_->write_at(0, wav_header(samples_ * 2));
+        file_->commit();
+    } catch (const OutputFileError& failure) {
+        failure_ = failure.what();
+    }
+    file_.reset();
     if (!failure_.empty()) {
-        error = cannot_write(path_, failure_);
+        error = failure_;
         return false;
     }
     return true;
+}
+
+void WavWriter::abandon() {
+    file_.reset();
+}
+
+std::string WavWriter::too_long_text() {
+    return tr("the sound would be longer than 12 hours 25 minutes, the most a WAV file holds");
 }
 
 bool read_wav(const std::string& path, std::vector<std::int16_t>& samples, int& sample_rate,

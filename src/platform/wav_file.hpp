@@ -3,35 +3,49 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/output_file.hpp"
+
 namespace zumplek {
 
-// Writes the whole file at once. Returns false and sets `error` (file and cause) on failure.
+// Writes the whole file at once, through an OutputFile. Returns false and sets `error`
+// ("cannot write " `what` the file and the cause) on failure, leaving no file behind.
 bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
-               std::string& error);
+               std::string& error, const std::string& what = "");
 
 // Writes a WAV file while its samples come, so that they need not all be held: the header
 // first with the sizes 0, the samples appended, the sizes written into the header by finish().
+// The file is an OutputFile: nothing stands under its name until finish() succeeds.
 class WavWriter {
 public:
-    // Creates (or empties) the file; returns false and sets `error` on failure: "cannot write "
-    // `what`, the file and the cause ("cannot write the sound capture x.wav: ...").
+    // Checks the path and makes the file's temporary; returns false and sets `error` on
+    // failure: "cannot write " `what`, the file and the cause ("cannot write the sound capture
+    // x.wav: ...").
     bool open(const std::string& path, std::string& error, const std::string& what = "");
-    // Appends samples; a failure is kept and reported by finish().
+    // Appends samples; a failure is kept (see failure()) and reported by finish(), and the file
+    // is dropped at once.
     void append(const std::int16_t* samples, std::size_t count);
-    // Writes the sizes and closes the file; returns false and sets `error` when any write failed.
+    // Writes the sizes and puts the file in its place; returns false and sets `error` when any
+    // write failed (nothing is then left under the name).
     bool finish(std::string& error);
+    // Drops the file: nothing is left under its name.
+    void abandon();
+
+    // The first failure's message, empty while all went well.
+    const std::string& failure() const { return failure_; }
+    std::uint64_t samples() const { return samples_; }
+    // The most samples a WAV file's sizes can count (a little over 12 hours 25 minutes), and
+    // what a failure says when a capture would pass it.
+    static std::uint64_t longest();
+    static std::string too_long_text();
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    std::unique_ptr<OutputFile> file_;
     std::string path_;
+    std::string what_;  // what the file is, for messages
     std::uint64_t samples_ = 0;
     std::string failure_;  // the first write that failed, empty while all went well
 };

@@ -13,7 +13,8 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "-- AddressSanitizer and UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZUMPLEK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=all >/dev/null
+    -DZUMPLEK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=all \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 
@@ -24,7 +25,7 @@ echo "-- ThreadSanitizer: threads and signals"
 tsan_tests=(test_tone_player test_sdl_platform test_termination_signals test_headless
             test_headless_audio test_program_entry)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZUMPLEK_SANITIZE=thread >/dev/null
+    -DZUMPLEK_SANITIZE=thread -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-tsan --target zumplek "${tsan_tests[@]}"
 for test in "${tsan_tests[@]}"; do
     echo "-- $test"

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 seconds=${ZUMPLEK_FUZZ_SECONDS:-20}
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZUMPLEK_FUZZ=ON -DZUMPLEK_TESTS=OFF >/dev/null
+    -DZUMPLEK_FUZZ=ON -DZUMPLEK_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-fuzz --target fuzz_targets
 
 work=$(mktemp -d)

@@ -2,9 +2,12 @@
 # The installed program and its Debian package, from the build in build/:
 #  - an install into a temporary prefix runs headless with the settings that come with it, and
 #    with nothing else to find (the desktop's settings folders point at empty folders);
+#  - the AppStream metainfo validates;
 #  - the .deb holds the program, the settings as a conffile in /etc/xdg, the desktop entry,
-#    the icons, the man page and the copyright, and lintian finds no error in it;
-#  - installed with dpkg into a throwaway root, a teacher's change to the conffile survives a
+#    the icons, the metainfo, the man page and the copyright; cpack warns of nothing, and
+#    lintian finds no error and no missing hardening in it;
+#  - installed with dpkg into a throwaway root, the program carries Debian's hardening
+#    (hardening-check passes every test), a teacher's change to the conffile survives a
 #    reinstall, and the program takes the words from it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -56,7 +59,7 @@ expect_stop() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zumplek share/zumplek/zumplek.conf share/applications/zumplek.desktop \
-    share/man/man6/zumplek.6.gz share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
+    share/metainfo/zumplek.metainfo.xml share/man/man6/zumplek.6.gz share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
     share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     [[ -f "$prefix/$f" ]] || fail "the install into a prefix lacks $f"
 done
@@ -90,21 +93,28 @@ for size in 48 64 128 256; do
         grep -q "PNG image data, $size x $size," || fail "the ${size}x${size} icon is not $size x $size"
 done
 desktop-file-validate "$prefix/share/applications/zumplek.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/zumplek.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+    fail "the AppStream metainfo does not validate: $(cat "$work/appstream.txt")"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/zumplek.6.gz" 2>&1 >/dev/null)
 [[ -z "$man_warnings" ]] || fail "the man page has faults: $man_warnings"
 
 # (b) The Debian package.
 deb="$build/zumplek_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"
-cmake --build "$build" --target package >/dev/null
+cmake --build "$build" --target package >"$work/cpack.txt" 2>&1 ||
+    fail "the package could not be made: $(cat "$work/cpack.txt")"
 [[ -f "$deb" ]] || fail "no $deb was made"
+if grep -qi "warning" "$work/cpack.txt"; then
+    fail "cpack warns: $(cat "$work/cpack.txt")"
+fi
 
 dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles
 [[ "$(cat "$work/conffiles")" == /etc/xdg/zumplek/zumplek.conf ]] ||
     fail "the conffiles are not the settings file: $(cat "$work/conffiles")"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents.txt"
 for f in ./etc/xdg/zumplek/zumplek.conf ./usr/bin/zumplek ./usr/share/zumplek/zumplek.conf \
-    ./usr/share/applications/zumplek.desktop ./usr/share/man/man6/zumplek.6.gz \
+    ./usr/share/applications/zumplek.desktop ./usr/share/metainfo/zumplek.metainfo.xml \
+    ./usr/share/man/man6/zumplek.6.gz \
     ./usr/share/doc/zumplek/copyright ./usr/share/doc/zumplek/changelog.gz \
     ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
@@ -115,6 +125,9 @@ lintian "$deb" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q "^E:" "$work/lintian.txt"; then
     fail "lintian finds errors in the package"
+fi
+if grep -q "hardening-" "$work/lintian.txt"; then
+    fail "lintian finds hardening missing in the package"
 fi
 
 # Installed into a throwaway root: the conffile is registered, a teacher's change to it
@@ -129,6 +142,11 @@ install_deb() {
         </dev/null >"$work/dpkg.txt" 2>&1 || fail "dpkg could not install $deb: $(cat "$work/dpkg.txt")"
 }
 install_deb
+# Built with dpkg-buildflags' flags (./test configures with cmake/debian_flags.cmake). Control
+# flow integrity is left out: Debian 12's C library start files carry no IBT/SHSTK note, so no
+# program linked on it passes that test (/usr/bin/ls neither).
+hardening-check --nocfprotection "$root/usr/bin/zumplek" >"$work/hardening.txt" 2>&1 ||
+    fail "the packaged program lacks some hardening: $(cat "$work/hardening.txt")"
 dpkg-query --admindir="$root/var/lib/dpkg" -s zumplek | grep -q "^ /etc/xdg/zumplek/zumplek.conf " ||
     fail "dpkg did not register the settings as a conffile"
 conf="$root/etc/xdg/zumplek/zumplek.conf"

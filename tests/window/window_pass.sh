@@ -112,7 +112,7 @@ printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$settings"
 # --- The replay -------------------------------------------------------------------------------
 mkdir -p "$work/replay" "$work/window"
 printf '%s\n' "${steps[@]}" | sed 's/^snapshot \(.*\)/snapshot \1.png/' >"$work/replay.txt"
-(cd "$work/replay" && "$zumplek" --headless --script ../replay.txt --config "$settings") \
+(cd "$work/replay" && "$zumplek" --headless --script ../replay.txt --config "$settings" </dev/null) \
     >"$work/replay.out" 2>"$work/replay.err" || fail "the headless replay ended with exit code $?"
 for step in "${steps[@]}"; do
     [[ $step == snapshot\ * ]] || continue

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/png_image.hpp"
+#include "support/png_read.hpp"
 
 namespace {
 
@@ -105,14 +105,13 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 4) return usage();
     std::vector<CellMask> masks;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = 4; i < argc; i += 2) {  // each mask is "--mask" and its cells
         CellMask mask{};
         if (std::string_view(argv[i]) != "--mask" || i + 1 >= argc ||
             !parse_mask(argv[i + 1], mask)) {
             return usage();
         }
         masks.push_back(mask);
-        ++i;
     }
 
     RgbImage shot;

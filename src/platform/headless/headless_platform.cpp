@@ -2,8 +2,11 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <type_traits>
@@ -20,6 +23,8 @@ namespace zumplek {
 
 namespace {
 
+constexpr Nanos CAPTURE_STEP = std::chrono::seconds(1);
+
 // Plays the script on a virtual clock. The keys of one script line are typed at once: they
 // wait together until the program reads them. The script moves on only when the program waits
 // for a key with nothing waiting; time passes only through `wait` lines and the program's own
@@ -31,10 +36,10 @@ public:
         if (options.input_fd) input_.emplace(*options.input_fd);
     }
 
-    ~HeadlessPlatform() override {
+    void finish() override {
         if (!capture_) return;
         std::string error;
-        if (!capture_->write(now_, error)) std::fprintf(stderr, "zumplek: %s\n", error.c_str());
+        if (!capture_->write(now_, error)) throw PlatformError(error);
     }
 
     HeadlessPlatform(const HeadlessPlatform&) = delete;
@@ -51,6 +56,7 @@ public:
         }
         if (input_) return await_input();
         while (pending_.empty()) {
+            if (signals_.requested()) return quit();
             if (next_line_ == script_.lines.size()) {
                 const std::string ended =
                     tr_fill("the script {file} has ended; closing as if the window were closed",
@@ -58,7 +64,7 @@ public:
                 std::fprintf(stderr, "zumplek: %s\n", ended.c_str());
                 return quit();
             }
-            run(script_.lines[next_line_++].step);
+            run(script_.lines[next_line_++]);
         }
         return next_key();
     }
@@ -101,29 +107,42 @@ private:
         return next_key();
     }
 
+    // A capture renders the time passed sample by sample: a second at a time, so that a
+    // termination signal ends even hours of waiting at once (the capture then ends there).
     void advance_to(Nanos t) {
-        now_ = t;
-        if (capture_) capture_->advance_to(now_);
+        if (!capture_) {
+            now_ = t;
+            return;
+        }
+        capture_->check_room(t);
+        while (now_ < t && !signals_.requested()) {
+            now_ = std::min(t, now_ + CAPTURE_STEP);
+            capture_->advance_to(now_);
+        }
     }
 
-    void run(const ScriptStep& step) {
+    void run(const ScriptLine& line) {
         std::visit(
-            [this](const auto& s) {
+            [this, &line](const auto& s) {
                 using S = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<S, ScriptKeys>) {
                     pending_.insert(pending_.end(), s.keys.begin(), s.keys.end());
                 } else if constexpr (std::is_same_v<S, ScriptWait>) {
                     advance_to(now_ + s.duration);
                 } else {
-                    snapshot(s.path);
+                    snapshot(s.path, line.line_number);
                 }
             },
-            step);
+            line.step);
     }
 
-    void snapshot(const std::string& path) const {
+    // A failure names the script's line as well as the file.
+    void snapshot(const std::string& path, std::int64_t line_number) const {
         std::string error;
-        if (!write_frame_png(frame_, path, error)) throw PlatformError(error);
+        if (!write_frame_png(frame_, path, error)) {
+            throw PlatformError(script_.file_name + ":" + std::to_string(line_number) + ": " +
+                                error);
+        }
     }
 
     TerminationSignals signals_;

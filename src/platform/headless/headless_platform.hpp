@@ -19,9 +19,10 @@ struct HeadlessOptions {
     std::optional<int> input_fd = std::nullopt;
 };
 
-// Plays `options.script` from program time 0. Creates `audio_out` at once (PlatformError naming
-// it when it cannot be) and writes the capture, program time 0 to now(), when destroyed; a
-// failure then can only be reported on stderr.
+// Plays `options.script` from program time 0. Checks `audio_out` at once (PlatformError naming
+// it when it cannot be written) and writes the capture, program time 0 to now(), as the
+// virtual clock advances; finish() puts it in its place (a failure to write it ends the run
+// with a PlatformError at once).
 std::unique_ptr<Platform> make_headless_platform(HeadlessOptions options);
 
 }  // namespace zumplek

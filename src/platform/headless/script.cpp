@@ -48,7 +48,14 @@ struct LineProblem {
 }
 
 std::string quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    // Appended in place: GCC 12 reports a false -Wrestrict inside `"\"" + std::string(s)` when
+    // optimising (GCC bug 105651).
+    std::string text;
+    text.reserve(s.size() + 2);
+    text += '"';
+    text += s;
+    text += '"';
+    return text;
 }
 
 // `type TEXT`: one key press per character, as the desktop's text input gives them.
@@ -160,6 +167,10 @@ ScriptKeys named_keys(std::string_view arguments) {
     return keys;
 }
 
+std::string longer_than_the_clock() {
+    return tr("longer than 360000 seconds, the 100 hours that the drill's clock can show");
+}
+
 // `wait SECONDS`: digits with an optional fraction of up to nine digits, read exactly.
 ScriptWait wait_step(std::string_view arguments) {
     const std::vector<std::string_view> words = split_words(arguments);
@@ -174,7 +185,7 @@ ScriptWait wait_step(std::string_view arguments) {
     };
     constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
     constexpr std::int64_t MOST_SECONDS =
-        std::numeric_limits<std::int64_t>::max() / NANOS_PER_SECOND - 1;
+        std::chrono::duration_cast<std::chrono::seconds>(LONGEST_SCRIPT_TIME).count();
     std::int64_t seconds = 0;
     std::int64_t fraction = 0;
     std::int64_t fraction_scale = NANOS_PER_SECOND;
@@ -195,11 +206,13 @@ ScriptWait wait_step(std::string_view arguments) {
             fraction += digit * fraction_scale;
         } else {
             seconds = seconds * 10 + digit;
-            if (seconds > MOST_SECONDS) bad(tr("too long"));
+            if (seconds > MOST_SECONDS) bad(longer_than_the_clock());
         }
     }
     if (!any_digit) bad(tr("a decimal number such as 359.5 is expected"));
-    return ScriptWait{std::chrono::nanoseconds(seconds * NANOS_PER_SECOND + fraction)};
+    const std::chrono::nanoseconds duration(seconds * NANOS_PER_SECOND + fraction);
+    if (duration > LONGEST_SCRIPT_TIME) bad(longer_than_the_clock());
+    return ScriptWait{duration};
 }
 
 ScriptSnapshot snapshot_step(std::string_view arguments) {
@@ -226,8 +239,10 @@ ScriptStep parse_step(std::string_view line) {
 }  // namespace
 
 Script parse_script(std::string_view content, const std::string& file_name) {
-    Script script{file_name, {}};
-    int line_number = 0;
+    Script script;
+    script.file_name = file_name;
+    std::int64_t line_number = 0;
+    std::chrono::nanoseconds waited{0};
     while (!content.empty()) {
         ++line_number;
         const std::size_t newline = content.find('\n');
@@ -239,7 +254,17 @@ Script parse_script(std::string_view content, const std::string& file_name) {
         while (!line.empty() && is_blank(line.front())) line.remove_prefix(1);
         if (line.empty() || line.front() == '#') continue;
         try {
-            script.lines.push_back({line_number, parse_step(line)});
+            ScriptStep step = parse_step(line);
+            // Each wait is at most the whole, so the sum cannot overflow before this check.
+            if (const auto* wait = std::get_if<ScriptWait>(&step)) {
+                waited += wait->duration;
+                if (waited > LONGEST_SCRIPT_TIME) {
+                    complain(
+                        tr("wait: the script's waits come to more than 360000 seconds, the "
+                           "100 hours that the drill's clock can show"));
+                }
+            }
+            script.lines.push_back({line_number, std::move(step)});
         } catch (const LineProblem& problem) {
             throw ScriptError(file_name + ":" + std::to_string(line_number) + ": " + problem.what);
         }
@@ -248,26 +273,22 @@ Script parse_script(std::string_view content, const std::string& file_name) {
 }
 
 Script load_script(const std::string& path) {
-    const auto failure = [&] {
-        return ScriptError(tr_fill("cannot read the script {file}: {cause}",
-                                   {{"file", path}, {"cause", std::strerror(errno)}}));
-    };
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw failure();
     std::string content;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-        content.append(buffer.data(), got);
+    FileIdentity identity;
+    bool from_standard_input = false;
+    try {
+        InputFile file(path);
+        content = file.read_all(SCRIPT_SIZE_LIMIT);
+        identity = file.identity();
+        from_standard_input = file.is_standard_input();
+    } catch (const InputFileError& error) {
+        throw ScriptError(tr_fill("cannot read the script {file}: {cause}",
+                                  {{"file", path}, {"cause", error.what()}}));
     }
-    const bool failed = std::ferror(file) != 0;
-    const int cause = errno;
-    std::fclose(file);
-    if (failed) {
-        errno = cause;
-        throw failure();
-    }
-    return parse_script(content, path);
+    Script script = parse_script(content, path);
+    script.identity = identity;
+    script.from_standard_input = from_standard_input;
+    return script;
 }
 
 }  // namespace zumplek

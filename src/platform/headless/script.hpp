@@ -13,7 +13,8 @@
 //                    letter in lower case); Shift with a character alone is refused (write the
 //                    character it types); Space types a blank unless Ctrl or Alt is held.
 //   wait SECONDS     that much time passes: digits with an optional fraction of up to nine
-//                    digits (359.5, 0.001), exact to the nanosecond
+//                    digits (359.5, 0.001), exact to the nanosecond; the waits of a script
+//                    together come to at most 100 hours (LONGEST_SCRIPT_TIME)
 //   snapshot FILE    the screen as it is now, written as a 320 x 200 PNG; FILE is the rest of
 //                    the line (blanks inside allowed), relative to the current folder
 //   # ...            a comment; blank lines are skipped too
@@ -24,12 +25,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/input_file.hpp"
 #include "platform/key.hpp"
 
 namespace zumplek {
@@ -46,14 +50,20 @@ struct ScriptSnapshot {
 using ScriptStep = std::variant<ScriptKeys, ScriptWait, ScriptSnapshot>;
 
 struct ScriptLine {
-    int line_number;
+    std::int64_t line_number;
     ScriptStep step;
 };
 
 struct Script {
     std::string file_name;
     std::vector<ScriptLine> lines;
+    std::optional<FileIdentity> identity{};  // the file it was read from, when read from one
+    bool from_standard_input = false;        // read from the file or pipe of standard input
 };
+
+// The most time a script's waits may come to, together: the drill's clock shows up to
+// 99:59:59, and the virtual clock stays far from the end of its range.
+inline constexpr std::chrono::nanoseconds LONGEST_SCRIPT_TIME = std::chrono::hours(100);
 
 // A script that cannot be played; what() reads "FILE:LINE: what is wrong".
 class ScriptError : public std::runtime_error {
@@ -62,7 +72,8 @@ public:
 };
 
 Script parse_script(std::string_view content, const std::string& file_name);
-// Reads and parses the file; a file that cannot be read is a ScriptError naming it.
+// Reads and parses the file (a regular file, or the pipe that standard input is, of at most
+// SCRIPT_SIZE_LIMIT bytes); a file that cannot be read is a ScriptError naming it.
 Script load_script(const std::string& path);
 
 }  // namespace zumplek

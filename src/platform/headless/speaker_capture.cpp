@@ -11,7 +11,7 @@ namespace zumplek {
 SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
     std::string error;
     // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
-    if (!file_.open(path_, error, tr("the sound capture "))) throw PlatformError(error);
+    if (!file_.open(path_, error, tr("the sound capture"))) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {
@@ -30,6 +30,16 @@ void SpeakerCapture::advance_to(Nanos now) {
             std::min(block_.size(), static_cast<std::size_t>(target - renderer_.position()));
         renderer_.render(block_.data(), count);
         file_.append(block_.data(), count);
+        // A full disk ends the run now, not after the rest of the session.
+        if (!file_.failure().empty()) throw PlatformError(file_.failure());
+    }
+}
+
+void SpeakerCapture::check_room(Nanos until) const {
+    if (static_cast<std::uint64_t>(sample_at(until)) > WavWriter::longest()) {
+        throw PlatformError(tr_fill("cannot write {file}: {cause}",
+                                    {{"file", std::string(tr("the sound capture")) + " " + path_},
+                                     {"cause", WavWriter::too_long_text()}}));
     }
 }
 

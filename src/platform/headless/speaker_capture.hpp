@@ -15,8 +15,8 @@ namespace zumplek {
 
 class SpeakerCapture {
 public:
-    // Creates the file at `path` at once, so that a path that cannot be written fails at start;
-    // throws PlatformError naming the file and the cause.
+    // Makes the file at `path` (an OutputFile) at once, so that a path that cannot be written
+    // fails at start; throws PlatformError naming the file and the cause.
     explicit SpeakerCapture(std::string path);
 
     // The speaker's two calls, made at the current program time (after advance_to of it).
@@ -24,10 +24,14 @@ public:
     void stop(Nanos at);
 
     // Renders every sample before program time `now`; called as the virtual clock advances.
+    // Throws PlatformError as soon as a write to the file fails.
     void advance_to(Nanos now);
+    // Throws PlatformError, before anything is rendered, when the capture could not hold the
+    // sound up to program time `until`.
+    void check_room(Nanos until) const;
 
-    // Renders up to `end` and completes the WAV file; returns false and sets `error` when any
-    // write to it failed.
+    // Renders up to `end`, completes the WAV file and puts it in its place; returns false and
+    // sets `error` when any write to it failed. Without this call no file is left.
     bool write(Nanos end, std::string& error);
 
     const std::string& path() const { return path_; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/input_reader.hpp"
+#include "platform/output_file.hpp"
 #include "platform/redirected_input.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
 #include "platform/sdl/sdl_keys.hpp"
@@ -25,13 +26,15 @@ namespace zumplek {
 
 namespace {
 
-// Creates (or empties) the capture file now, so that a path that cannot be written ends the
-// program at its start rather than after a whole session.
+// Checks the capture's path now, so that a path that cannot be written ends the program at its
+// start rather than after a whole session; nothing is made before the capture is finished.
 std::optional<std::string> checked_capture_path(const std::optional<std::string>& path) {
     if (!path) return std::nullopt;
-    std::FILE* file = std::fopen(path->c_str(), "wb");
-    if (!file) throw PlatformError(*path + ": " + std::strerror(errno));
-    std::fclose(file);
+    if (const auto reason = unwritable_reason(*path)) {
+        throw PlatformError(tr_fill(
+            "cannot write {file}: {cause}",
+            {{"file", std::string(tr("the sound capture")) + " " + *path}, {"cause", *reason}}));
+    }
     return path;
 }
 
@@ -218,6 +221,7 @@ public:
 
     void speaker_play(const ToneSegment& tone) override { speaker_.play(tone); }
     void speaker_stop(Nanos at) override { speaker_.stop(at); }
+    void finish() override { speaker_.finish_capture(); }
 
 private:
     void handle(const SDL_Event& event) {

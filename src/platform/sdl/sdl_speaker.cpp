@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_speaker.hpp"
 
 #include <iostream>
+#include <utility>
 
 #include "platform/wav_file.hpp"
 #include "text/translation.hpp"
@@ -35,18 +36,22 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
 }
 
 SdlSpeaker::~SdlSpeaker() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::finish_capture() {
+    if (!capture_path_) return;
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);
+        close_device();  // the callback adds nothing more to the capture
     } else if (had_device_) {
         pad_capture_to(clock_.now());
-    } else if (capture_path_) {
+    } else {
         render_capture_until(sample_at(clock_.now()));
     }
-    if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (capture_path_) {
-        std::string error;
-        if (!write_wav(*capture_path_, capture_, error)) std::cerr << "zumplek: " << error << '\n';
-    }
+    std::string error;
+    const std::string path = *std::exchange(capture_path_, std::nullopt);
+    if (!write_wav(path, capture_, error, tr("the sound capture"))) throw PlatformError(error);
 }
 
 bool SdlSpeaker::open_device() {

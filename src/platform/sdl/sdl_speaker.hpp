@@ -20,10 +20,13 @@ namespace zumplek {
 class SdlSpeaker {
 public:
     // Opens the audio device (48,000 Hz, mono, 16-bit); with none, says so on stderr in one
-    // line and goes on silent. `capture_path`: where the WAV of what was played is written
-    // when the speaker is destroyed (the file must already have been found writable).
+    // line and goes on silent. `capture_path`: where the WAV of what was played is written by
+    // finish_capture (the path must already have been found writable).
     SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> capture_path);
-    ~SdlSpeaker();  // closes the device, then writes the capture (a failure goes to stderr)
+    ~SdlSpeaker();  // closes the device; a capture not finished is dropped
+    // Closes the device and writes the capture into its place; throws PlatformError naming
+    // the file when it cannot be written (nothing is then left under its name).
+    void finish_capture();
     SdlSpeaker(const SdlSpeaker&) = delete;
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 

@@ -26,7 +26,7 @@ public:
 
     // A key event gave keys; the first such event since the last present is the one timed.
     void key_event(Uint32 timestamp_ms);
-    // SDL_RenderPresent has returned.
+    // The frame has gone to the window (SDL_UpdateWindowSurface or ...Rects has returned).
     void presented();
 
 private:

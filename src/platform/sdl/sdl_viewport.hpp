@@ -1,5 +1,5 @@
-// Where the 320 x 200 screen goes on the window's output: shown as a display of its time showed
-// it, at 4:3 (each pixel 1.2 times as tall as wide), as large as fits, centred between black
+// Where the 320 x 200 screen goes on the window's output: at 4:3, as a display of its time
+// showed it (each pixel 1.2 times as tall as wide), as large as fits, centred between black
 // bars, every source pixel the same size ("sharp bilinear": a whole-number nearest-neighbour
 // prescale, then one linear fit to the final rectangle).
 #pragma once

@@ -43,8 +43,9 @@ struct SourceRect {
     friend bool operator==(const SourceRect&, const SourceRect&) = default;
 };
 
-// The smallest rectangle holding every pixel that shows differently in `after` than in
-// `before` (all of it when the palettes differ); nothing when the two look the same.
+// The smallest rectangle holding every pixel that shows another colour in `after` than in
+// `before` (a palette change counts only where a pixel shows it); nothing when the two look
+// the same.
 std::optional<SourceRect> changed_rect(const Frame& before, const Frame& after);
 
 // Writes output pixels `out_x` x `out_y` of `frame` scaled by `xs` and `ys`. `colours` holds
