@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/wav_file.hpp"
+#include "support/read_wav.hpp"
 #include "tone_analysis.hpp"
 
 namespace {

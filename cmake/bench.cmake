@@ -1,7 +1,7 @@
 # The benchmarks' helper programs (bench/run builds and uses them): none is built by default.
 #   cmake --build build --target bench_tools
 add_library(zumplek_bench_support STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_analysis.cpp)
-target_include_directories(zumplek_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench)
+target_include_directories(zumplek_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(zumplek_bench_support PUBLIC zumplek_platform PRIVATE zumplek_warnings)
 
 add_executable(bench_tone_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_check.cpp)
@@ -10,6 +10,9 @@ target_link_libraries(bench_tone_check PRIVATE zumplek_bench_support zumplek_war
 add_executable(bench_start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/start_time.cpp)
 target_link_libraries(bench_start PRIVATE zumplek_warnings)
 
-add_custom_target(bench_tools DEPENDS bench_tone_check bench_start zumplek)
-set_target_properties(bench_tone_check bench_start PROPERTIES
+add_executable(bench_word_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/word_check.cpp)
+target_link_libraries(bench_word_check PRIVATE zumplek_app)
+
+add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_word_check zumplek)
+set_target_properties(bench_tone_check bench_start bench_word_check PROPERTIES
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -159,7 +159,7 @@ std::vector<Outcome> through_edit_line(const std::vector<FuzzKey>& keys) {
         put_char(screen, '?');
         put_char(screen, ' ');
         try {
-            const std::string line = edit_line(screen, source, source);
+            const std::string line = edit_line(screen, source, source).bytes;
             check(line.size() <= MAX_LINE_LENGTH, "the line is at most 255 characters");
             check(shown_line(screen) == without_trailing_blanks(line),
                   "the screen shows the editor's line");

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zumplek;
     Input in(std::string_view(reinterpret_cast<const char*>(data), size));
     PassRecord pass;
-    pass.student_name = in.text(255);
+    pass.student_name = in.text(255).to_utf8();
     pass.error_count = in.byte() % 31;
     pass.time_shown = in.text(8);
     pass.mark = 1 + in.byte() % 5;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(rows.size() == 1 && rows[0].complete, "a row reads back as one complete row");
     const std::vector<std::string>& cells = rows[0].cells;
     check(cells.size() == 8, "a row has the header's eight cells");
-    check(unguarded(cells[1]) == pass.student_name.to_utf8(), "the name comes back exactly");
+    check(unguarded(cells[1]) == pass.student_name, "the name comes back exactly");
     check(unguarded(cells[3]) == pass.time_shown.to_utf8(), "the time comes back exactly");
     for (const std::string& cell : cells) check(!begins_as_formula(cell), "no cell is a formula");
     return 0;

@@ -36,27 +36,45 @@ char rotated(char c) {
     return c;
 }
 
-// The file with the letters and digits after the first '=' of every line replaced.
+// Whether the line starting at `at` sets a true/false flag, whose value is no word.
+bool sets_a_flag(std::string_view content, std::size_t at) {
+    const std::string_view line = content.substr(at, content.find('\n', at) - at);
+    const std::size_t equals = line.find('=');
+    std::string_view key = line.substr(0, equals);
+    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    return equals != std::string_view::npos && (key == "FULLSCREEN" || key == "LOCK");
+}
+
+// The file with the letters and digits after the first '=' of every line replaced, except on
+// the lines of the true/false flags.
 std::string with_words_rotated(std::string_view content) {
     std::string out;
     bool in_word = false;
-    for (const char c : content) {
+    bool flag_line = sets_a_flag(content, 0);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char c = content[i];
         if (c == '\n') in_word = false;
-        out += in_word ? rotated(c) : c;
+        out += in_word && !flag_line ? rotated(c) : c;
         if (c == '=') in_word = true;
+        if (c == '\n') flag_line = sets_a_flag(content, i + 1);
     }
     return out;
 }
 
-Text rotated(const Text& word) {
-    Text out;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        out.push_back(static_cast<std::uint8_t>(rotated(static_cast<char>(word[i]))));
-    return out;
+// Whether `other`, read from the rotated file, is `word` with its letters rotated. A letter
+// typed as its base letter (ǩ as k) is no ASCII letter in the file, so it stays as it was.
+bool taken_as_written(const Text& word, const Text& other) {
+    if (word.size() != other.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = static_cast<char>(word[i]);
+        if (other[i] != static_cast<std::uint8_t>(rotated(c)) && other[i] != word[i]) return false;
+    }
+    return true;
 }
 
 struct Outcome {
-    std::optional<OperatorWords> words;
+    std::optional<SettingsWords> words;
     std::string message;
 };
 
@@ -101,8 +119,8 @@ void check_reader(std::string_view content, const Outcome& parsed) {
     const MemoryFile file(content);
     const Outcome loaded = load(file.path());
     check(loaded.words.has_value() == parsed.words.has_value() &&
-              (!loaded.words || (loaded.words->restart_word == parsed.words->restart_word &&
-                                 loaded.words->quit_word == parsed.words->quit_word)),
+              (!loaded.words || (loaded.words->restart == parsed.words->restart &&
+                                 loaded.words->quit == parsed.words->quit)),
           "the file read gives the words its content gives");
     const std::string_view name = "zumplek.conf";
     const std::string_view parsed_message =
@@ -146,6 +164,13 @@ void check_deliverable(const Text& word) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zumplek;
     const std::string_view content(reinterpret_cast<const char*>(data), size);
+    // A hash is no word: its letters decide whether it is one. A file that names a hash is
+    // checked for its outcome alone.
+    if (content.find("_HASH") != std::string_view::npos) {
+        const Outcome hashed = parse(content);
+        check(hashed.words.has_value() || !hashed.message.empty(), "a refusal says what is wrong");
+        return 0;
+    }
     const Outcome outcome = parse(content);
     const Outcome other = parse(with_words_rotated(content));
     check_reader(content, outcome);
@@ -157,12 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!outcome.message.empty(), "a refusal says what is wrong");
         return 0;
     }
-    const OperatorWords& words = *outcome.words;
-    check(!(words.restart_word == words.quit_word), "the two words differ");
-    check_deliverable(words.restart_word);
-    check_deliverable(words.quit_word);
-    check(other.words->restart_word == rotated(words.restart_word) &&
-              other.words->quit_word == rotated(words.quit_word),
+    const SettingsWords& words = *outcome.words;
+    check(!(words.restart.word == words.quit.word), "the two words differ");
+    check_deliverable(words.restart.word);
+    check_deliverable(words.quit.word);
+    check(taken_as_written(words.restart.word, other.words->restart.word) &&
+              taken_as_written(words.quit.word, other.words->quit.word),
           "the words are taken as written");
     return 0;
 }

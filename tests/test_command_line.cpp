@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"version", {"--version"}, ShowVersion{}},
         GoodLine{"report", {"--report", "results.csv"}, ShowReport{"results.csv"}},
         GoodLine{"report_with_equals", {"--report=r.csv"}, ShowReport{"r.csv"}},
-        GoodLine{"help_wins_over_report", {"--report", "r.csv", "--help"}, ShowHelp{}}),
+        GoodLine{"help_wins_over_report", {"--report", "r.csv", "--help"}, ShowHelp{}},
+        GoodLine{"hash_restart_word", {"--hash-word", "restart"}, HashWord{WordPurpose::restart}},
+        GoodLine{"hash_quit_word_with_equals", {"--hash-word=quit"}, HashWord{WordPurpose::quit}}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 struct BadLine {
@@ -108,7 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "--report cannot go with --script"},
         BadLine{"report_with_fullscreen",
                 {"--fullscreen", "--report", "r.csv"},
-                "--report cannot go with --fullscreen"}),
+                "--report cannot go with --fullscreen"},
+        BadLine{"hash_word_without_purpose",
+                {"--hash-word"},
+                "--hash-word needs the word it is for: restart or quit"},
+        BadLine{"hash_word_of_another_purpose",
+                {"--hash-word", "RESTART"},
+                "--hash-word needs the word it is for: restart or quit"},
+        BadLine{"hash_word_with_config",
+                {"--config", "c", "--hash-word", "quit"},
+                "--hash-word cannot go with --config"},
+        BadLine{"hash_word_with_report",
+                {"--hash-word", "quit", "--report", "r.csv"},
+                "--hash-word cannot go with --report"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(VersionText, IsTheProjectsVersion) {

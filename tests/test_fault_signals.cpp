@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
@@ -20,7 +21,7 @@
 namespace zumplek::testing {
 namespace {
 
-const OperatorWords WORDS{"Zorbimax"_t, "Quelvartok"_t};
+const SettingsWords WORDS{WordCheck::plain("Zorbimax"_t), WordCheck::plain("Quelvartok"_t)};
 
 // Passes everything to the headless platform. At the first wait for a key (no deadline) on
 // which `on_screen` holds, it sends `signal` to the process and waits for the backend's

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
 #include "support/element_symbols.hpp"
+#include "support/read_wav.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -131,11 +131,13 @@ std::vector<std::int64_t> half_cycles(const std::vector<std::int16_t>& samples) 
 }
 
 TEST_F(Faults, WithNoSoundDeviceTheDrillRunsSilentWithOneLineAndTheTonesKeepTheirTimes) {
-    // Thirty wrong answers read at once from a file: their tones follow one another with no
-    // gap, and the results screen's first tone right after them. (A machine that falls behind
-    // the real clock may start one late, but never shorten it.)
+    // Three wrong answers and the rest right, read at once from a file: the wrong answers'
+    // tones follow one another with no gap (the third is held while the first sounds), and
+    // the results screen's first tone right after them. (A machine that falls behind the real
+    // clock may start one late, but never shorten it.)
     std::vector<std::string> lines{"Kovács Anna", "k"};
-    for (int q = 0; q < 30; ++q) lines.insert(lines.end(), {"x", ""});
+    for (int q = 0; q < 30; ++q)
+        lines.insert(lines.end(), {q < 3 ? "x" : SYMBOLS[static_cast<std::size_t>(q)], ""});
     lines.push_back(QUIT);
     ProgramRun r = window("nosuchdevice");
     r.stdin_path = dir_.write("input.txt", joined(lines)).string();
@@ -162,7 +164,7 @@ TEST_F(Faults, WithNoSoundDeviceTheDrillRunsSilentWithOneLineAndTheTonesKeepThei
     // Each wrong answer's tone: 10 units of 33 periods, the edges within a half-cycle of where
     // the periods put them. The results tone (5 units) follows with no gap; the quit word, read
     // once the program may go on (under two periods left), cuts its end.
-    EXPECT_NEAR(static_cast<double>(wrong_tones), 30 * 330 * samples_per_period, 48);
+    EXPECT_NEAR(static_cast<double>(wrong_tones), 3 * 330 * samples_per_period, 48);
     EXPECT_LE(static_cast<double>(first_results_tone), 165 * samples_per_period + 48);
     EXPECT_GE(static_cast<double>(first_results_tone), 163 * samples_per_period - 48);
 }

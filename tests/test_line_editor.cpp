@@ -23,7 +23,7 @@ protected:
     std::string edit() {
         put_char(screen, '?');
         put_char(screen, ' ');
-        return edit_line(screen, keys, bell);
+        return edit_line(screen, keys, bell).bytes;
     }
 
     const ScriptedKeys::Read& read_of(const KeyPress& key) const {
@@ -146,7 +146,7 @@ TEST_F(LineEditorTest, BackspaceAtStartDeletesTheFirstCharacter) {
     EXPECT_EQ(edit(), "bc");
     EXPECT_EQ(row_text(screen, 5), "? bc");
     keys.slowly({pressed(Key::backspace), pressed(Key::delete_key), ENTER});
-    EXPECT_EQ(edit_line(screen, keys, bell), "") << "nothing to delete on an empty line";
+    EXPECT_EQ(edit_line(screen, keys, bell).bytes, "") << "nothing to delete on an empty line";
     EXPECT_EQ(bell.rings, 0);
 }
 
@@ -341,6 +341,21 @@ TEST_P(BreakTest, ShowsTheWholeLineEmptiesTheBufferAndBreaks) {
     EXPECT_EQ(row_text(screen, 5), "? def") << "the typed-ahead batch went in first";
     EXPECT_EQ(screen.cursor_column, 6) << "the cursor stands after the line";
     EXPECT_EQ(keys.discarded, 2u);
+}
+
+// Under the classroom lock the break keys are ignored keys: no break, no bell, insert mode
+// left as it was (here on, so "z" goes in before "abc").
+TEST_P(BreakTest, IsAnIgnoredKeyUnderTheLock) {
+    std::vector<KeyPress> burst = typed("def");
+    burst.push_back(GetParam().key);
+    burst.push_back(KeyPress::typed('z'));
+    burst.push_back(ENTER);
+    keys.slowly(typed("abc")).slowly(pressed(Key::home)).slowly(pressed(Key::insert)).burst(burst);
+    put_char(screen, '?');
+    put_char(screen, ' ');
+    EXPECT_EQ(edit_line(screen, keys, bell, BreakKeys::ignored).bytes, "defzabc");
+    EXPECT_EQ(bell.rings, 0);
+    EXPECT_EQ(keys.discarded, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BreakTest,

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "app/settings_words.hpp"
 #include "quiz/quiz_driver.hpp"
 #include "support/quiz_fixture.hpp"
 
 namespace zumplek::testing {
 namespace {
 
-const OperatorWords WORDS{"pim"_t, "hoxa"_t};
+const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
 
 // Whole passes through the driver. The script ends at the prompt a test looks at: the
 // program is then waiting there, and the quit that the ended script sends comes out of it.
@@ -188,7 +189,7 @@ TEST_F(QuizDriver, HandsOnEveryPupilsPassWithItsWrongSymbolsInTableOrder) {
     run(script);
     ASSERT_EQ(recorder.passes.size(), 2u);
     const PassRecord& anna = recorder.passes[0];
-    EXPECT_EQ(anna.student_name, "Anna"_t);
+    EXPECT_EQ(anna.student_name, "Anna");
     EXPECT_EQ(anna.error_count, 3);
     EXPECT_EQ(anna.mark, 4);
     EXPECT_EQ(anna.answered_count, 30);
@@ -197,7 +198,7 @@ TEST_F(QuizDriver, HandsOnEveryPupilsPassWithItsWrongSymbolsInTableOrder) {
 
     // The next pupil starts afresh: only her own wrong answers, and her time ran out.
     const PassRecord& bela = recorder.passes[1];
-    EXPECT_EQ(bela.student_name, "Béla"_t);
+    EXPECT_EQ(bela.student_name, "Béla");
     EXPECT_EQ(bela.error_count, 27);
     EXPECT_EQ(row(10), "  " + bela.time_shown.to_utf8() + " idö alatt.");
     EXPECT_EQ(bela.mark, 1);

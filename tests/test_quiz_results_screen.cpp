@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings_words.hpp"
 #include "quiz/quiz_clock.hpp"
 #include "quiz/quiz_screens.hpp"
 #include "support/quiz_fixture.hpp"
@@ -7,7 +8,7 @@
 namespace zumplek::testing {
 namespace {
 
-const OperatorWords WORDS{"pim"_t, "hoxa"_t};
+const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
 
 class ResultsScreen : public QuizFixture {
 protected:
@@ -25,6 +26,7 @@ protected:
         start_clock(console());
         ask_to_continue(console(), state);
         EXPECT_TRUE(text_from_utf8(name, state.student_name));
+        state.student_name_as_typed = name;
         state.error_count = errors;
         try {
             show_results(console(), state, WORDS, recorder);
@@ -132,7 +134,7 @@ TEST_F(ResultsScreen, HandsThePassOnOnceAtTheFirstDrawing) {
     ASSERT_TRUE(show(3, {"xyz", "", "pim"}, 245.4, "Anna"));
     ASSERT_EQ(recorder.passes.size(), 1u);  // the redraws hand on nothing
     const PassRecord& pass = recorder.passes.front();
-    EXPECT_EQ(pass.student_name, "Anna"_t);
+    EXPECT_EQ(pass.student_name, "Anna");
     EXPECT_EQ(pass.error_count, 3);
     EXPECT_EQ(pass.time_shown, "00:04:05"_t);  // the first drawing's clock, not the last's
     EXPECT_EQ(pass.mark, 4);

@@ -122,7 +122,7 @@ TEST_F(RedirectedInputTest, SequencesAndLineEndsSplitBetweenReadsStayWhole) {
     EXPECT_EQ(platform.wait_event(0ns), std::nullopt)
         << "the cut sequence waits for its second byte";
     pipe.write("\x91\r");
-    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed(0x94));
+    EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed(0x94, U'ő'));
     EXPECT_EQ(key_of(platform.wait_event(std::nullopt)), KeyPress::typed(13));
     pipe.write("\nb");
     pipe.close_writing();

@@ -19,6 +19,7 @@
 #include "platform/tone_renderer.hpp"
 #include "platform/wav_file.hpp"
 #include "support/element_symbols.hpp"
+#include "support/read_wav.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 

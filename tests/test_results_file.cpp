@@ -52,7 +52,7 @@ TEST(CsvCell, QuotesWhatMustBeQuotedAndGuardsFormulas) {
 
 PassRecord sample_pass() {
     PassRecord pass;
-    pass.student_name = "Kovács, Ödön"_t;
+    pass.student_name = "Kovács, Ödön";
     pass.error_count = 3;
     pass.time_shown = "00:05:12"_t;
     pass.mark = 4;
@@ -65,7 +65,7 @@ TEST(CsvRow, HoldsThePassInTheHeadersOrder) {
     EXPECT_EQ(csv_row("2026-12-23T09:41:05", sample_pass()),
               "2026-12-23T09:41:05,\"Kovács, Ödön\",3,00:05:12,4,30,no,He Cl Au\r\n");
     PassRecord time_up;
-    time_up.student_name = "=cmd"_t;
+    time_up.student_name = "=cmd";
     time_up.error_count = 30;
     time_up.time_shown = "00:06:40"_t;
     time_up.mark = 1;

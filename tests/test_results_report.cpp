@@ -61,10 +61,10 @@ TEST(ResultsRoundTrip, GivesBackEveryNameAsWritten) {
         const int length = static_cast<int>(random() % 8);
         for (int i = 0; i < length; ++i) bytes += alphabet[random() % alphabet.size()];
         PassRecord pass;
-        pass.student_name = Text::from_bytes(bytes);
+        pass.student_name = Text::from_bytes(bytes).to_utf8();
         pass.time_shown = "00:01:00"_t;
         pass.mark = 5;
-        names.push_back(pass.student_name.to_utf8());
+        names.push_back(pass.student_name);
         rows += csv_row("2026-12-23T09:41:05", pass);
     }
     const ResultsReading reading = read_results(rows, "r.csv");

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeysCase{"type  x ", {typed(' '), typed('x'), typed(' ')}},
         KeysCase{"type #1", {typed('#'), typed('1')}},
         KeysCase{"type Szén", {typed('S'), typed('z'), KeyPress::typed(0x82), typed('n')}},
-        KeysCase{"type ÉőŰ", {KeyPress::typed(0x90), KeyPress::typed(0x94), KeyPress::typed(0x9A)}},
+        KeysCase{"type ÉőŰ",
+                 {KeyPress::typed(0x90), KeyPress::typed(0x94, U'ő'), KeyPress::typed(0x9A, U'Ű')}},
         KeysCase{"type a€b", {typed('a'), KeyPress::unmappable(), typed('b')}},
         // ¶, § and ♪ are the symbols the font draws for the control codes 20, 21 and 13: typed,
         // they have no form, so that they never act as Ctrl+T, Ctrl+U or Enter.

@@ -16,7 +16,7 @@
 
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "support/read_wav.hpp"
 
 namespace zumplek {
 namespace {
@@ -133,7 +133,7 @@ TEST_F(SdlPlatformTest, DeliversKeysButNotWindowEventsOrF11) {
     const auto first = platform->wait_event(deadline);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->kind, InputEvent::Kind::key);
-    EXPECT_EQ(first->key, KeyPress::typed(0x94));
+    EXPECT_EQ(first->key, KeyPress::typed(0x94, U'ő'));
     const auto second = platform->wait_event(deadline);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->key, KeyPress::with_symbol('c', Modifiers{false, true, false}));
@@ -152,6 +152,38 @@ TEST_F(SdlPlatformTest, ATerminationSignalWakesTheWaitAsQuit) {
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->kind, InputEvent::Kind::quit);
     EXPECT_EQ(platform->wait_event(std::nullopt)->kind, InputEvent::Kind::quit);
+}
+
+// Under the classroom lock, closing the window and SIGINT do nothing; SIGTERM still ends.
+TEST_F(SdlPlatformTest, TheLockIgnoresClosingTheWindowAndSigintButNotSigterm) {
+    SdlOptions options;
+    options.fullscreen = true;
+    options.lock = true;
+    auto platform = make_sdl_platform(options);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "full screen hides the pointer";
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(close);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    kill(getpid(), SIGINT);
+    push(key_down(SDLK_c, KMOD_LCTRL));
+    const auto key = platform->wait_event(platform->now() + 1s);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->kind, InputEvent::Kind::key) << "the window's close came first";
+    EXPECT_EQ(platform->wait_event(platform->now() + 200ms), std::nullopt);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the pointer stays hidden";
+
+    std::thread signaller([] {
+        std::this_thread::sleep_for(50ms);
+        kill(getpid(), SIGTERM);
+    });
+    const auto event = platform->wait_event(platform->now() + 20s);
+    signaller.join();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->kind, InputEvent::Kind::quit);
 }
 
 TEST_F(SdlPlatformTest, NoDisplayIsADisplayErrorWithNothingLeftOpen) {

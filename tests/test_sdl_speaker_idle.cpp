@@ -14,7 +14,7 @@
 
 #include "platform/sdl/sdl_platform.hpp"
 #include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "support/read_wav.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

@@ -13,7 +13,7 @@ namespace {
 
 using testing::TempDir;
 
-OperatorWords parse(std::string_view content) {
+SettingsWords parse(std::string_view content) {
     return parse_settings(content, "t.conf").words;
 }
 
@@ -36,9 +36,9 @@ struct GoodCase {
 class GoodSettings : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodSettings, GiveTheWords) {
-    const OperatorWords words = parse(GetParam().content);
-    EXPECT_EQ(words.restart_word, GetParam().restart);
-    EXPECT_EQ(words.quit_word, GetParam().quit);
+    const SettingsWords words = parse(GetParam().content);
+    EXPECT_EQ(words.restart.word, GetParam().restart);
+    EXPECT_EQ(words.quit.word, GetParam().quit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,13 +75,16 @@ TEST_P(BadSettings, NameTheFileTheLineAndTheFaultButNoWord) {
 }
 
 const std::string LONG_WORD(256, 'x');
+// The hash of "kémia" (its code-page-437 bytes), cheap to check (t=1, m=8 KiB).
+const std::string KEMIA_HASH =
+    "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
-                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE "
-                "and FULLSCREEN"},
+                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK and VOLUME"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -117,9 +120,36 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
                 "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"volume_above_100", "VOLUME = 101\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_negative", "VOLUME = -1\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_not_whole", "VOLUME = 50.5\n",
+                "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
+                "t.conf:2: VOLUME is set twice (first on line 1)"},
         BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
         BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
-                "t.conf:3: FULLSCREEN is set twice (first on line 1)"}),
+                "t.conf:3: FULLSCREEN is set twice (first on line 1)"},
+        BadCase{"lock_not_a_truth_value", "LOCK = 1\n", "t.conf:1: LOCK must be true or false"},
+        BadCase{"lock_twice", "LOCK = true\nLOCK = true\n",
+                "t.conf:2: LOCK is set twice (first on line 1)"},
+        BadCase{"word_and_its_hash", "RESTART_WORD = pim\nRESTART_WORD_HASH = " + KEMIA_HASH,
+                "t.conf:2: RESTART_WORD_HASH gives a word that line 1 already gives; set the "
+                "word or its hash, not both"},
+        BadCase{"hash_twice", "QUIT_WORD_HASH = " + KEMIA_HASH + "\nQUIT_WORD_HASH = " + KEMIA_HASH,
+                "t.conf:2: QUIT_WORD_HASH is set twice (first on line 1)"},
+        BadCase{"plain_word_is_the_hashed_one",
+                "QUIT_WORD_HASH = " + KEMIA_HASH + "\nRESTART_WORD = kémia\n",
+                "t.conf:2: RESTART_WORD is the same word as QUIT_WORD (line 1); the two words "
+                "must differ"},
+        BadCase{"hashed_word_is_the_plain_one",
+                "RESTART_WORD = kémia\nQUIT_WORD_HASH = " + KEMIA_HASH + "\n",
+                "t.conf:2: QUIT_WORD_HASH is the same word as RESTART_WORD (line 1); the two "
+                "words must differ"},
+        BadCase{"word_in_place_of_its_hash", "RESTART_WORD = pim\nQUIT_WORD_HASH = hoxa\n",
+                "t.conf:2: QUIT_WORD_HASH is not an Argon2id hash of the form "
+                "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 // The optional settings beside the words: RESULTS_FILE as written, FULLSCREEN true or false.
@@ -134,6 +164,32 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     EXPECT_EQ(both.results_file, std::filesystem::path("eredmények/7.b osztály.csv"));
     EXPECT_TRUE(both.fullscreen);
     EXPECT_FALSE(parse_settings(words + "FULLSCREEN=false\n", "t.conf").fullscreen);
+
+    EXPECT_EQ(none.volume, 100);
+    for (const int volume : {0, 7, 100}) {
+        const auto line = "VOLUME = " + std::to_string(volume) + "\n";
+        EXPECT_EQ(parse_settings(words + line, "t.conf").volume, volume);
+    }
+}
+
+TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    EXPECT_FALSE(parse_settings(words, "t.conf").lock);
+    EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").lock);
+    EXPECT_FALSE(parse_settings(words + "LOCK = false\n", "t.conf").lock);
+}
+
+TEST(HashedWords, StandInForEitherWord) {
+    const Settings both =
+        parse_settings("RESTART_WORD_HASH = " + KEMIA_HASH + "\r\n QUIT_WORD = hoxa \n", "t.conf");
+    EXPECT_EQ(both.words.restart, WordCheck::hashed(KEMIA_HASH));
+    EXPECT_EQ(both.words.quit, WordCheck::plain("hoxa"_t));
+    EXPECT_TRUE(both.words.is_restart_word("kémia"_t));
+    EXPECT_FALSE(both.words.is_restart_word("pim"_t));
+    const Settings quit =
+        parse_settings("QUIT_WORD_HASH=" + KEMIA_HASH + "\nRESTART_WORD=pim\n", "t.conf");
+    EXPECT_TRUE(quit.words.is_quit_word("kémia"_t));
+    EXPECT_TRUE(quit.words.is_restart_word("pim"_t));
 }
 
 TEST(OptionalSettings, ARelativeResultsFileIsBesideTheSettingsFile) {
@@ -218,19 +274,19 @@ TEST_F(SettingsSearchTest, TheFirstFileFoundIsTaken) {
     set("XDG_CONFIG_HOME", in_root("xdg"));
     set("XDG_CONFIG_DIRS", in_root("one").string() + ":" + in_root("two").string());
     root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);  // installed copy
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);  // installed copy
     root_.write("prefix/bin/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);  // build-tree copy
+    EXPECT_EQ(find_settings(search()).words.restart.word, "b1"_t);  // build-tree copy
     root_.write("two/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
     root_.write("one/zumplek/zumplek.conf", WORDS_B);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "b1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "b1"_t);
     root_.write("xdg/zumplek/zumplek.conf", WORDS_A);
-    EXPECT_EQ(find_settings(search()).words.restart_word, "a1"_t);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
 
     SettingsSearch given = search();
     given.config_file = root_.write("given.conf", WORDS_B);
-    EXPECT_EQ(find_settings(given).words.quit_word, "b2"_t);
+    EXPECT_EQ(find_settings(given).words.quit.word, "b2"_t);
 }
 
 TEST_F(SettingsSearchTest, AMissingConfigFileIsAnErrorNotAFallThrough) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/results_file.hpp"
+#include "app/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
@@ -60,7 +61,7 @@ constexpr int FIRST_MEASURED_PASS = 10;
 // from the 10th pass on (the growth of a leak of even a few bytes per pass would exceed it).
 constexpr std::int64_t HEAP_GROWTH_BOUND = 4096;
 
-const OperatorWords WORDS{"pim"_t, "hoxa"_t};
+const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
 
 // What one pass's results screen must show.
 struct PassPlan {

@@ -42,8 +42,12 @@ public:
         return std::nullopt;
     }
     Nanos now() const override { return clock; }
-    void speaker_play(const ToneSegment& tone) override { speaker.play(tone); }
+    void speaker_play(const ToneSegment& tone) override {
+        told_at.push_back(clock);
+        speaker.play(tone);
+    }
     void speaker_stop(Nanos at) override { speaker.stop(at); }
+    std::vector<Nanos> told_at;  // the clock when each tone was told to the speaker
 };
 
 // The console's tones over a fake host; busy_at reads what the speaker was told.
@@ -180,6 +184,22 @@ TEST_F(TonePlayerTest, ResultsTonesFollowOneAnotherAndHoldOnlyForTheFirst) {
     EXPECT_TRUE(host.stops.empty());
     EXPECT_TRUE(player.busy_at(period(496) - 1ns));
     EXPECT_FALSE(player.busy_at(period(496)));
+}
+
+TEST_F(TonePlayerTest, TheSpeakerLearnsOfEachToneWhenItIsQueuedNotWhenTheHoldEnds) {
+    // The results screen's tones: the third call is held until the first tone is in its last
+    // period, but the speaker knew of all three at once, a whole tone ahead of each boundary.
+    player.play_tone(500, 5);
+    player.play_tone(1000, 5);
+    player.play_tone(1500, 5);
+    EXPECT_EQ(host.told_at, (std::vector<Nanos>{0ns, 0ns, 0ns}));
+    EXPECT_EQ(host.clock, period(165));
+    // A fourth call is told at once too, while the hold runs to the second tone's last period.
+    player.play_tone(500, 5);
+    ASSERT_EQ(host.told_at.size(), 4u);
+    EXPECT_EQ(host.told_at[3], period(165));
+    EXPECT_EQ(host.played[3], (ToneSegment{0ns, 496, 165, 2386}));
+    EXPECT_EQ(host.clock, period(330));
 }
 
 TEST_F(TonePlayerTest, WrongAnswerToneHoldsOnlyWhileAnEarlierOneSounds) {

@@ -25,13 +25,14 @@ struct Case {
 
 TEST(WebKeys, MapKeydownsAsTheNativeWindowDoes) {
     const std::vector<Case> cases = {
-        // Characters from the event's key, in code page 437; the Hungarian ones mapped.
+        // Characters from the event's key, in code page 437 (the Hungarian ones mapped) and
+        // as typed.
         {"a", NONE, false, KeyPress::typed('a')},
         {"K", SHIFT, false, KeyPress::typed('K')},
         {" ", NONE, false, KeyPress::typed(' ')},
-        {"é", NONE, false, KeyPress::typed(0x82)},
-        {"ő", NONE, false, KeyPress::typed(0x94)},
-        {"Ű", SHIFT, false, KeyPress::typed(0x9A)},
+        {"é", NONE, false, KeyPress::typed(0x82, U'é')},
+        {"ő", NONE, false, KeyPress::typed(0x94, U'ő')},
+        {"Ű", SHIFT, false, KeyPress::typed(0x9A, U'Ű')},
         // AltGr types characters, even where it is reported as Ctrl+Alt.
         {"@", Modifiers{false, true, true}, true, KeyPress::typed('@')},
         // No form in code page 437, or only a control code's symbol: refused.
@@ -72,8 +73,9 @@ TEST(WebKeys, TextWithoutKeydownGivesOnePressPerCharacter) {
     std::vector<KeyPress> keys;
     map_web_text("Győző §€", keys);
     const std::vector<KeyPress> expected = {
-        KeyPress::typed('G'),  KeyPress::typed('y'), KeyPress::typed(0x94),  KeyPress::typed('z'),
-        KeyPress::typed(0x94), KeyPress::typed(' '), KeyPress::unmappable(), KeyPress::unmappable(),
+        KeyPress::typed('G'),   KeyPress::typed('y'),        KeyPress::typed(0x94, U'ő'),
+        KeyPress::typed('z'),   KeyPress::typed(0x94, U'ő'), KeyPress::typed(' '),
+        KeyPress::unmappable(), KeyPress::unmappable(),
     };
     EXPECT_EQ(keys, expected);
 }

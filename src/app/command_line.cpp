@@ -60,6 +60,7 @@ public:
 private:
     std::optional<CommandLine> take(const OptionWord& option) {
         if (option.name == "--report") return take_value(option, report_file_);
+        if (option.name == "--hash-word") return take_purpose(option);
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
@@ -93,7 +94,26 @@ private:
         return std::nullopt;
     }
 
+    std::optional<CommandLine> take_purpose(const OptionWord& option) {
+        if (hash_word_) return error(given_twice("--hash-word"));
+        std::optional<std::string_view> value = option.inline_value;
+        if (!value && at_ + 1 < arguments_.size()) value = arguments_[++at_];
+        if (value == "restart") {
+            hash_word_ = HashWord{WordPurpose::restart};
+        } else if (value == "quit") {
+            hash_word_ = HashWord{WordPurpose::quit};
+        } else {
+            return error(tr("--hash-word needs the word it is for: restart or quit"));
+        }
+        return std::nullopt;
+    }
+
     CommandLine check() {
+        if (hash_word_) {
+            if (report_file_) return error(cannot_go_with("--hash-word", "--report"));
+            if (other_option_) return error(cannot_go_with("--hash-word", *other_option_));
+            return *hash_word_;
+        }
         if (report_file_) {
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
             return ShowReport{*report_file_};
@@ -120,6 +140,7 @@ private:
     bool headless_ = false;
     bool fullscreen_ = false;
     std::optional<std::string> report_file_;   // --report FILE
+    std::optional<HashWord> hash_word_;        // --hash-word restart|quit
     std::optional<std::string> other_option_;  // the last option other than --report
 };
 
@@ -135,6 +156,7 @@ std::string usage_text() {
         tr("Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
            "       zumplek --report FILE\n");
+    text += tr("       zumplek --hash-word restart|quit\n");
     text += '\n';
     text += tr("A timed drill of the chemical elements' symbols, for one class on one machine.\n");
     text += '\n';
@@ -152,6 +174,10 @@ std::string usage_text() {
         tr("  --report FILE         print a summary of a results file (the setting\n"
            "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
            "                        symbols answered wrong most often\n");
+    text +=
+        tr("  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
+           "                        print the settings line that holds its hash, to keep\n"
+           "                        the word out of the settings file\n");
     text += tr("  --help                show this text and end\n");
     text += tr("  --version             show the program's version and end\n");
     text += '\n';

@@ -30,6 +30,12 @@ struct ShowReport {
     std::string results_file;
     friend bool operator==(const ShowReport&, const ShowReport&) = default;
 };
+// --hash-word restart|quit: reads one word and prints the settings line of its hash.
+enum class WordPurpose { restart, quit };
+struct HashWord {
+    WordPurpose purpose = WordPurpose::restart;
+    friend bool operator==(const HashWord&, const HashWord&) = default;
+};
 struct ShowVersion {
     friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
 };
@@ -39,11 +45,12 @@ struct CommandLineError {
     friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
-using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, CommandLineError>;
+using CommandLine =
+    std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, HashWord, CommandLineError>;
 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
-// --report goes with no other option.
+// --report and --hash-word go with no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

@@ -1,5 +1,7 @@
 #include "app/program_entry.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/hash_word_command.hpp"
 #include "app/results_file.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
@@ -23,6 +26,7 @@
 #include "platform/checked_output.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
+#include "platform/message_box.hpp"
 #include "platform/redirected_input.hpp"
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/quiz_driver.hpp"
@@ -34,6 +38,7 @@ namespace {
 
 constexpr int STANDARD_INPUT = 0;
 constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
 
 // A start-up step failed; what() is the message after "zumplek: ".
 class StartFailure : public std::runtime_error {
@@ -43,6 +48,14 @@ public:
 
 void report_failure(const std::string& message) {
     std::cerr << "zumplek: " << message << '\n' << std::flush;
+}
+
+// A failure at start, on standard error and, when that is no terminal (the program was started
+// from the desktop's menu), also in a message box; a headless run never opens one.
+void report_start_failure(const RunOptions& options, const std::string& message) {
+    report_failure(message);
+    if (options.backend == Backend::headless || ::isatty(STANDARD_ERROR)) return;
+    show_message_box(tr("ZUMPLEK cannot start"), message);
 }
 
 Settings read_settings(const RunOptions& options) {
@@ -86,12 +99,15 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         HeadlessOptions headless;
         headless.script = std::move(*script);
         headless.audio_out = options.audio_out;
+        headless.volume = settings.volume;
         headless.input_fd = redirected_input_fd(streams);
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
     sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
+    sdl.volume = settings.volume;
     sdl.input_fd = redirected_input_fd(streams);
     // An opt-in timing trace for the benchmarks, never shown to the user.
     if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
@@ -141,6 +157,7 @@ int run(const RunOptions& options) {
         open_platform(options, settings, streams, std::move(script));
     Console console(*platform, streams);
     int exit_code = EXIT_OK;
+    console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
     try {
         exit_code = run_drill(console, settings.words, recorder);
     } catch (const PlatformError&) {
@@ -183,14 +200,18 @@ int run_program(std::span<char* const> arguments) {
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         return run_report(report->results_file, std::cout, std::cerr);
     }
+    if (const auto* hash = std::get_if<HashWord>(&command_line)) {
+        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+    }
+    const RunOptions& options = std::get<RunOptions>(command_line);
     try {
-        return run(std::get<RunOptions>(command_line));
+        return run(options);
     } catch (const StartFailure& failure) {
-        report_failure(failure.what());
+        report_start_failure(options, failure.what());
     } catch (const PlatformError& error) {
-        report_failure(error.what());
+        report_start_failure(options, error.what());
     } catch (const std::exception& error) {
-        report_failure(error.what());
+        report_start_failure(options, error.what());
     }
     return EXIT_FAILURE_AT_START;
 }

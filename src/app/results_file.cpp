@@ -89,7 +89,7 @@ std::string csv_row(std::string_view date_time, const PassRecord& pass) {
     }
     const std::string cells[] = {
         std::string(date_time),
-        pass.student_name.to_utf8(),
+        pass.student_name,
         std::to_string(pass.error_count),
         pass.time_shown.to_utf8(),
         std::to_string(pass.mark),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/word_hash.hpp"
 #include "console/line_delivery.hpp"
 #include "console/line_editor.hpp"
 #include "platform/input_file.hpp"
@@ -18,6 +19,9 @@ constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view LOCK_KEY = "LOCK";
+constexpr std::string_view HASH_SUFFIX = "_HASH";
+constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_file_blank(char c) {
@@ -30,12 +34,22 @@ std::string_view trim_blanks(std::string_view s) {
     return s;
 }
 
-// One word being read: its text and the line that set it (0: not set yet).
+// One word being read: the word or its hash, and the line that set it (0: not set yet).
 struct WordEntry {
     std::string_view key;
-    Text word;
+    WordCheck check;
     std::int64_t line = 0;
 };
+
+// Whether two words that the settings give would be the same line at the prompt. Two hashes
+// with their own salts cannot be told apart, so they count as different.
+bool same_word(const WordCheck& a, const WordCheck& b) {
+    if (!a.is_hashed() && !b.is_hashed()) return a.word == b.word;
+    if (a.is_hashed() && b.is_hashed()) return a.hash == b.hash;
+    const WordCheck& plain = a.is_hashed() ? b : a;
+    const WordCheck& hashed = a.is_hashed() ? a : b;
+    return word_matches_hash(plain.word, hashed.hash);
+}
 
 class SettingsParser {
 public:
@@ -51,32 +65,41 @@ public:
         const std::string_view key = trim_blanks(content.substr(0, equals));
         const std::string_view value = trim_blanks(content.substr(equals + 1));
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
-        if (key == FULLSCREEN_KEY) return take_fullscreen(value, number);
-        WordEntry* entry = key == RESTART_KEY ? &restart_ : key == QUIT_KEY ? &quit_ : nullptr;
+        if (key == FULLSCREEN_KEY) {
+            return take_flag(key, value, number, fullscreen_,
+                             tr("FULLSCREEN must be true or false"));
+        }
+        if (key == LOCK_KEY) {
+            return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
+        }
+        if (key == VOLUME_KEY) return take_volume(value, number);
+        const bool hashed = key.ends_with(HASH_SUFFIX);
+        const std::string_view word_key =
+            hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
+        WordEntry* entry = word_key == RESTART_KEY ? &restart_
+                           : word_key == QUIT_KEY  ? &quit_
+                                                   : nullptr;
         if (entry == nullptr) {
-            fail(number,
-                 tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, RESULTS_FILE and "
-                    "FULLSCREEN"));
+            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK "
+                            "and VOLUME"));
+        }
+        if (entry->line != 0 && entry->check.is_hashed() != hashed) {
+            fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
+                                 "word or its hash, not both",
+                                 {{"setting", key}, {"line", std::to_string(entry->line)}}));
         }
         check_once(key, entry->line, number);
-        Text word;
-        if (!text_from_utf8(value, word)) {
-            fail(number, tr_fill("{setting} holds a character that code page 437 has no form "
-                                 "for, so it cannot be typed at the prompt",
-                                 {{"setting", key}}));
-        }
-        if (const auto reason = undeliverable_reason(word)) {
-            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
-        }
+        WordCheck check = hashed ? hashed_word(key, value, number) : plain_word(key, value, number);
         const WordEntry& other = entry == &restart_ ? quit_ : restart_;
-        if (other.line != 0 && other.word == word) {
+        if (other.line != 0 && same_word(other.check, check)) {
             fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the two "
                                  "words must differ",
                                  {{"setting", key},
                                   {"other", other.key},
                                   {"line", std::to_string(other.line)}}));
         }
-        entry->word = std::move(word);
+        entry->check = std::move(check);
         entry->line = number;
     }
 
@@ -88,13 +111,49 @@ public:
             }
         }
         Settings settings;
-        settings.words = {restart_.word, quit_.word};
+        settings.words = SettingsWords(restart_.check, quit_.check);
         settings.results_file = results_file_;
-        settings.fullscreen = fullscreen_;
+        settings.fullscreen = fullscreen_.value;
+        settings.lock = lock_.value;
+        settings.volume = volume_;
         return settings;
     }
 
 private:
+    // A true/false setting and the line that set it.
+    struct Flag {
+        bool value = false;
+        std::int64_t line = 0;
+    };
+
+    WordCheck plain_word(std::string_view key, std::string_view value, std::int64_t number) const {
+        Text word;
+        if (!text_from_utf8(value, word)) {
+            fail(number, tr_fill("{setting} holds a character that code page 437 has no form "
+                                 "for, so it cannot be typed at the prompt",
+                                 {{"setting", key}}));
+        }
+        if (const auto reason = undeliverable_reason(word)) {
+            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
+        }
+        return WordCheck::plain(std::move(word));
+    }
+
+    WordCheck hashed_word(std::string_view key, std::string_view value, std::int64_t number) const {
+        if (const auto problem = word_hash_problem(value)) {
+            fail(number, std::string(key) + " " + *problem);  // the problem is a predicate
+        }
+        return WordCheck::hashed(std::string(value));
+    }
+
+    void take_flag(std::string_view key, std::string_view value, std::int64_t number, Flag& flag,
+                   const std::string& not_a_truth_value) {
+        check_once(key, flag.line, number);
+        if (value != "true" && value != "false") fail(number, not_a_truth_value);
+        flag.value = value == "true";
+        flag.line = number;
+    }
+
     void take_results_file(std::string_view value, std::int64_t number) {
         check_once(RESULTS_FILE_KEY, results_file_line_, number);
         if (value.empty()) {
@@ -108,12 +167,17 @@ private:
         results_file_line_ = number;
     }
 
-    void take_fullscreen(std::string_view value, std::int64_t number) {
-        check_once(FULLSCREEN_KEY, fullscreen_line_, number);
-        if (value != "true" && value != "false")
-            fail(number, tr("FULLSCREEN must be true or false"));
-        fullscreen_ = value == "true";
-        fullscreen_line_ = number;
+    void take_volume(std::string_view value, std::int64_t number) {
+        check_once(VOLUME_KEY, volume_line_, number);
+        const bool digits =
+            !value.empty() && value.size() <= 3 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int volume = digits ? std::stoi(std::string(value)) : -1;
+        if (volume < 0 || volume > 100) {
+            fail(number, tr("VOLUME must be a whole number from 0 to 100"));
+        }
+        volume_ = volume;
+        volume_line_ = number;
     }
 
     void check_once(std::string_view key, std::int64_t first_line, std::int64_t number) const {
@@ -132,8 +196,10 @@ private:
     WordEntry quit_{QUIT_KEY, {}, 0};
     std::optional<std::filesystem::path> results_file_;
     std::int64_t results_file_line_ = 0;
-    bool fullscreen_ = false;
-    std::int64_t fullscreen_line_ = 0;
+    Flag fullscreen_;
+    Flag lock_;
+    int volume_ = 100;
+    std::int64_t volume_line_ = 0;
 };
 
 // An absolute folder named by the variable, or nothing when it is unset, empty or relative.

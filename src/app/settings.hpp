@@ -1,5 +1,5 @@
-// The program's settings, read at start from a plain settings file: the two operator words,
-// and optionally the results file and full screen.
+// The program's settings, read at start from a plain settings file: the two operator words
+// (each plain or as its hash), and optionally the results file, full screen and the lock.
 //
 // The file holds `NAME = VALUE` lines. Blank lines are skipped, and a line whose first
 // non-blank character is `#` is a comment. Blanks (spaces and tabs) around the name and
@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/settings_words.hpp"
 #include "platform/input_file.hpp"
-#include "quiz/operator_words.hpp"
 #include "text/text.hpp"
 
 namespace zumplek {
@@ -33,11 +33,15 @@ public:
 inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
 
 struct Settings {
-    OperatorWords words;                                // RESTART_WORD and QUIT_WORD
+    SettingsWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
-    bool fullscreen = false;     // FULLSCREEN = true: the window starts full screen (not headless)
-    std::filesystem::path file;  // the settings file these were read from
+    bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
+    int volume = 100;         // VOLUME = 0..100: the speaker's loudness; 0 is silent, same timing
+    std::filesystem::path file;                 // the settings file these were read from
     std::optional<FileIdentity> file_identity;  // and which file that is, for own-input checks
+    // LOCK = true: the pass ends only through the operator words; closing the window and the
+    // break keys are ignored (termination signals other than SIGINT still end the program).
+    bool lock = false;
 };
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.

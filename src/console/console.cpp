@@ -9,17 +9,19 @@ Console::Console(Platform& platform, ConsoleStreams streams)
 
 Console::~Console() = default;
 
-Text Console::input_line(const Text& prompt) {
-    return read_line(screen_, *this, *this, prompt);
+TypedLine Console::input_typed_line(const Text& prompt) {
+    return read_typed_line(screen_, *this, *this, prompt, break_keys_);
 }
 
 void Console::play_tone(int frequency, double duration) {
     const std::optional<std::uint32_t> length = tones_.tone_length(duration);
     if (!length) return;
+    // Queued, and told to the speaker, before the wait: the waiting rule only holds the program.
+    const bool queued = tones_.queue_tone(*length, frequency);
     while (const std::optional<Nanos> until = tones_.wait_for_room(platform_.now())) {
         wait_until(*until);
     }
-    tones_.queue_tone(*length, frequency);
+    if (!queued) illegal_function_call();  // a bad frequency is found only after the wait
 }
 
 void Console::ring() {

@@ -50,7 +50,12 @@ public:
 
     // Line input: "? " after `prompt`, the edited line, the delivered text. Throws
     // FatalError(INPUT_PAST_END_OF_FILE) when redirected input ends before a line is complete.
-    Text input_line(const Text& prompt);
+    Text input_line(const Text& prompt) { return input_typed_line(prompt).text; }
+    // The same, with the line also as it was typed (UTF-8), for the teacher's record.
+    TypedLine input_typed_line(const Text& prompt);
+    // Whether Ctrl+C and Ctrl+Break end the program at a prompt (the default) or are ignored
+    // (the classroom lock).
+    void set_break_keys(BreakKeys keys) { break_keys_ = keys; }
     std::strong_ordering compare_text(const Text& a, const Text& b) const {
         return zumplek::compare_text(a, b);
     }
@@ -106,6 +111,7 @@ private:
     ProgramClock clock_;
     bool quit_requested_ = false;
     bool input_ended_ = false;  // redirected input has ended and its keys are all given
+    BreakKeys break_keys_ = BreakKeys::end_input;
 };
 
 }  // namespace zumplek

@@ -19,20 +19,27 @@ constexpr bool is_word_character(char c) {
 
 class LineEditor {
 public:
-    LineEditor(ScreenState& screen, KeySource& keys, Bell& bell)
-        : screen_(screen), keys_(keys), bell_(bell) {
+    LineEditor(ScreenState& screen, KeySource& keys, Bell& bell, BreakKeys break_keys)
+        : screen_(screen), keys_(keys), bell_(bell), break_keys_(break_keys) {
         line_.reserve(MAX_LINE_LENGTH);
+        typed_.reserve(MAX_LINE_LENGTH);
         batch_.reserve(MAX_BATCH_LENGTH);
+        batch_typed_.reserve(MAX_BATCH_LENGTH);
     }
 
-    std::string run() {
+    EditedLine run() {
         settle_cursor();
         while (!done_) {
             const bool waiting = keys_.key_waiting();
             if (!waiting && !batch_.empty()) flush_batch();
-            act(line_key(waiting ? keys_.next_key() : await_key()));
+            LineKey key = line_key(waiting ? keys_.next_key() : await_key());
+            // Under the classroom lock the break keys do nothing at all, as ignored keys do.
+            if (key.action == LineAction::break_input && break_keys_ == BreakKeys::ignored) {
+                key.action = LineAction::ignore;
+            }
+            act(key);
         }
-        return std::move(line_);
+        return {std::move(line_), std::move(typed_)};
     }
 
 private:
@@ -57,6 +64,7 @@ private:
         if (key.action == LineAction::enter_character) {
             if (batch_.size() == MAX_BATCH_LENGTH) flush_batch();
             batch_.push_back(static_cast<char>(key.character));
+            batch_typed_.push_back(key.as_typed);
             return;
         }
         flush_batch();
@@ -92,7 +100,7 @@ private:
                 if (point_ < line_.size()) {
                     move_to(point_ + 1);
                 } else {
-                    insert_batch(" ");
+                    insert_batch(" ", U" ");
                 }
                 break;
             case LineAction::home:
@@ -114,9 +122,10 @@ private:
                 move_to(0);
                 erase(0, line_.size());
                 break;
-            case LineAction::tab:
-                insert_batch(std::string(TAB_WIDTH - point_ % TAB_WIDTH, ' '));
-                break;
+            case LineAction::tab: {
+                const std::size_t blanks = TAB_WIDTH - point_ % TAB_WIDTH;
+                insert_batch(std::string(blanks, ' '), std::u32string(blanks, U' '));
+            } break;
             case LineAction::refuse:
                 bell_.ring();
                 break;
@@ -134,12 +143,14 @@ private:
 
     void flush_batch() {
         if (batch_.empty()) return;
-        insert_batch(batch_);
+        insert_batch(batch_, batch_typed_);
         batch_.clear();
+        batch_typed_.clear();
     }
 
-    // Puts characters into the line at the insertion point, by the mode, all or none.
-    void insert_batch(std::string_view chars) {
+    // Puts characters into the line at the insertion point, by the mode, all or none; `typed`
+    // holds what was typed for each of them.
+    void insert_batch(std::string_view chars, std::u32string_view typed) {
         const std::size_t length = line_.size();
         const std::size_t new_length =
             insert_mode_ ? length + chars.size() : std::max(length, point_ + chars.size());
@@ -149,8 +160,10 @@ private:
         }
         if (insert_mode_) {
             line_.insert(point_, chars);
+            typed_.insert(point_, typed);
         } else {
             line_.replace(point_, std::min(chars.size(), length - point_), chars);
+            typed_.replace(point_, std::min(typed.size(), length - point_), typed);
         }
         const std::size_t from = point_;
         point_ += chars.size();
@@ -168,6 +181,7 @@ private:
         if (count == 0) return;
         const std::size_t length = line_.size();
         line_.erase(at, count);
+        typed_.erase(at, count);
         redraw(at, length);
     }
 
@@ -246,17 +260,20 @@ private:
     ScreenState& screen_;
     KeySource& keys_;
     Bell& bell_;
+    BreakKeys break_keys_;
     std::string line_;
+    std::u32string typed_;   // what was typed for each byte of line_
     std::size_t point_ = 0;  // the insertion point, 0 to the line's length
     bool insert_mode_ = false;
     bool done_ = false;
     std::string batch_;  // typed characters not yet put into the line
+    std::u32string batch_typed_;
 };
 
 }  // namespace
 
-std::string edit_line(ScreenState& screen, KeySource& keys, Bell& bell) {
-    return LineEditor(screen, keys, bell).run();
+EditedLine edit_line(ScreenState& screen, KeySource& keys, Bell& bell, BreakKeys break_keys) {
+    return LineEditor(screen, keys, bell, break_keys).run();
 }
 
 }  // namespace zumplek

@@ -31,16 +31,35 @@ void redo_from_start(ScreenState& screen) {
     end_line(screen);
 }
 
+// The typed form of the item that stands at `item` in the line.
+std::string typed_item(const EditedLine& line, const LineItem& item) {
+    std::string utf8;
+    for (std::size_t i = item.start; i < item.start + item.length; ++i) {
+        utf8 += utf8_encode(line.typed[i]);
+    }
+    return utf8;
+}
+
 }  // namespace
 
-Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt) {
+Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
+               BreakKeys break_keys) {
+    return read_typed_line(screen, keys, bell, prompt, break_keys).text;
+}
+
+TypedLine read_typed_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
+                          BreakKeys break_keys) {
     for (;;) {
         put_text(screen, prompt);
         put_text(screen, PROMPT_MARK);
-        const std::string line = edit_line(screen, keys, bell);
+        const EditedLine line = edit_line(screen, keys, bell, break_keys);
         end_line(screen);
         try {
-            if (std::optional<Text> text = convert_line(line)) return std::move(*text);
+            if (const std::optional<LineItem> item = find_line_item(line.bytes)) {
+                return {Text::from_bytes(
+                            std::string_view(line.bytes).substr(item->start, item->length)),
+                        typed_item(line, *item)};
+            }
         } catch (const std::bad_alloc&) {
             end_line(screen);
             put_text(screen, OUT_OF_STRING_SPACE);

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/screen.hpp"
@@ -12,6 +13,10 @@
 #include "text/text.hpp"
 
 namespace zumplek {
+
+// What Ctrl+C and Ctrl+Break do at a prompt: end the program with "*Break*", or nothing at all
+// (the classroom lock: they are ignored keys, with no bell).
+enum class BreakKeys : bool { end_input, ignored };
 
 // What the line editor needs from the console: its keys (from the keyboard buffer, which the
 // platform fills from the keyboard or from redirected standard input) and the bell.
@@ -37,6 +42,13 @@ public:
 // Byte-by-byte order of unsigned code-page-437 values over the shorter length, then by length.
 std::strong_ordering compare_text(const Text& first, const Text& second);
 
+// Where the one item of an edited line stands in it, by the rules of convert_line.
+struct LineItem {
+    std::size_t start;
+    std::size_t length;
+};
+std::optional<LineItem> find_line_item(std::string_view line_bytes);
+
 // The conversion of an edited line into the one text it holds: leading blanks skipped, a
 // quoted text taken whole, else up to the end with trailing blanks removed. Nothing when the
 // line holds more than one item ("Redo from start").
@@ -44,7 +56,18 @@ std::optional<Text> convert_line(std::string_view line_bytes);
 
 // The line editor of input_line, from the prompt mark to the delivered text. Throws
 // BreakRequested on Ctrl+C or Ctrl+Break, after showing the whole line and emptying the
-// keyboard buffer.
-Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt);
+// keyboard buffer, unless `break_keys` says they are ignored.
+Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
+               BreakKeys break_keys = BreakKeys::end_input);
+
+// A delivered line in both its forms: the code-page-437 text that the screen showed and that
+// is judged, and the same characters as they were typed, in UTF-8 (ő where the text has ö, Á
+// where it has A), for what the teacher keeps.
+struct TypedLine {
+    Text text;
+    std::string typed;
+};
+TypedLine read_typed_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
+                          BreakKeys break_keys = BreakKeys::end_input);
 
 }  // namespace zumplek

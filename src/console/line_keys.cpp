@@ -5,10 +5,10 @@ namespace zumplek {
 namespace {
 
 constexpr LineKey act(LineAction action) {
-    return {action, 0};
+    return {action, 0, 0};
 }
 constexpr LineKey enter(std::uint8_t code) {
-    return {LineAction::enter_character, code};
+    return {LineAction::enter_character, code, CP437_TO_UNICODE[code]};
 }
 
 constexpr std::uint8_t CONTROL_ENTER = 13;
@@ -171,8 +171,13 @@ LineKey control_code_key(std::uint8_t code) {
 
 LineKey line_key(const KeyPress& key) {
     switch (key.kind) {
-        case KeyPress::Kind::character:
-            return typed_character(key.character);
+        case KeyPress::Kind::character: {
+            LineKey line = typed_character(key.character);
+            if (line.action == LineAction::enter_character && key.as_typed != 0) {
+                line.as_typed = key.as_typed;
+            }
+            return line;
+        }
         case KeyPress::Kind::no_form:
             return act(LineAction::refuse);
         case KeyPress::Kind::key:

@@ -33,6 +33,7 @@ enum class LineAction : std::uint8_t {
 struct LineKey {
     LineAction action = LineAction::ignore;
     std::uint8_t character = 0;  // for enter_character
+    char32_t as_typed = 0;       // for enter_character: the character as it was typed
 };
 
 enum class InsertEffect : std::uint8_t { unchanged, off, toggled };

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "console/console_errors.hpp"
 
 namespace zumplek {
 
 namespace {
-
-// One timer period is 2048 / 1,193,180 s = 102,400,000,000 / 59,659 ns (the fraction reduced),
-// so a period count converts to nanoseconds exactly, without rounding tone by tone.
-constexpr std::int64_t PERIOD_NS_NUMERATOR = 102'400'000'000;
-constexpr std::int64_t PERIOD_NS_DENOMINATOR = 59'659;
 
 constexpr std::uint32_t LONGEST = 65'535;
 constexpr int LOWEST_FREQUENCY = 37;
@@ -21,27 +17,6 @@ constexpr std::uint16_t SILENT_DIVISOR = 18;
 // The bell: about 800 Hz for about 0.2 s (117 periods = 0.2008 s).
 constexpr std::uint16_t BELL_DIVISOR = static_cast<std::uint16_t>(TIMER_HZ / 800);
 constexpr std::uint32_t BELL_PERIODS = 117;
-
-// Nanoseconds from a run's start to the start of timer period `period`, rounded down.
-std::int64_t period_offset_ns(std::uint64_t period) {
-    const auto whole = static_cast<std::int64_t>(period) / PERIOD_NS_DENOMINATOR;
-    const auto rest = static_cast<std::int64_t>(period) % PERIOD_NS_DENOMINATOR;
-    return whole * PERIOD_NS_NUMERATOR + rest * PERIOD_NS_NUMERATOR / PERIOD_NS_DENOMINATOR;
-}
-
-// The timer period of a run that holds the moment `offset` after its start: the largest p
-// with period_offset_ns(p) <= offset.
-std::uint64_t period_containing(Nanos offset) {
-    if (offset.count() < 0) return 0;
-    // period_offset_ns(p) <= d exactly when p * NUM < (d + 1) * DEN.
-    const std::int64_t d1 = offset.count() + 1;
-    const std::int64_t whole = d1 / PERIOD_NS_NUMERATOR;
-    const std::int64_t rest = d1 % PERIOD_NS_NUMERATOR;
-    // (d1 * DEN - 1) / NUM, split so that nothing overflows.
-    const std::int64_t from_rest = (rest * PERIOD_NS_DENOMINATOR - 1) / PERIOD_NS_NUMERATOR;
-    const std::int64_t carry = rest == 0 ? -1 : 0;  // d1 * DEN - 1 when rest is 0
-    return static_cast<std::uint64_t>(whole * PERIOD_NS_DENOMINATOR + from_rest + carry);
-}
 
 // The tone's length in timer periods from a positive duration in tone units (0: nothing to
 // play). Throws for a duration that comes to 65,536 or more.
@@ -52,16 +27,17 @@ std::uint32_t periods_of(double duration) {
     return std::min(r + r / 2, LONGEST);
 }
 
-std::uint16_t tone_divisor(int frequency) {
+// The speaker timer's divisor for `frequency`; nothing for a frequency that is refused.
+std::optional<std::uint16_t> tone_divisor(int frequency) {
     if (frequency == 0) return SILENT_DIVISOR;
-    if (frequency < LOWEST_FREQUENCY || frequency > 32'767) illegal_function_call();
+    if (frequency < LOWEST_FREQUENCY || frequency > 32'767) return std::nullopt;
     return static_cast<std::uint16_t>(TIMER_HZ / frequency);
 }
 
 }  // namespace
 
 Nanos TonePlayer::period_start(std::uint64_t period) const {
-    return run_start_ + Nanos(period_offset_ns(period));
+    return run_start_ + period_offset(period);
 }
 
 std::uint64_t TonePlayer::period_at(Nanos t) const {
@@ -79,14 +55,17 @@ void TonePlayer::catch_up(Nanos t) {
 }
 
 std::optional<Nanos> TonePlayer::hold_until(Nanos t) const {
-    if (!running_) return std::nullopt;
+    // The tone being played is not counted: the rule is over the tones before it.
+    if (!running_ || scheduled_.size() <= unheld_) return std::nullopt;
     const std::uint64_t current = period_at(t);
     std::optional<Nanos> until;
     const auto later = [&](Nanos moment) { until = until ? std::max(*until, moment) : moment; };
 
     int waiting = 0;
     std::uint64_t first_waiting_start = 0;
-    for (const Scheduled& tone : scheduled_) {
+    const auto earlier_end = scheduled_.end() - static_cast<std::ptrdiff_t>(unheld_);
+    for (auto it = scheduled_.begin(); it != earlier_end; ++it) {
+        const Scheduled& tone = *it;
         const std::uint64_t end = tone.first_period + tone.length;
         if (tone.first_period > current) {
             // Two waiting tones hold the call until the first of them starts.
@@ -113,11 +92,17 @@ std::optional<std::uint32_t> TonePlayer::tone_length(double duration) {
 
 std::optional<Nanos> TonePlayer::wait_for_room(Nanos now) {
     catch_up(now);
-    return hold_until(now);
+    const std::optional<Nanos> until = hold_until(now);
+    if (!until) unheld_ = 0;
+    return until;
 }
 
-void TonePlayer::queue_tone(std::uint32_t length, int frequency) {
-    queue(length, tone_divisor(frequency));
+bool TonePlayer::queue_tone(std::uint32_t length, int frequency) {
+    const std::optional<std::uint16_t> divisor = tone_divisor(frequency);
+    if (!divisor) return false;
+    queue(length, *divisor);
+    unheld_ = 1;
+    return true;
 }
 
 std::optional<Nanos> TonePlayer::wait_for_quiet(Nanos now) {
@@ -134,13 +119,8 @@ void TonePlayer::queue_bell() {
 void TonePlayer::stop() {
     running_ = false;
     scheduled_.clear();
+    unheld_ = 0;
     platform_.speaker_stop(platform_.now());
-}
-
-bool TonePlayer::busy_at(Nanos t) const {
-    if (!running_ || scheduled_.empty() || t < run_start_) return false;
-    const Scheduled& last = scheduled_.back();
-    return t < period_start(last.first_period + last.length);
 }
 
 void TonePlayer::queue(std::uint32_t length, std::uint16_t divisor) {

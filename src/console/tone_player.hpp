@@ -23,12 +23,14 @@ public:
     // queued; a zero duration silences the player at once. Throws
     // FatalError(ILLEGAL_FUNCTION_CALL) for a bad duration.
     std::optional<std::uint32_t> tone_length(double duration);
-    // While play_tone must wait at `now` (two tones wait, or the sounding one has two or more
-    // periods left): the moment to look again.
+    // play_tone, before its wait: queues `length` periods of `frequency` Hz (0: a silent pause)
+    // and tells the speaker at once, so that it never renders past a boundary it has not been
+    // told of. False for a bad frequency, having queued nothing: play_tone raises the fatal
+    // error once its wait is over.
+    bool queue_tone(std::uint32_t length, int frequency);
+    // While play_tone must wait at `now` (two tones before the one just queued wait, or the
+    // sounding one has two or more periods left): the moment to look again.
     std::optional<Nanos> wait_for_room(Nanos now);
-    // play_tone, after its wait: queues `length` periods of `frequency` Hz (0: a silent pause).
-    // Throws FatalError(ILLEGAL_FUNCTION_CALL) for a bad frequency, having queued nothing.
-    void queue_tone(std::uint32_t length, int frequency);
 
     // The line editor's bell: while a tone sounds or waits at `now`, the moment the last one
     // ends; once that is nothing, queue_bell() gives the short beep.
@@ -37,9 +39,6 @@ public:
 
     // Stops at once, cutting off what sounds (the program's end).
     void stop();
-
-    // Whether a tone sounds or waits at program time `t` (for tests).
-    bool busy_at(Nanos t) const;
 
 private:
     Platform& platform_;
@@ -52,6 +51,7 @@ private:
     bool running_ = false;
     Nanos run_start_{0};
     std::deque<Scheduled> scheduled_;
+    std::size_t unheld_ = 0;  // the newest tones, queued by the play_tone now waiting, not counted
 
     // Program time at which timer period `period` of the current run begins (exact).
     Nanos period_start(std::uint64_t period) const;
@@ -61,7 +61,7 @@ private:
     void catch_up(Nanos t);
     // While the waiting rule holds at `t`: the moment at which it may clear.
     std::optional<Nanos> hold_until(Nanos t) const;
-    // Appends a tone to the run (starting a run when idle) and hands it to the speaker.
+    // Appends a tone to the run (starting a run when idle) and tells the speaker of it.
     void queue(std::uint32_t length, std::uint16_t divisor);
 };
 

@@ -1,12 +1,14 @@
 // One key press as a backend delivers it to the console's keyboard buffer.
 //
 // Typed characters arrive already in code page 437 (from the desktop's text input, or a
-// script's `type` line). Keys that type no character (editing, function and Ctrl/Alt keys)
-// arrive as a Key with its modifiers; the line editor decides what each means.
+// script's `type` line), with the character as it was typed beside that form. Keys that type no
+// character (editing, function and Ctrl/Alt keys) arrive as a Key with its modifiers; the line
+// editor decides what each means.
 #pragma once
 
 #include <cstdint>
 
+#include "text/cp437.hpp"
 #include "text/typed_character.hpp"
 
 namespace zumplek {
@@ -65,22 +67,31 @@ struct KeyPress {
     };
     Kind kind = Kind::key;
     std::uint8_t character = 0;
+    // For Kind::character: the character as it was typed, which the teacher's record keeps
+    // (U+0151 ő where `character` is ö, U+00C1 Á where it is A); else 0.
+    char32_t as_typed = 0;
     Key key = Key::none;
     Modifiers modifiers{};
     char symbol = 0;  // for Key::symbol: the lower-case letter, digit or punctuation mark
 
-    static KeyPress typed(std::uint8_t code) { return {Kind::character, code, Key::none, {}, 0}; }
-    static KeyPress unmappable() { return {Kind::no_form, 0, Key::none, {}, 0}; }
-    // The key press of a typed character, by typed_character_code's rule.
+    // A character typed as its own code-page-437 form.
+    static KeyPress typed(std::uint8_t code) { return typed(code, CP437_TO_UNICODE[code]); }
+    // A character that was typed as `typed_character` and stands as `code` in code page 437.
+    static KeyPress typed(std::uint8_t code, char32_t typed_character) {
+        return {Kind::character, code, typed_character, Key::none, {}, 0};
+    }
+    static KeyPress unmappable() { return {Kind::no_form, 0, 0, Key::none, {}, 0}; }
+    // The key press of a typed character, by typed_character_code's rule; it keeps `c` as
+    // typed.
     static KeyPress of_character(char32_t c) {
         const auto code = typed_character_code(c);
-        return code ? typed(*code) : unmappable();
+        return code ? typed(*code, c) : unmappable();
     }
     static KeyPress pressed(Key key, Modifiers modifiers = {}) {
-        return {Kind::key, 0, key, modifiers, 0};
+        return {Kind::key, 0, 0, key, modifiers, 0};
     }
     static KeyPress with_symbol(char symbol, Modifiers modifiers) {
-        return {Kind::key, 0, Key::symbol, modifiers, symbol};
+        return {Kind::key, 0, 0, Key::symbol, modifiers, symbol};
     }
     friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };

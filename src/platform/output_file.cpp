@@ -29,10 +29,10 @@ std::string cause_of(int error) {
 
 // The folder and the name of `path`; the name is empty when the path ends in a slash.
 std::pair<std::string, std::string> split_path(const std::string& path) {
-    const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    if (folder.empty()) folder = ".";
-    return {folder, p.filename().string()};
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {std::string(1, '.'), path};
+    // The root's own slash stays: "/x" lies in "/".
+    return {path.substr(0, slash == 0 ? 1 : slash), path.substr(slash + 1)};
 }
 
 // Why a file of this kind may not be replaced, or nothing for a regular file.
@@ -145,7 +145,10 @@ OutputFile::OutputFile(std::string path, std::string what)
     if (const auto refusal = target_refusal(folder_, name_, existing)) fail(*refusal);
 
     const mode_t mode = existing ? (existing->st_mode & 0777) : NEW_FILE_MODE;
-    const std::string stem = "." + name_.substr(0, LONGEST_NAME_PART) + ".";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string when
+    // optimising (GCC bug 105651).
+    std::string stem = ".";
+    stem.append(name_, 0, LONGEST_NAME_PART).append(".");
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && fd_ < 0; ++attempt) {
         temporary_ = stem + random_suffix();
         fd_ = ::openat(folder_, temporary_.c_str(),

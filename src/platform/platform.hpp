@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/key.hpp"
+#include "platform/timer_periods.hpp"
 
 namespace zumplek {
 
@@ -45,10 +46,6 @@ struct InputEvent {
     Kind kind = Kind::key;
     KeyPress key{};
 };
-
-// The timer that paces tones: 1,193,180 Hz divided by 2048, so one period is ~1.716 ms.
-inline constexpr std::int64_t TIMER_HZ = 1'193'180;
-inline constexpr std::int64_t TIMER_PERIOD_DIVISOR = 2048;
 
 // One tone of a run of tones that follow one another with no gap. A run begins when the
 // player starts from idle; each tone's place in it is a whole number of timer periods, so the

@@ -31,11 +31,14 @@ void set_termination_mask(int how) {
     }
 }
 
-// Reads every signal waiting on `signal_fd` (non-blocking); true when there was one.
-bool drain(int signal_fd) {
+// Reads every signal waiting on `signal_fd` (non-blocking); true when one of them ends the
+// program.
+bool drain(int signal_fd, Interrupt interrupt) {
     bool any = false;
     signalfd_siginfo info{};
-    while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+    while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        any = any || interrupt == Interrupt::ends || static_cast<int>(info.ssi_signo) != SIGINT;
+    }
     return any;
 }
 
@@ -47,7 +50,8 @@ void signal_ready(int event_fd) {
 
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(std::move(notify)) {
+TerminationSignals::TerminationSignals(std::function<void()> notify, Interrupt interrupt)
+    : notify_(std::move(notify)) {
     set_termination_mask(SIG_BLOCK);
     const sigset_t set = termination_set();
     const int signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -67,14 +71,14 @@ TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(s
         throw std::system_error(error, std::generic_category(), "eventfd");
     }
     try {
-        watcher_ = std::thread([this, signal_fd] {
+        watcher_ = std::thread([this, signal_fd, interrupt] {
             pollfd fds[2] = {{signal_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
             for (;;) {
                 if (poll(fds, 2, -1) < 0) {
                     if (errno == EINTR) continue;
                     break;
                 }
-                if ((fds[0].revents & POLLIN) != 0 && drain(signal_fd)) {
+                if ((fds[0].revents & POLLIN) != 0 && drain(signal_fd, interrupt)) {
                     requested_.store(true);
                     signal_ready(requested_fd_);
                     if (notify_) {
@@ -89,7 +93,7 @@ TerminationSignals::TerminationSignals(std::function<void()> notify) : notify_(s
             }
             // A signal that came while stopping is taken as a request too, instead of being
             // delivered with its default action once the mask is restored.
-            if (drain(signal_fd)) requested_.store(true);
+            if (drain(signal_fd, interrupt)) requested_.store(true);
             close(signal_fd);
         });
     } catch (...) {

@@ -8,12 +8,17 @@
 
 namespace zumplek {
 
+// Whether SIGINT (Ctrl+C in a terminal) ends the program; the classroom lock ignores it, while
+// SIGTERM and SIGHUP (a shutdown, a logout) always end it.
+enum class Interrupt : bool { ends, ignored };
+
 class TerminationSignals {
 public:
     // Blocks the three signals in the calling thread, which every thread started later
     // inherits, so construct this before any other thread exists (before SDL_Init). `notify`
     // runs on the watcher thread when a signal comes (the SDL backend wakes its event wait).
-    explicit TerminationSignals(std::function<void()> notify = {});
+    explicit TerminationSignals(std::function<void()> notify = {},
+                                Interrupt interrupt = Interrupt::ends);
     ~TerminationSignals();  // stops the watcher and restores the signal mask
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;

@@ -7,10 +7,6 @@ namespace zumplek {
 
 namespace {
 
-// One timer period is 2048 x 48,000 / 1,193,180 samples = 4,915,200 / 59,659 (reduced).
-constexpr std::int64_t SAMPLES_NUMERATOR = 4'915'200;
-constexpr std::int64_t SAMPLES_DENOMINATOR = 59'659;
-
 // Pitches above this are not heard (the silent pause's 66 kHz among them) and render silence.
 constexpr double HIGHEST_AUDIBLE_HZ = 20'000.0;
 // A tone that starts from silence starts in the middle of its high half, so it begins at
@@ -34,9 +30,7 @@ double poly_blep(double t, double dt) {
 }  // namespace
 
 std::int64_t samples_for_periods(std::uint64_t periods) {
-    const auto whole = static_cast<std::int64_t>(periods / SAMPLES_DENOMINATOR);
-    const auto rest = static_cast<std::int64_t>(periods % SAMPLES_DENOMINATOR);
-    return whole * SAMPLES_NUMERATOR + rest * SAMPLES_NUMERATOR / SAMPLES_DENOMINATOR;
+    return period_samples<SAMPLE_RATE>(periods);
 }
 
 std::int64_t sample_at(Nanos t) {
@@ -46,6 +40,10 @@ std::int64_t sample_at(Nanos t) {
     return quotient + (scaled % 62'500 > 0 ? 1 : 0);
 }
 
+void ToneRenderer::set_volume(int volume) {
+    amplitude_ = AMPLITUDE * std::clamp(volume, 0, 100) / 100.0;
+}
+
 void ToneRenderer::drop_finished() {
     while (!tones_.empty() && tones_.front().end <= position_) tones_.pop_front();
 }
@@ -53,6 +51,10 @@ void ToneRenderer::drop_finished() {
 bool ToneRenderer::quiet() const {
     return std::none_of(tones_.begin(), tones_.end(),
                         [&](const Scheduled& s) { return s.end > position_; });
+}
+
+std::int64_t ToneRenderer::held_until() const {
+    return tones_.empty() ? position_ : std::max(position_, tones_.back().end);
 }
 
 void ToneRenderer::play(const ToneSegment& tone, std::int64_t run_start_sample) {
@@ -75,8 +77,8 @@ void ToneRenderer::stop(std::int64_t at) {
 }
 
 void ToneRenderer::render(std::int16_t* out, std::size_t count) {
-    // No allocation and no release here: render may run on the audio thread. Finished tones
-    // are forgotten by play and stop.
+    // Runs on the audio thread: it only reads the tones and writes `out`. Finished tones are
+    // forgotten by play and stop, on the program's side.
     while (count > 0) {
         const auto next = std::find_if(tones_.begin(), tones_.end(),
                                        [&](const Scheduled& s) { return s.end > position_; });
@@ -110,7 +112,7 @@ void ToneRenderer::render_tone(const Scheduled& tone, std::int16_t* out, std::si
         double value = phase_ < 0.5 ? 1.0 : -1.0;
         value += poly_blep(phase_, dt);
         value -= poly_blep(std::fmod(phase_ + 0.5, 1.0), dt);
-        out[i] = static_cast<std::int16_t>(std::lround(value * AMPLITUDE));
+        out[i] = static_cast<std::int16_t>(std::lround(value * amplitude_));
         phase_ += dt;
         if (phase_ >= 1.0) phase_ -= 1.0;
     }

@@ -13,8 +13,7 @@ namespace zumplek {
 
 inline constexpr int SAMPLE_RATE = 48'000;
 
-// Samples from a run's start to the start of the timer period `periods`, exactly:
-// floor(periods x 2048 x 48000 / 1,193,180), in 64-bit integers so that nothing drifts.
+// Samples from a run's start to the start of the timer period `periods`, exactly.
 std::int64_t samples_for_periods(std::uint64_t periods);
 
 // The first sample at or after program time `t` on a clock that starts at sample 0 at time 0.
@@ -33,9 +32,14 @@ public:
     std::int64_t position() const { return position_; }
     // Whether every tone scheduled has ended by position(): from there on it renders silence.
     bool quiet() const;
+    // One past the last sample of the tones scheduled, or position() when that is later.
+    std::int64_t held_until() const;
 
-    // The amplitude of the square wave (well below full scale, as a speaker is not loud).
+    // The amplitude of the square wave at full volume (well below full scale, as a speaker is
+    // not loud).
     static constexpr std::int16_t AMPLITUDE = 8000;
+    // Volume 0..100 (clamped) scales the amplitude; 0 renders silence with the same timing.
+    void set_volume(int volume);
 
 private:
     struct Scheduled {
@@ -47,6 +51,7 @@ private:
     std::int64_t position_ = 0;
     double phase_ = 0.0;     // 0..1 within the current square-wave cycle
     bool sounding_ = false;  // whether the sample before position() was of an audible tone
+    double amplitude_ = AMPLITUDE;
 
     // Forgets the tones that end before position().
     void drop_finished();

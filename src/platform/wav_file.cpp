@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/output_file.hpp"
 #include "platform/tone_renderer.hpp"
@@ -26,18 +24,6 @@ void put_u16(std::string& out, std::uint32_t value) {
 void put_u32(std::string& out, std::uint32_t value) {
     put_u16(out, value & 0xFFFF);
     put_u16(out, value >> 16);
-}
-
-std::uint32_t get_u16(const std::string& in, std::size_t at) {
-    return static_cast<std::uint8_t>(in[at]) | static_cast<std::uint8_t>(in[at + 1]) << 8;
-}
-
-std::uint32_t get_u32(const std::string& in, std::size_t at) {
-    return get_u16(in, at) | get_u16(in, at + 2) << 16;
-}
-
-std::string cause() {
-    return std::strerror(errno);
 }
 
 // The 44 bytes before the samples, for `data_size` bytes of them.
@@ -62,14 +48,6 @@ std::string wav_header(std::uint64_t data_size) {
 
 std::uint64_t WavWriter::longest() {
     return (0xFFFF'FFFFu - HEADER_SIZE) / 2;
-}
-
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
-               std::string& error, const std::string& what) {
-    WavWriter writer;
-    if (!writer.open(path, error, what)) return false;
-    writer.append(samples.data(), samples.size());
-    return writer.finish(error);
 }
 
 bool WavWriter::open(const std::string& path, std::string& error, const std::string& what) {
@@ -149,49 +127,6 @@ void WavWriter::abandon() {
 
 std::string WavWriter::too_long_text() {
     return tr("the sound would be longer than 12 hours 25 minutes, the most a WAV file holds");
-}
-
-bool read_wav(const std::string& path, std::vector<std::int16_t>& samples, int& sample_rate,
-              std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path + ": " + cause();
-        return false;
-    }
-    const std::string in{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto fail = [&](const char* why) {
-        error = "cannot read " + path + ": " + why;
-        return false;
-    };
-    if (in.size() < 12 || in.compare(0, 4, "RIFF") != 0 || in.compare(8, 4, "WAVE") != 0) {
-        return fail("not a RIFF WAVE file");
-    }
-    bool have_format = false;
-    std::size_t at = 12;
-    while (at + 8 <= in.size()) {
-        const std::string id = in.substr(at, 4);
-        const std::uint32_t size = get_u32(in, at + 4);
-        const std::size_t body = at + 8;
-        if (size > in.size() - body) return fail("a chunk runs past the end of the file");
-        if (id == "fmt ") {
-            if (size < 16) return fail("the format chunk is too short");
-            if (get_u16(in, body) != 1 || get_u16(in, body + 2) != 1 ||
-                get_u16(in, body + 14) != 16) {
-                return fail("not 16-bit mono PCM");
-            }
-            sample_rate = static_cast<int>(get_u32(in, body + 4));
-            have_format = true;
-        } else if (id == "data") {
-            if (!have_format) return fail("the data come before the format");
-            samples.resize(size / 2);
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                samples[i] = static_cast<std::int16_t>(get_u16(in, body + 2 * i));
-            }
-            return true;
-        }
-        at = body + size + (size & 1);  // chunks are padded to an even size
-    }
-    return fail("no data chunk");
 }
 
 }  // namespace zumplek

@@ -5,16 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/output_file.hpp"
 
 namespace zumplek {
-
-// Writes the whole file at once, through an OutputFile. Returns false and sets `error`
-// ("cannot write " `what` the file and the cause) on failure, leaving no file behind.
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples,
-               std::string& error, const std::string& what = "");
 
 // Writes a WAV file while its samples come, so that they need not all be held: the header
 // first with the sizes 0, the samples appended, the sizes written into the header by finish().
@@ -49,10 +43,5 @@ private:
     std::uint64_t samples_ = 0;
     std::string failure_;  // the first write that failed, empty while all went well
 };
-
-// Reads a file written by write_wav or WavWriter (16-bit mono PCM); returns false and sets `error`
-// otherwise.
-bool read_wav(const std::string& path, std::vector<std::int16_t>& samples, int& sample_rate,
-              std::string& error);
 
 }  // namespace zumplek

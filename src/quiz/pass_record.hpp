@@ -3,6 +3,7 @@
 // kept (a file, nothing at all) is the program entry's choice.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "text/text.hpp"
@@ -12,7 +13,7 @@ namespace zumplek {
 enum class TimeUp : bool { no, yes };
 
 struct PassRecord {
-    Text student_name;                // as typed on the title screen
+    std::string student_name;         // exactly as typed on the title screen, in UTF-8
     int error_count = 0;              // as the results screen shows it
     Text time_shown;                  // the clock text of the results screen's first drawing
     int mark = 0;                     // 5 (best) to 1

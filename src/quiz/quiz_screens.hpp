@@ -13,7 +13,8 @@ namespace zumplek {
 inline constexpr auto CREDIT_LINE = "Kémia 7. osztály - ZUMPLEK csapat 2026"_t;
 
 // Selects the screen, draws the frame, rectangles and titles on yellow, and reads the pupil's
-// name (any line, the empty one too) into `student_name`.
+// name (any line, the empty one too) into `student_name`, and as typed into
+// `student_name_as_typed`.
 void show_title_screen(Console& console, QuizState& state);
 
 // Greets the pupil, states the task, and asks at row 20, column 10 until the reply is

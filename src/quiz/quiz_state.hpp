@@ -3,6 +3,7 @@
 // screen of the quiz reads and writes it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "text/text.hpp"
@@ -10,11 +11,12 @@
 namespace zumplek {
 
 struct QuizState {
-    Text student_name;    // the name typed on the title screen
-    Text start_reply;     // the last reply at the instruction screen's start prompt
-    Text answer;          // the symbol typed in the current question turn
-    Text continue_reply;  // what was typed at a continue prompt; never looked at
-    Text operator_word;   // the last line typed at the results screen's final prompt
+    Text student_name;  // the name typed on the title screen, as the screen shows it
+    std::string student_name_as_typed;  // the same name exactly as typed (UTF-8), for the record
+    Text start_reply;                   // the last reply at the instruction screen's start prompt
+    Text answer;                        // the symbol typed in the current question turn
+    Text continue_reply;                // what was typed at a continue prompt; never looked at
+    Text operator_word;                 // the last line typed at the results screen's final prompt
 
     int error_count = 0;      // wrong answers, plus unanswered questions once time is up
     int question_number = 0;  // the turn being asked; one higher after its status lines

@@ -85,7 +85,7 @@ Text draw_results(Console& console, const QuizState& state) {
 
 PassRecord pass_record(const QuizState& state, const Text& time_shown) {
     PassRecord pass;
-    pass.student_name = state.student_name;
+    pass.student_name = state.student_name_as_typed;  // never the screen's form
     pass.error_count = state.error_count;
     pass.time_shown = time_shown;
     pass.mark = mark_for(state.error_count);
@@ -125,10 +125,8 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
         console.set_color(0);
         state.operator_word = console.input_line(Text{});
 
-        if (console.compare_text(state.operator_word, words.restart_word) == 0) return;
-        if (console.compare_text(state.operator_word, words.quit_word) == 0) {
-            console.end_program();
-        }
+        if (words.is_restart_word(state.operator_word)) return;
+        if (words.is_quit_word(state.operator_word)) console.end_program();
     }
 }
 

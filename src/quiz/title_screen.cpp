@@ -71,7 +71,9 @@ void show_title_screen(Console& console, QuizState& state) {
 
     console.locate(21, 10);
     console.set_color(12);
-    state.student_name = console.input_line(Text{});
+    TypedLine name = console.input_typed_line(Text{});
+    state.student_name = std::move(name.text);
+    state.student_name_as_typed = std::move(name.typed);
 }
 
 }  // namespace zumplek

@@ -58,26 +58,9 @@ constexpr std::optional<std::uint8_t> cp437_exact(char32_t c) {
 
 // The code-page-437 byte for a character a user typed or a file holds: the exact form where
 // there is one, else the stand-in the drill's own texts use (the Hungarian ő, Ő, ű and Ű become
-// ö, Ö, ü and Ü) or a look-alike (Greek beta and mu, the ohm sign); otherwise nothing.
-constexpr std::optional<std::uint8_t> cp437_typed(char32_t c) {
-    switch (c) {
-        case 0x0151:
-            return 0x94;  // ő -> ö
-        case 0x0150:
-            return 0x99;  // Ő -> Ö
-        case 0x0171:
-            return 0x81;  // ű -> ü
-        case 0x0170:
-            return 0x9A;  // Ű -> Ü
-        case 0x03B2:
-            return 0xE1;  // β -> ß
-        case 0x03BC:
-            return 0xE6;  // μ -> µ
-        case 0x2126:
-            return 0xEA;  // Ω (ohm) -> Ω
-        default:
-            return cp437_exact(c);
-    }
-}
+// ö, Ö, ü and Ü) or a look-alike (Greek beta and mu, the ohm sign), else for a Latin letter the
+// nearest letter it is built on that has a form (Á becomes A, Ǻ becomes Å, Ł becomes L);
+// otherwise nothing.
+std::optional<std::uint8_t> cp437_typed(char32_t c);
 
 }  // namespace zumplek

@@ -22,7 +22,8 @@ ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 # termination-signal watcher, the headless backend's use of it, and the whole program taking a
 # SIGTERM in a window.
 echo "-- ThreadSanitizer: threads and signals"
-tsan_tests=(test_tone_player test_sdl_platform test_termination_signals test_headless
+tsan_tests=(test_tone_player test_sdl_platform test_sdl_speaker_idle test_sample_ring
+            test_termination_signals test_headless
             test_headless_audio test_program_entry)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZUMPLEK_SANITIZE=thread -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null

@@ -9,15 +9,6 @@
 
 namespace zumplek::testing {
 
-// The start of timer period `period` of a run: period x 2048 / 1,193,180 s, rounded down,
-// computed in two parts so that nothing overflows.
-inline Nanos period_offset(std::uint64_t period) {
-    constexpr std::int64_t NUMERATOR = 102'400'000'000;  // ns per period = NUMERATOR / DENOMINATOR
-    constexpr std::int64_t DENOMINATOR = 59'659;
-    const auto p = static_cast<std::int64_t>(period);
-    return Nanos(p / DENOMINATOR * NUMERATOR + p % DENOMINATOR * NUMERATOR / DENOMINATOR);
-}
-
 struct SpeakerLog {
     std::vector<ToneSegment> played;
     std::vector<Nanos> stops;

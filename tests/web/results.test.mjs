@@ -14,8 +14,9 @@ before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
 
 // Two passes in one page: a quick one with one wrong answer and the time running out over
-// question 3 (ő is kept as ö, as the native program keeps it), then (after the restart word)
-// one whose name a spreadsheet would take for a formula, that never gets past question 1.
+// question 3 (the name kept as typed, ő and all, as the native program keeps it), then (after
+// the restart word) one whose name a spreadsheet would take for a formula, that never gets
+// past question 1.
 const TWO_PASSES = `type Kovács Győző
 key Enter
 type k
@@ -73,7 +74,7 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     const rows = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
       (tr) => Array.from(tr.children, (td) => td.textContent)));
     assert.deepEqual(rows.map((r) => [r[1], r[2], r[3], r[4]]),
-                     [['Kovács Gyözö', '28', '00:06:10', '1'], ['=Nagy, Éva', '30', '00:06:40', '1']]);
+                     [['Kovács Győző', '28', '00:06:10', '1'], ['=Nagy, Éva', '30', '00:06:40', '1']]);
     assert.match(rows[0][0], /^2026-12-23T09:\d\d:\d\d$/);
     const marks = await page.$$eval('#marks tr', (trs) => trs.map(
       (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
@@ -87,9 +88,9 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     assert.match(csv, /^date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n/);
     // The formula guard and the quotes of the native file.
     assert.match(csv, /,"'=Nagy, Éva",30,00:06:40,1,1,yes,H\r\n$/);
-    assert.match(csv, /,Kovács Gyözö,28,00:06:10,1,3,yes,He\r\n/);
+    assert.match(csv, /,Kovács Győző,28,00:06:10,1,3,yes,He\r\n/);
     const report = execFileSync(NATIVE, ['--report', file], { encoding: 'utf8' });
-    assert.match(report, /Kovács Gyözö/);
+    assert.match(report, /Kovács Győző/);
     assert.match(report, /=Nagy, Éva/);
     assert.doesNotMatch(report, /skipped|warning/i);
 

@@ -80,8 +80,9 @@ done
 answers=(H he Li Be B C N O F Ne Na Mg Al Si P s Cl Ar K Ca Fe Cu Zn Br Ag sn I Au Hg Pb)
 steps=(
     "snapshot title"
-    # Á has no code-page-437 form: refused with the bell, in the window as in the replay.
-    "type Győző Űrhajós Ákos"
+    # Á, Ő and Ú have no code-page-437 form: they show as A, Ö and U, and the record keeps
+    # the name as typed.
+    "type Ádám Őrs Úrsula"
     "snapshot name"
     "key Enter"
     "snapshot instructions"
@@ -108,6 +109,9 @@ masks_for() {
 
 settings=$work/zumplek.conf
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$settings"
+# The window's own settings keep a results record; the replay keeps none.
+window_settings=$work/window.conf
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = results.csv\n' >"$window_settings"
 
 # --- The replay -------------------------------------------------------------------------------
 mkdir -p "$work/replay" "$work/window"
@@ -147,17 +151,24 @@ setxkbmap -query | grep -Eq '^layout: +hu$' || fail "the Hungarian layout is not
 
 # --- The drill in its window ------------------------------------------------------------------
 env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-    "$zumplek" --config "$settings" >"$work/drill.out" 2>"$work/drill.err" &
+    "$zumplek" --config "$window_settings" >"$work/drill.out" 2>"$work/drill.err" &
 drill_pid=$!
 
 window=""
 for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^ZUMPLEK$' 2>/dev/null | head -n1 || true)
+    # By its class: in a UTF-8 locale SDL gives the title as UTF-8 text, which xdotool's name
+    # search does not read.
+    window=$(xdotool search --onlyvisible --classname '^zumplek$' 2>/dev/null | head -n1 || true)
     [[ -n "$window" ]] && break
     kill -0 "$drill_pid" 2>/dev/null || fail "the drill ended before its window showed"
     sleep 0.1
 done
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed within 10 s"
+# What a window manager and a task bar show: both title properties read ZUMPLEK.
+for property in WM_NAME _NET_WM_NAME; do
+    xprop -id "$window" "$property" | grep -q '= "ZUMPLEK"$' ||
+        fail "the window's $property is not ZUMPLEK: $(xprop -id "$window" "$property")"
+done
 for _ in $(seq 50); do
     [[ "$(xdotool getactivewindow 2>/dev/null || true)" == "$window" ]] && break
     xdotool windowactivate "$window" 2>/dev/null || true
@@ -266,3 +277,9 @@ wait "$drill_pid" || status=$?
 drill_pid=""
 [[ $status -eq 0 ]] || fail "after Alt+F4 the drill ended with exit code $status"
 echo "window pass: Alt+F4 ended the drill with exit code 0"
+
+# --- The record keeps the name as typed ----------------------------------------------------------
+[[ -s "$work/results.csv" ]] || fail "the drill wrote no results record"
+grep -q $'^[0-9T:-]*,Ádám Őrs Úrsula,3,' "$work/results.csv" ||
+    fail "the record does not hold the name as typed: $(cat "$work/results.csv")"
+echo "window pass: the record holds \"Ádám Őrs Úrsula\" as typed"

@@ -58,7 +58,7 @@ extern "C" int zumplek_check_quit_word(const char* typed) {
         line = first == std::string_view::npos ? std::string_view() : line.substr(first);
         line = line.substr(0, line.find_last_not_of(' ') + 1);
         Text word;
-        return text_from_utf8(line, word) && word == settings.words.quit_word ? 1 : 0;
+        return text_from_utf8(line, word) && settings.words.is_quit_word(word) ? 1 : 0;
     } catch (const SettingsError&) {
         return 0;
     }

@@ -13,9 +13,9 @@
 #include <utility>
 #include <variant>
 
-#include "platform/headless/speaker_capture.hpp"
 #include "platform/png_image.hpp"
 #include "platform/redirected_input.hpp"
+#include "platform/speaker_capture.hpp"
 #include "platform/termination_signals.hpp"
 #include "text/translation.hpp"
 
@@ -32,7 +32,7 @@ constexpr Nanos CAPTURE_STEP = std::chrono::seconds(1);
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
-        if (options.audio_out) capture_.emplace(std::move(*options.audio_out));
+        if (options.audio_out) capture_.emplace(*options.audio_out, options.volume);
         if (options.input_fd) input_.emplace(*options.input_fd);
     }
 

@@ -17,6 +17,7 @@ struct HeadlessOptions {
     // Redirected standard input: its keys take the place of the script's, which is then not
     // played; a key is awaited in poll() on it and on the termination signals.
     std::optional<int> input_fd = std::nullopt;
+    int volume = 100;  // of the capture, 0..100 (0: silent, timing unchanged)
 };
 
 // Plays `options.script` from program time 0. Checks `audio_out` at once (PlatformError naming

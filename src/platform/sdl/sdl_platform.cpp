@@ -136,13 +136,15 @@ WindowPtr open_window(bool fullscreen) {
 class SdlPlatform final : public Platform {
 public:
     explicit SdlPlatform(const SdlOptions& options)
-        : signals_([this] { waker_.wake(SDL_QUIT); }),
+        : lock_(options.lock),
+          signals_([this] { waker_.wake(SDL_QUIT); },
+                   options.lock ? Interrupt::ignored : Interrupt::ends),
           video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
           window_(open_window(options.fullscreen)),
           screen_(window_.get()),
-          speaker_(clock_, capture_path_) {
+          speaker_(clock_, SpeakerOptions{capture_path_, options.volume}, trace_) {
         SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         screen_.repaint();
@@ -190,9 +192,9 @@ public:
                 reader_->request();
             }
             // The speaker closes its device after a quiet spell, so that nothing wakes.
-            const std::optional<Nanos> close_at = speaker_.close_deadline();
+            const std::optional<Nanos> close_at = speaker_.next_deadline();
             if (close_at && *close_at <= now()) {
-                speaker_.close_if_quiet();
+                speaker_.at_deadline();
                 continue;
             }
             const std::optional<Nanos> until =
@@ -231,7 +233,8 @@ private:
         }
         switch (event.type) {
             case SDL_QUIT:
-                quit_ = true;
+                // Also how the signal watcher wakes the wait; a signal is told by signals_.
+                if (!lock_) quit_ = true;
                 return;
             case SDL_WINDOWEVENT:
                 handle_window(event.window);
@@ -256,7 +259,7 @@ private:
     void handle_window(const SDL_WindowEvent& event) {
         switch (event.event) {
             case SDL_WINDOWEVENT_CLOSE:
-                quit_ = true;
+                if (!lock_) quit_ = true;
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -281,6 +284,7 @@ private:
 
     // Declared in the order they are made; destroyed the other way round, so a failure while
     // making one gives back everything made before it.
+    bool lock_;
     ElapsedClock clock_;
     EventWaker waker_;
     TerminationSignals signals_;               // before SDL starts any thread

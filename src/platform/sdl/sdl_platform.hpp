@@ -20,6 +20,10 @@ struct SdlOptions {
     // Redirected standard input: its keys take the place of the keyboard's, read on a thread
     // of their own (InputReader) that wakes the event wait.
     std::optional<int> input_fd = std::nullopt;
+    // The classroom lock: closing the window (its close button, Alt+F4, the desktop asking)
+    // and SIGINT are ignored; SIGTERM and SIGHUP still end the program.
+    bool lock = false;
+    int volume = 100;  // the speaker's volume, 0..100 (0: silent, the timing unchanged)
 };
 
 // The display could not be opened; what() names the cause.

@@ -1,14 +1,21 @@
 #include "platform/sdl/sdl_speaker.hpp"
 
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <utility>
 
-#include "platform/wav_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
 
 namespace {
+
+std::int64_t monotonic_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void no_sound_warning() {
     std::cerr << "zumplek: "
@@ -18,10 +25,9 @@ void no_sound_warning() {
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> capture_path)
-    : clock_(clock), capture_path_(std::move(capture_path)) {
-    // Room for a long session up front, so the audio callback seldom has to grow the capture.
-    if (capture_path_) capture_.reserve(static_cast<std::size_t>(SAMPLE_RATE) * 60 * 15);
+SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTrace& trace)
+    : clock_(clock), trace_(trace) {
+    live_.set_volume(options.volume);
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "ZUMPLEK");  // the name sound settings show
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         audio_subsystem_ = true;
@@ -32,26 +38,47 @@ SdlSpeaker::SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> cap
         if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audio_subsystem_ = false;
     }
+    if (options.capture_path) {
+        capture_ = true;
+        if (had_device_) {
+            std::string error;
+            // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
+            if (!device_capture_.open(*options.capture_path, error, tr("the sound capture"))) {
+                throw PlatformError(error);
+            }
+            ring_ = std::make_unique<SampleRing<1 << 17>>();
+        } else {
+            clock_capture_.emplace(*options.capture_path, options.volume);
+        }
+    }
     last_sound_ = clock_.now();
+    next_capture_ = last_sound_ + CAPTURE_EVERY;
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlSpeaker::~SdlSpeaker() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
+    trace_first_sound();
     if (audio_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlSpeaker::finish_capture() {
-    if (!capture_path_) return;
+    if (!capture_) return;
+    capture_ = false;
     if (device_ != 0) {
-        close_device();  // the callback adds nothing more to the capture
+        close_device();  // the callback adds nothing more; what it gave is in the file
     } else if (had_device_) {
         pad_capture_to(clock_.now());
-    } else {
-        render_capture_until(sample_at(clock_.now()));
     }
     std::string error;
-    const std::string path = *std::exchange(capture_path_, std::nullopt);
-    if (!write_wav(path, capture_, error, tr("the sound capture"))) throw PlatformError(error);
+    if (clock_capture_) {
+        const bool written = clock_capture_->write(clock_.now(), error);
+        clock_capture_.reset();
+        if (!written) throw PlatformError(error);
+        return;
+    }
+    ring_.reset();  // the device is closed: no callback reads it
+    if (!device_capture_.finish(error)) throw PlatformError(error);
 }
 
 bool SdlSpeaker::open_device() {
@@ -65,99 +92,116 @@ bool SdlSpeaker::open_device() {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
-    if (have.samples > 0) margin_ = have.samples;
-    SDL_PauseAudioDevice(device_, 0);
+    live_.device_opened(have.samples > 0 ? have.samples : BUFFER_FRAMES);
     return true;
 }
 
 void SdlSpeaker::close_device() {
-    SDL_CloseAudioDevice(device_);
+    SDL_CloseAudioDevice(device_);  // the audio thread has ended when this returns
     device_ = 0;
+    drain_capture();
     closed_at_ = clock_.now();
-    run_open_ = false;  // the next tone starts a run on the device opened anew
+}
+
+void SdlSpeaker::drain_capture() {
+    if (!ring_) return;
+    ring_->drain([&](const std::int16_t* samples, std::size_t count) {
+        device_capture_.append(samples, count);
+    });
+    // Should the program have been held so long that the ring overflowed, the capture keeps
+    // its timeline with silence where the samples were lost.
+    static constexpr std::array<std::int16_t, 1024> SILENCE{};
+    for (std::size_t lost = ring_->take_lost(); lost > 0;) {
+        const std::size_t chunk = std::min(lost, SILENCE.size());
+        device_capture_.append(SILENCE.data(), chunk);
+        lost -= chunk;
+    }
 }
 
 void SdlSpeaker::pad_capture_to(Nanos now) {
-    if (!capture_path_) return;
-    const std::int64_t count = sample_at(now) - sample_at(closed_at_);
-    if (count > 0) capture_.insert(capture_.end(), static_cast<std::size_t>(count), 0);
+    if (!ring_) return;
+    static constexpr std::array<std::int16_t, 1024> SILENCE{};
+    std::int64_t count = sample_at(now) - sample_at(closed_at_);
+    while (count > 0) {
+        const auto chunk = std::min(count, static_cast<std::int64_t>(SILENCE.size()));
+        device_capture_.append(SILENCE.data(), static_cast<std::size_t>(chunk));
+        count -= chunk;
+    }
     closed_at_ = now;
 }
 
-std::optional<Nanos> SdlSpeaker::close_deadline() const {
-    if (device_ == 0) return std::nullopt;
-    return last_sound_ + IDLE_CLOSE;
+void SdlSpeaker::trace_first_sound() {
+    const std::int64_t sound_ns = first_sound_ns_.exchange(0);
+    if (sound_ns != 0) trace_.tone_sounded(run_key_ns_, sound_ns, run_opened_);
 }
 
-void SdlSpeaker::close_if_quiet() {
+std::optional<Nanos> SdlSpeaker::next_deadline() const {
+    if (device_ == 0) return std::nullopt;
+    const Nanos close_at = last_sound_ + IDLE_CLOSE;
+    return ring_ ? std::min(close_at, next_capture_) : close_at;
+}
+
+void SdlSpeaker::at_deadline() {
     if (device_ == 0) return;
+    const Nanos now = clock_.now();
+    drain_capture();
+    trace_first_sound();
+    next_capture_ = now + CAPTURE_EVERY;
+    if (now < last_sound_ + IDLE_CLOSE) return;
     SDL_LockAudioDevice(device_);
-    const bool quiet = renderer_.quiet();
+    const bool quiet = live_.quiet();
     SDL_UnlockAudioDevice(device_);
     if (quiet) {
         close_device();
     } else {
-        last_sound_ = clock_.now();
+        last_sound_ = now;
     }
 }
 
 void SdlSpeaker::audio_callback(void* self, Uint8* stream, int length) {
+    // The audio thread: renders, copies into the ring, and notes the time of a run's first
+    // sound; nothing here allocates, locks or waits.
     auto& speaker = *static_cast<SdlSpeaker*>(self);
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
     const auto count = static_cast<std::size_t>(length) / sizeof(std::int16_t);
-    speaker.renderer_.render(samples, count);
-    if (speaker.capture_path_)
-        speaker.capture_.insert(speaker.capture_.end(), samples, samples + count);
-}
-
-void SdlSpeaker::render_capture_until(std::int64_t sample) {
-    const std::int64_t count = sample - renderer_.position();
-    if (count <= 0) return;
-    const std::size_t old_size = capture_.size();
-    capture_.resize(old_size + static_cast<std::size_t>(count));
-    renderer_.render(capture_.data() + old_size, static_cast<std::size_t>(count));
+    const bool began = speaker.live_.render(samples, count);
+    if (speaker.ring_) speaker.ring_->push(samples, count);
+    if (began) speaker.first_sound_ns_.store(monotonic_ns());
 }
 
 void SdlSpeaker::play(const ToneSegment& tone) {
-    const bool new_run = !run_open_ || tone.run_start != run_start_;
-    if (sound_ && device_ == 0) {
+    if (clock_capture_) clock_capture_->play(tone);
+    if (!sound_) return;
+    const bool opening = device_ == 0;
+    if (opening) {
         // Opened again after a quiet spell: the capture is silent for the time it was closed.
         pad_capture_to(clock_.now());
         if (!open_device()) {
             no_sound_warning();
             sound_ = false;  // the capture stays silent from here on, as the speaker is
+            closed_at_ = clock_.now();
+            return;
         }
+        next_capture_ = clock_.now() + CAPTURE_EVERY;
     }
-    if (device_ != 0) {
-        last_sound_ = clock_.now();
-        SDL_LockAudioDevice(device_);
-        if (new_run) run_start_sample_ = renderer_.position() + margin_;
-        renderer_.play(tone, run_start_sample_);
-        SDL_UnlockAudioDevice(device_);
-    } else if (!had_device_ && capture_path_) {
-        if (new_run) {
-            // Everything before the new run is settled: render it, so the renderer holds
-            // only the tones still to come.
-            run_start_sample_ = sample_at(tone.run_start);
-            render_capture_until(run_start_sample_);
-        }
-        renderer_.play(tone, run_start_sample_);
+    last_sound_ = clock_.now();
+    trace_first_sound();
+    SDL_LockAudioDevice(device_);
+    const bool new_run = live_.play(tone);
+    SDL_UnlockAudioDevice(device_);
+    if (new_run) {
+        run_key_ns_ = trace_.last_key_ns();
+        run_opened_ = opening;
     }
-    run_open_ = true;
-    run_start_ = tone.run_start;
+    if (opening) SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlSpeaker::stop(Nanos at) {
-    if (device_ != 0) {
-        SDL_LockAudioDevice(device_);
-        renderer_.stop(renderer_.position());
-        SDL_UnlockAudioDevice(device_);
-    } else if (!had_device_ && capture_path_) {
-        const std::int64_t sample = sample_at(at);
-        render_capture_until(sample);
-        renderer_.stop(sample);
-    }
-    run_open_ = false;
+    if (clock_capture_) clock_capture_->stop(at);
+    if (device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    live_.stop();
+    SDL_UnlockAudioDevice(device_);
 }
 
 }  // namespace zumplek

@@ -1,31 +1,41 @@
-// The speaker on the audio device: the tone renderer runs in the device's callback, and the
-// program schedules tones into it under the device lock. Without a device the drill runs
-// silent; a capture is then rendered on the program clock instead.
+// The speaker on the audio device: the live speaker renders in the device's callback, and the
+// program tells it of tones under the device lock. Without a device the drill runs silent; a
+// capture is then rendered on the program clock instead.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/live_speaker.hpp"
 #include "platform/platform.hpp"
+#include "platform/sample_ring.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/sdl/sdl_trace.hpp"
+#include "platform/speaker_capture.hpp"
+#include "platform/wav_file.hpp"
 
 namespace zumplek {
+
+struct SpeakerOptions {
+    std::optional<std::string> capture_path;  // WAV of what the speaker played
+    int volume = 100;                         // 0..100; 0 plays silence, timing unchanged
+};
 
 class SdlSpeaker {
 public:
     // Opens the audio device (48,000 Hz, mono, 16-bit); with none, says so on stderr in one
-    // line and goes on silent. `capture_path`: where the WAV of what was played is written by
-    // finish_capture (the path must already have been found writable).
-    SdlSpeaker(const ElapsedClock& clock, std::optional<std::string> capture_path);
+    // line and goes on silent. The capture's file is made at once (PlatformError naming it
+    // when it cannot be) and put in its place by finish_capture.
+    SdlSpeaker(const ElapsedClock& clock, SpeakerOptions options, SdlTrace& trace);
     ~SdlSpeaker();  // closes the device; a capture not finished is dropped
-    // Closes the device and writes the capture into its place; throws PlatformError naming
-    // the file when it cannot be written (nothing is then left under its name).
+    // Closes the device and puts the capture in its place; throws PlatformError naming the
+    // file when it cannot be written (nothing is then left under its name).
     void finish_capture();
     SdlSpeaker(const SdlSpeaker&) = delete;
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
@@ -36,40 +46,52 @@ public:
     // An open device plays (silence too) on its own thread, waking every buffer. Once the
     // speaker has been quiet for IDLE_CLOSE, the device is closed, and opened again for the
     // next tone; the capture counts the closed time as silence on the program clock.
-    // The program time at which to call close_if_quiet, or nothing while the device is closed.
-    std::optional<Nanos> close_deadline() const;
-    // Closes the device if nothing has sounded since the last call or tone; otherwise moves the
-    // deadline on. Called by the event wait at close_deadline().
-    void close_if_quiet();
+    // The program time at which the event wait must call at_deadline (to close a quiet device,
+    // or to move the capture on), or nothing while the device is closed.
+    std::optional<Nanos> next_deadline() const;
+    void at_deadline();
 
     static constexpr Nanos IDLE_CLOSE = std::chrono::seconds(1);
-    // Samples one device buffer holds: the margin a new run starts ahead of the device.
+    // How often the capture of an open device is moved from the audio thread to the file.
+    static constexpr Nanos CAPTURE_EVERY = std::chrono::milliseconds(500);
+    // Samples one device buffer holds (10.7 ms). A run starts with the device's next buffer, so
+    // a tone's first sample leaves within a buffer of its call; PulseAudio asks for a buffer
+    // only when the last has run out, and 256 samples (5.3 ms) then ran dry on a busy machine.
     static constexpr int BUFFER_FRAMES = 512;
 
 private:
     static void audio_callback(void* self, Uint8* stream, int length);
-    // Opens and starts the device; false (with SDL's reason in SDL_GetError) when it cannot.
+    // Opens the device, paused; false (with SDL's reason in SDL_GetError) when it cannot.
     bool open_device();
     void close_device();
-    // Capture without a device: renders the program clock's samples up to `sample`.
-    void render_capture_until(std::int64_t sample);
+    // Moves what the device played from the audio thread to the capture file.
+    void drain_capture();
     // Capture while the device is closed: silence from closed_at_ to program time `now`.
     void pad_capture_to(Nanos now);
+    // The trace's line for a run's first sound, once the audio thread has told its time.
+    void trace_first_sound();
 
     const ElapsedClock& clock_;
-    std::optional<std::string> capture_path_;
-    std::vector<std::int16_t> capture_;
-    ToneRenderer renderer_;
-    bool run_open_ = false;              // a run has begun and not been stopped
-    Nanos run_start_{0};                 // the open run's program time
-    std::int64_t run_start_sample_ = 0;  // and where it begins on the renderer's timeline
-    int margin_ = BUFFER_FRAMES;
+    SdlTrace& trace_;
+    LiveSpeaker live_;
+    // The capture: of the device's samples while there is a device, else on the program clock.
+    bool capture_ = false;
+    WavWriter device_capture_;
+    std::unique_ptr<SampleRing<1 << 17>> ring_;  // ~2.7 s of samples
+    std::optional<SpeakerCapture> clock_capture_;
+
     bool audio_subsystem_ = false;
     bool had_device_ = false;       // a device was opened at the start
     bool sound_ = false;            // and can still be opened: the speaker is not silent
     SDL_AudioDeviceID device_ = 0;  // open while not 0
     Nanos last_sound_{0};           // program time at which a tone was last known to sound
     Nanos closed_at_{0};            // program time at which the device was closed
+    Nanos next_capture_{0};         // program time of the next drain of an open device
+    // Monotonic time (ns) at which the callback that held a run's first sample returned, set
+    // by the audio thread; 0 while none is waiting to be traced.
+    std::atomic<std::int64_t> first_sound_ns_{0};
+    std::int64_t run_key_ns_ = 0;  // the key taken last when that run was told
+    bool run_opened_ = false;      // and whether the device was opened for it
 };
 
 }  // namespace zumplek

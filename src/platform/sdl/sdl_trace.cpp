@@ -49,10 +49,19 @@ SdlTrace::SdlTrace(const std::optional<std::string>& path) {
 }
 
 void SdlTrace::key_event(Uint32 timestamp_ms) {
-    if (!file_ || key_waiting_) return;
+    if (!file_) return;
+    last_key_ns_ = monotonic_ns();
+    if (key_waiting_) return;
     key_waiting_ = true;
     key_timestamp_ms_ = timestamp_ms;
-    key_taken_ns_ = monotonic_ns();
+    key_taken_ns_ = last_key_ns_;
+}
+
+void SdlTrace::tone_sounded(std::int64_t key_ns, std::int64_t sound_ns, bool opened) {
+    if (!file_) return;
+    std::fprintf(file_.get(), "tone %" PRId64 " %" PRId64 " %d\n", key_ns, sound_ns,
+                 opened ? 1 : 0);
+    std::fflush(file_.get());
 }
 
 void SdlTrace::presented() {

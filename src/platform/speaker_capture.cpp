@@ -1,24 +1,26 @@
-#include "platform/headless/speaker_capture.hpp"
+#include "platform/speaker_capture.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/wav_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
 
-SpeakerCapture::SpeakerCapture(std::string path) : path_(std::move(path)) {
+SpeakerCapture::SpeakerCapture(std::string path, int volume) : path_(std::move(path)) {
+    renderer_.set_volume(volume);
     std::string error;
     // TRANSLATORS: comes before the file's name in "cannot write {file}: {cause}".
     if (!file_.open(path_, error, tr("the sound capture"))) throw PlatformError(error);
 }
 
 void SpeakerCapture::play(const ToneSegment& tone) {
+    advance_to(tone.run_start);
     renderer_.play(tone, sample_at(tone.run_start));
 }
 
 void SpeakerCapture::stop(Nanos at) {
+    advance_to(at);
     renderer_.stop(sample_at(at));
 }
 

@@ -1,11 +1,11 @@
-// The headless backend's speaker: what the speaker plays, rendered sample-exact on the virtual
-// clock and written to a WAV file of program time 0 to the end as the clock advances.
+// What the speaker plays, rendered sample-exact on the program clock and streamed to a WAV
+// file as the clock advances: the headless backend's speaker, and the window's capture when
+// there is no sound device.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/tone_renderer.hpp"
@@ -16,14 +16,14 @@ namespace zumplek {
 class SpeakerCapture {
 public:
     // Makes the file at `path` (an OutputFile) at once, so that a path that cannot be written
-    // fails at start; throws PlatformError naming the file and the cause.
-    explicit SpeakerCapture(std::string path);
+    // fails at start; throws PlatformError naming the file and the cause. `volume`: 0..100.
+    explicit SpeakerCapture(std::string path, int volume = 100);
 
-    // The speaker's two calls, made at the current program time (after advance_to of it).
+    // The speaker's two calls. A run's samples before its start are rendered first.
     void play(const ToneSegment& tone);
     void stop(Nanos at);
 
-    // Renders every sample before program time `now`; called as the virtual clock advances.
+    // Renders every sample before program time `now`; called as the clock advances.
     // Throws PlatformError as soon as a write to the file fails.
     void advance_to(Nanos now);
     // Throws PlatformError, before anything is rendered, when the capture could not hold the
@@ -33,8 +33,6 @@ public:
     // Renders up to `end`, completes the WAV file and puts it in its place; returns false and
     // sets `error` when any write to it failed. Without this call no file is left.
     bool write(Nanos end, std::string& error);
-
-    const std::string& path() const { return path_; }
 
 private:
     std::string path_;

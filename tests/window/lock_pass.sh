@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The classroom lock and the start-up message box, in real windows on an X server without a
+# screen (Xvfb) with a window manager (openbox) and the Hungarian layout:
+#   - a settings file with a mistake, standard error on a file: the message box shows, titled
+#     in the teacher's language, and holds the program until it is closed (exit code 1);
+#     the same mistake headless opens no box;
+#   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause and SIGINT leave the
+#     drill running; the pass goes on, and the quit word ends it with exit code 0;
+#   - LOCK = true: SIGTERM still ends the drill, with exit code 0.
+#
+#   tests/window/lock_pass.sh BUILD_DIR
+#
+# Logs are kept in BUILD_DIR/lock-pass/ afterwards.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+build=$(cd "${1:?usage: lock_pass.sh BUILD_DIR}" && pwd)
+zumplek=$build/zumplek
+
+work=$(mktemp -d)
+xvfb_pid=""
+openbox_pid=""
+drill_pid=""
+
+stop() {
+    local pid=$1
+    [[ -n "$pid" ]] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 30); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+cleanup() {
+    stop "$drill_pid"
+    stop "$openbox_pid"
+    stop "$xvfb_pid"
+    rm -rf "$build/lock-pass"
+    mkdir -p "$build/lock-pass"
+    cp -r "$work"/. "$build/lock-pass"/ 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "lock pass: FAILED: $*" >&2
+    [[ -s "$work/drill.err" ]] && sed 's/^/  drill: /' "$work/drill.err" >&2
+    exit 1
+}
+for tool in Xvfb openbox xdotool setxkbmap xprop xwininfo; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/packages/window.txt)"
+done
+[[ -x "$zumplek" ]] || fail "build $zumplek first"
+
+# --- The X server, the window manager, the layout ---------------------------------------------
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb gave no display number within 10 s"
+DISPLAY=:$(head -n1 "$work/display")
+export DISPLAY
+openbox --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+setxkbmap hu
+
+# The drill's first visible window within 10 s, or nothing. (Found by its class: SDL gives the
+# title as UTF-8 text, which xdotool's name search does not read.)
+find_window() {
+    local found=""
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --classname '^zumplek$' 2>/dev/null | head -n1 || true)
+        [[ -n "$found" ]] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+focus() {
+    for _ in $(seq 50); do
+        [[ "$(xdotool getactivewindow 2>/dev/null || true)" == "$1" ]] && return 0
+        xdotool windowactivate "$1" 2>/dev/null || true
+        sleep 0.1
+    done
+    fail "window $1 never got the focus"
+}
+# Fails unless the drill still runs $2 seconds after $1.
+still_runs() {
+    sleep "$2"
+    kill -0 "$drill_pid" 2>/dev/null || fail "the drill ended after $1, though the lock is on"
+    echo "lock pass: $1 left the drill running"
+}
+# Waits up to 10 s for the drill's end; fails unless its exit code is $2.
+ends_with() {
+    for _ in $(seq 100); do
+        kill -0 "$drill_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$drill_pid" 2>/dev/null && fail "the drill still runs 10 s after $1"
+    local status=0
+    wait "$drill_pid" || status=$?
+    drill_pid=""
+    [[ $status -eq $2 ]] || fail "after $1 the drill ended with exit code $status, not $2"
+    echo "lock pass: $1 ended the drill with exit code $2"
+}
+# Clicks the close button of openbox's frame around window $1: the rightmost button of its
+# title bar, 11 pixels in from the frame's right edge and 10 down from its top.
+click_close_button() {
+    local frame frame_x frame_y frame_width
+    frame=$(xwininfo -children -id "$1" | awk '/Parent window id/ { print $4 }')
+    frame_x=$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ { print $4 }')
+    frame_y=$(xwininfo -id "$frame" | awk '/Absolute upper-left Y/ { print $4 }')
+    frame_width=$(xwininfo -id "$frame" | awk '/Width:/ { print $2 }')
+    xdotool mousemove $((frame_x + frame_width - 11)) $((frame_y + 10))
+    sleep 0.3
+    xdotool click 1
+}
+start_drill() {
+    env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        "$zumplek" "$@" >"$work/drill.out" 2>"$work/drill.err" &
+    drill_pid=$!
+}
+
+# The window named exactly $1 in the whole tree within 10 s, or nothing. (xdotool cannot match
+# the box's name: SDL gives it as UTF-8 text, which xwininfo reads.)
+find_box() {
+    local found=""
+    for _ in $(seq 100); do
+        found=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$1\":" \
+            'index($0, name) { print $1; exit }')
+        [[ -n "$found" ]] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+# --- A start-up failure shows a message box ---------------------------------------------------
+printf 'RESTART_WORD = pim\nQUIT_WRD = hoxa\n' >"$work/bad.conf"
+start_drill --config "$work/bad.conf"
+box=$(find_box "ZUMPLEK cannot start")
+[[ -n "$box" ]] || fail "no message box showed for a bad settings file"
+xprop -id "$box" WM_NAME | grep -q '"ZUMPLEK cannot start"' || fail "the box has another title"
+xwininfo -id "$box" | grep -q 'Map State: IsViewable' || fail "the box is not on the screen"
+grep -q "bad.conf:2: unknown setting" "$work/drill.err" || fail "standard error lacks the message"
+still_runs "the message box showed" 1
+# Its button takes Return; the box is a dialog of no application the window manager knows, so
+# it gets the keyboard's focus directly.
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+ends_with "Return in the message box" 1
+
+echo "wait 1" >"$work/wait.txt"
+start=$SECONDS
+start_drill --headless --script "$work/wait.txt" --config "$work/bad.conf"
+ends_with "a headless start with a bad settings file" 1
+xwininfo -root -tree | grep -q '"ZUMPLEK cannot start":' && fail "a headless run opened a message box"
+((SECONDS - start < 10)) || fail "the headless failure took $((SECONDS - start)) s"
+
+# --- The lock: closing, Alt+F4 and the break keys are ignored; the quit word ends -------------
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = true\nRESULTS_FILE = %s\n' \
+    "$work/results.csv" >"$work/lock.conf"
+start_drill --config "$work/lock.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed"
+focus "$window"
+
+click_close_button "$window"
+still_runs "the close button" 1.5
+focus "$window"
+xdotool key alt+F4
+still_runs "Alt+F4" 1.5
+focus "$window"
+xdotool type --delay 15 "Anna"
+xdotool key ctrl+c ctrl+Pause ctrl+Scroll_Lock
+still_runs "Ctrl+C, Ctrl+Pause and Ctrl+Scroll Lock" 1
+kill -INT "$drill_pid"
+still_runs "SIGINT" 1
+
+# The pass goes on: the name, the start key, 30 answers, then the quit word.
+answers=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb)
+xdotool key Return
+xdotool type --delay 15 k
+xdotool key Return
+for answer in "${answers[@]}"; do
+    xdotool type --delay 15 "$answer"
+    xdotool key --delay 15 Return Return
+done
+for _ in $(seq 100); do
+    [[ -s "$work/results.csv" ]] && break
+    sleep 0.1
+done
+grep -q '^[0-9T:-]*,Anna,0,' "$work/results.csv" ||
+    fail "the pass did not reach the results screen: $(cat "$work/results.csv" 2>/dev/null)"
+xdotool key ctrl+c
+still_runs "Ctrl+C at the final prompt" 1
+xdotool type --delay 15 hoxa
+xdotool key Return
+ends_with "the quit word" 0
+grep -q "STOP in module ZUMPLEK" "$work/drill.out" || fail "no stop report after the quit word"
+
+# --- The lock: SIGTERM still ends ---------------------------------------------------------------
+start_drill --config "$work/lock.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed the second time"
+kill -TERM "$drill_pid"
+ends_with "SIGTERM" 0
+
+# --- Without the lock the same click on the close button ends the drill ----------------------
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/open.conf"
+start_drill --config "$work/open.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed without the lock"
+focus "$window"
+click_close_button "$window"
+ends_with "the close button without the lock" 0
