@@ -162,6 +162,17 @@ var zumplekPage = (function () {
   // or taken away): the page starts again as that address asks.
   window.addEventListener('hashchange', () => location.reload());
 
+  // LOCK: while the drill runs, leaving the page (closing the tab, reloading, another address)
+  // asks the browser's own question first.
+  function askBeforeLeaving(event) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+  function lock(locked) {
+    if (locked) window.addEventListener('beforeunload', askBeforeLeaving);
+    else window.removeEventListener('beforeunload', askBeforeLeaving);
+  }
+
   function showEnded() {
     zumplekPanels.showEnded();
     state.ended = true;
@@ -179,7 +190,7 @@ var zumplekPage = (function () {
   return {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
     fullScreenAtFirstKey: () => { fullScreenWanted = true; },
-    altGraph: () => altGraph, attach: attach, audio: audio, results: zumplekResults,
+    altGraph: () => altGraph, attach: attach, lock: lock, audio: audio, results: zumplekResults,
     settings: settings, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
   };
 })();

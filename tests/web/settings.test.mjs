@@ -4,7 +4,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, launch, openPage, parseScript, replay, tempDir, settle } from './support.mjs';
+import { PAGE, launch, openPage, parseScript, replay, tempDir, settle, nativeReplay,
+         compareWithPng } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -93,4 +94,39 @@ test('FULLSCREEN = true asks for full screen at the first key; F11 leaves it and
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('LOCK = true: the break keys do nothing, as natively, and leaving the page asks first',
+     async () => {
+  const dir = tempDir();
+  try {
+    const script = 'type Anna\nkey Ctrl+Break\ntype x\nkey Ctrl+C\nsnapshot locked.png\n';
+    const native = nativeReplay(script, dir,
+                                { settings: 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = true\n' });
+    const { file } = editedPage(dir, '#LOCK = true', 'LOCK = true');
+    const { page, errors } = await openPage(browser.context, { file });
+    const snapshots = await replay(page, parseScript(script));
+    const result = await compareWithPng(page, snapshots['locked.png'], native['locked.png']);
+    assert.equal(result.differing, 0, JSON.stringify(result.first));
+    const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
+      resolve(dialog.type());
+      dialog.dismiss();
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, 'beforeunload');
+    assert.equal(page.isClosed(), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('without LOCK, leaving the page asks nothing', async () => {
+  const { page } = await openPage(browser.context);
+  await replay(page, parseScript('type Anna\n'));
+  let asked = false;
+  page.on('dialog', (dialog) => { asked = true; dialog.accept(); });
+  await page.close({ runBeforeUnload: true });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(asked, false);
 });

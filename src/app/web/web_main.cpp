@@ -76,8 +76,10 @@ int main() {
     if (settings.fullscreen) page_full_screen_at_first_key();
     int code = 0;
     {
-        const auto platform = make_web_platform();
+        const auto platform = make_web_platform(WebOptions{settings.volume, settings.lock});
         Console console(*platform, ConsoleStreams{});
+        // LOCK: the pass ends only through the operator words.
+        console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
         BrowserResults recorder;
         code = run_drill(console, settings.words, recorder);
     }

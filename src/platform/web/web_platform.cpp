@@ -25,14 +25,18 @@ EM_JS(void, page_full_screen, (), { zumplekPage.fullScreen(); });
 EM_JS(bool, page_altgr, (), { return zumplekPage.altGraph(); });
 // Text that the page's input takes without a keydown goes to `platform`'s text_input.
 EM_JS(void, page_attach, (void* platform), { zumplekPage.attach(platform); });
+// Whether leaving the page asks first (LOCK), from now until the drill ends.
+EM_JS(void, page_lock, (bool locked), { zumplekPage.lock(locked); });
 
 class WebPlatform final : public Platform {
 public:
-    WebPlatform() {
+    explicit WebPlatform(const WebOptions& options) : speaker_(options.volume) {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &on_key_down);
         page_attach(this);
+        page_lock(options.lock);
     }
     ~WebPlatform() override {
+        page_lock(false);
         page_attach(nullptr);
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
     }
@@ -97,8 +101,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Platform> make_web_platform() {
-    return std::make_unique<WebPlatform>();
+std::unique_ptr<Platform> make_web_platform(const WebOptions& options) {
+    return std::make_unique<WebPlatform>(options);
 }
 
 }  // namespace zumplek

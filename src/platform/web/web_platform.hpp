@@ -9,7 +9,12 @@
 
 namespace zumplek {
 
-// The page must hold the canvases and the script of web/page.js.
-std::unique_ptr<Platform> make_web_platform();
+struct WebOptions {
+    int volume = 100;   // VOLUME: 0..100; 0 plays silence, the timing unchanged
+    bool lock = false;  // LOCK: leaving the page while the drill runs asks the browser's question
+};
+
+// The page must hold the canvases and the scripts of web/.
+std::unique_ptr<Platform> make_web_platform(const WebOptions& options);
 
 }  // namespace zumplek

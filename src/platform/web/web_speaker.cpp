@@ -25,6 +25,7 @@ void WebSpeaker::play(const ToneSegment& tone) {
     if (run_start_ != tone.run_start) {
         run_start_ = tone.run_start;
         renderer_ = ToneRenderer{};
+        renderer_.set_volume(volume_);
         page_audio_run(milliseconds(tone.run_start));
     }
     // A tone is rendered whole when it is given: Web Audio plays it at its place.

@@ -16,10 +16,12 @@ namespace zumplek {
 
 class WebSpeaker {
 public:
+    explicit WebSpeaker(int volume) : volume_(volume) {}
     void play(const ToneSegment& tone);
     void stop(Nanos at);
 
 private:
+    int volume_;                      // 0..100, as the tone renderer takes it
     std::optional<Nanos> run_start_;  // the run being played, if any
     ToneRenderer renderer_;           // samples counted from the run's start
     std::vector<std::int16_t> pcm_;   // the renderer's samples of the tone being given
