@@ -4,9 +4,9 @@
 // the same lengths to the sample, the results screen's three tones with no gap between them.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, launch, openPage, parseScript, replay, nativeReplay, tempDir,
+import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, tempDir,
          compareWithPng } from './support.mjs';
 
 const SAMPLE_RATE = 48000;
@@ -127,6 +127,35 @@ test('with no audio at all, the pass and its timing are the same', async () => {
       const result = await compareWithPng(page, snapshots[file], native[file]);
       assert.equal(result.differing, 0, file);
     }
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('VOLUME in the settings block: the tone at the native program\'s volume', async () => {
+  const dir = tempDir();
+  try {
+    const script = 'type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\nwait 2\nkey Enter\n';
+    nativeReplay(script, dir, { audio: true,
+                                settings: 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nVOLUME = 40\n' });
+    const native = wavSamples(path.join(dir, 'native.wav'));
+    const file = path.join(dir, 'zumplek.html');
+    writeFileSync(file, readFileSync(PAGE, 'utf8').replace(/^#VOLUME = 100$/m, 'VOLUME = 40'));
+    const { page, errors } = await openPage(browser.context, { file });
+    await page.evaluate(() => { zumplekPage.audio.log = []; });
+    await replay(page, parseScript(script));
+    const samples = await page.evaluate(() => zumplekPage.audio.log
+      .filter((entry) => 'samples' in entry)
+      .flatMap((entry) => Array.from(entry.samples, (x) => Math.round(x * 32768))));
+    const sound = samples.findIndex((x) => x !== 0);
+    const start = runStarts(native)[0];
+    const got = samples.slice(sound);
+    const want = Array.from(native.subarray(start, start + got.length));
+    assert.deepEqual(got, want);
+    // Quieter than at full volume: 40 % of the full square wave's height.
+    assert.equal(Math.max(...got), Math.round(8000 * 0.4));
     assert.deepEqual(errors, []);
     await page.close();
   } finally {
