@@ -10,9 +10,12 @@ target_link_libraries(bench_tone_check PRIVATE zumplek_bench_support zumplek_war
 add_executable(bench_start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/start_time.cpp)
 target_link_libraries(bench_start PRIVATE zumplek_warnings)
 
+add_executable(bench_results_file_maker EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/results_file_maker.cpp)
+
 add_executable(bench_word_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/word_check.cpp)
 target_link_libraries(bench_word_check PRIVATE zumplek_app)
 
-add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_word_check zumplek)
-set_target_properties(bench_tone_check bench_start bench_word_check PROPERTIES
+add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_results_file_maker
+                                      bench_word_check zumplek)
+set_target_properties(bench_tone_check bench_start bench_results_file_maker bench_word_check PROPERTIES
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

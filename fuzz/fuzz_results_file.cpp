@@ -1,15 +1,22 @@
-// The results file's rows, for any name and any facts of a pass. Promises checked:
-//  - the row ends with CRLF and reads back, by the CSV rules, as exactly one complete row of the
-//    eight cells of the header;
-//  - the name and the time come back exactly, once the formula guard is taken off;
-//  - no cell begins with a character that makes a spreadsheet run it as a formula.
+// The results file's rows, written and read back. Promises checked:
+//  - a row the program writes, for any name and class and any facts of a pass, ends with CRLF,
+//    reads back as one whole row, and is a pass with exactly those facts (the name and the
+//    class byte for byte, once the formula guard is taken off); no cell begins as a formula;
+//  - any bytes read as a results file, split into pieces anywhere, give the same rows as read
+//    whole; a row taken as a pass has every number in range and its symbols in the table;
+//  - what the report shows of any text is valid UTF-8 with nothing a terminal acts on.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "app/results_file.hpp"
-#include "app/results_report.hpp"
+#include "app/results_rows.hpp"
+#include "app/terminal_text.hpp"
 #include "fuzz_check.hpp"
+#include "quiz/element_questions.hpp"
+#include "text/utf8.hpp"
 
 namespace zumplek {
 namespace {
@@ -26,14 +33,15 @@ public:
         data_.remove_prefix(1);
         return b;
     }
-    // A text of up to `most` bytes, its length given by the first byte.
-    Text text(std::size_t most) {
+    // Up to `most` bytes, the count given by the first byte.
+    std::string bytes(std::size_t most) {
         const std::size_t length = byte() % (most + 1);
-        std::string bytes;
+        std::string taken;
         for (std::size_t i = 0; i < length && !data_.empty(); ++i)
-            bytes += static_cast<char>(byte());
-        return Text::from_bytes(bytes);
+            taken += static_cast<char>(byte());
+        return taken;
     }
+    std::string_view rest() const { return data_; }
 
 private:
     std::string_view data_;
@@ -45,29 +53,108 @@ bool begins_as_formula(const std::string& cell) {
     return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
+void check_terminal_safe(std::string_view bytes) {
+    const std::string shown = terminal_safe(bytes);
+    for (std::size_t at = 0; at < shown.size();) {
+        const Utf8Step step = utf8_step(shown, at);
+        check(step.valid, "what the report shows is valid UTF-8");
+        const char32_t c = step.character;
+        check(c >= 0x20 && !(c >= 0x7F && c <= 0x9F) && !(c >= 0x202A && c <= 0x202E) &&
+                  !(c >= 0x2066 && c <= 0x2069) && c != 0x200E && c != 0x200F && c != 0x061C,
+              "what the report shows holds no control character");
+        at += step.length;
+    }
+}
+
+void written_rows(Input& in) {
+    PassRecord pass;
+    const std::string name = in.bytes(255);
+    const std::string class_label = in.bytes(16);
+    pass.error_count = in.byte() % 31;
+    const unsigned seconds = in.byte() * 61U;
+    pass.time_shown = Text::from_bytes(std::string{
+        static_cast<char>('0' + seconds / 36000 % 10), static_cast<char>('0' + seconds / 3600 % 10),
+        ':', static_cast<char>('0' + seconds / 600 % 6), static_cast<char>('0' + seconds / 60 % 10),
+        ':', static_cast<char>('0' + seconds % 60 / 10), static_cast<char>('0' + seconds % 10)});
+    pass.mark = 1 + in.byte() % 5;
+    pass.answered_count = in.byte() % 31;
+    pass.time_up = in.byte() % 2 ? TimeUp::yes : TimeUp::no;
+    std::uint32_t wrong = 0;
+    for (int i = 0; i < QUESTION_COUNT; ++i) {
+        if (in.byte() % 4 == 0) {
+            wrong |= 1U << i;
+            pass.wrong_symbols.push_back(ELEMENT_QUESTIONS[static_cast<std::size_t>(i)].symbol);
+        }
+    }
+
+    const std::string row = csv_row("2026-12-23T09:41:05", name, pass, class_label);
+    check(row.size() >= 2 && row.substr(row.size() - 2) == "\r\n", "a row ends with CRLF");
+    const std::vector<CsvRow> rows = parse_csv(row);
+    check(rows.size() == 1 && rows[0].complete && rows[0].line_end && rows[0].well_formed,
+          "a row reads back as one whole row");
+    const std::vector<std::string>& cells = rows[0].cells;
+    check(cells.size() == 9, "a row has the header's nine cells");
+    for (const std::string& cell : cells) check(!begins_as_formula(cell), "no cell is a formula");
+    const auto read = pass_of(rows[0]);
+    check(std::holds_alternative<ReportedPass>(read), "a row the program writes is a pass");
+    const ReportedPass& back = std::get<ReportedPass>(read);
+    check(back.name == name, "the name comes back exactly");
+    check(back.class_name == class_label, "the class comes back exactly");
+    check(back.time_shown == pass.time_shown.bytes(), "the time comes back exactly");
+    check(back.error_count == pass.error_count && back.mark == pass.mark && back.wrong == wrong,
+          "the facts come back exactly");
+    check_terminal_safe(name);
+}
+
+// Any bytes as a results file: the rows of pieces are the rows of the whole.
+void any_file(Input& in) {
+    const std::size_t piece = 1 + in.byte() % 7;
+    const std::string_view text = in.rest();
+    std::vector<std::string> whole;
+    CsvReader one([&](const CsvRow& row) {
+        std::string shown = std::to_string(row.line) + (row.complete ? "c" : "") +
+                            (row.line_end ? "e" : "") + (row.well_formed ? "w" : "") +
+                            (row.too_long ? "l" : "") + std::to_string(row.cell_count);
+        for (const std::string& cell : row.cells) shown += "|" + cell;
+        whole.push_back(shown);
+        const auto read = pass_of(row);
+        if (const auto* pass = std::get_if<ReportedPass>(&read)) {
+            check(pass->error_count >= 0 && pass->error_count <= QUESTION_COUNT &&
+                      pass->mark >= 1 && pass->mark <= 5 && pass->wrong < (1U << QUESTION_COUNT),
+                  "a pass has its numbers in range");
+            check(row.line_end && row.complete && row.well_formed, "a pass is a whole row");
+            check_terminal_safe(pass->name);
+        }
+        return true;
+    });
+    one.feed(text);
+    one.finish();
+    std::size_t at = 0;
+    CsvReader pieces([&](const CsvRow& row) {
+        std::string shown = std::to_string(row.line) + (row.complete ? "c" : "") +
+                            (row.line_end ? "e" : "") + (row.well_formed ? "w" : "") +
+                            (row.too_long ? "l" : "") + std::to_string(row.cell_count);
+        for (const std::string& cell : row.cells) shown += "|" + cell;
+        check(at < whole.size() && whole[at] == shown, "pieces give the rows of the whole");
+        ++at;
+        return true;
+    });
+    for (std::size_t i = 0; i < text.size(); i += piece) pieces.feed(text.substr(i, piece));
+    pieces.finish();
+    check(at == whole.size(), "pieces give as many rows as the whole");
+    check_terminal_safe(text);
+}
+
 }  // namespace
 }  // namespace zumplek
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zumplek;
     Input in(std::string_view(reinterpret_cast<const char*>(data), size));
-    PassRecord pass;
-    pass.student_name = in.text(255).to_utf8();
-    pass.error_count = in.byte() % 31;
-    pass.time_shown = in.text(8);
-    pass.mark = 1 + in.byte() % 5;
-    pass.answered_count = in.byte() % 31;
-    pass.time_up = in.byte() % 2 ? TimeUp::yes : TimeUp::no;
-    for (int n = in.byte() % 8; n > 0; --n) pass.wrong_symbols.push_back(in.text(2));
-
-    const std::string row = csv_row("2026-12-23T09:41:05", pass);
-    check(row.size() >= 2 && row.substr(row.size() - 2) == "\r\n", "a row ends with CRLF");
-    const std::vector<CsvRow> rows = parse_csv(row);
-    check(rows.size() == 1 && rows[0].complete, "a row reads back as one complete row");
-    const std::vector<std::string>& cells = rows[0].cells;
-    check(cells.size() == 8, "a row has the header's eight cells");
-    check(unguarded(cells[1]) == pass.student_name, "the name comes back exactly");
-    check(unguarded(cells[3]) == pass.time_shown.to_utf8(), "the time comes back exactly");
-    for (const std::string& cell : cells) check(!begins_as_formula(cell), "no cell is a formula");
+    if (in.byte() % 2 == 0) {
+        written_rows(in);
+    } else {
+        any_file(in);
+    }
     return 0;
 }

@@ -40,6 +40,12 @@ RunOptions with_audio(RunOptions options, const char* file) {
     options.audio_out = file;
     return options;
 }
+ShowReport report(const char* file) {
+    ShowReport shown;
+    shown.results_file = file;
+    return shown;
+}
+
 RunOptions fullscreen() {
     RunOptions options;
     options.window_size = WindowSize::fullscreen;
@@ -62,8 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"help", {"--help"}, ShowHelp{}},
         GoodLine{"help_wins_over_what_follows", {"--config", "c", "--help", "--bogus"}, ShowHelp{}},
         GoodLine{"version", {"--version"}, ShowVersion{}},
-        GoodLine{"report", {"--report", "results.csv"}, ShowReport{"results.csv"}},
-        GoodLine{"report_with_equals", {"--report=r.csv"}, ShowReport{"r.csv"}},
+        GoodLine{"report", {"--report", "results.csv"}, report("results.csv")},
+        GoodLine{"report_with_equals", {"--report=r.csv"}, report("r.csv")},
+        GoodLine{"report_with_its_options",
+                 {"--class", "7.b", "--report", "r.csv", "--html=o.html", "--since", "2026-09-01",
+                  "--until", "2026-12-23"},
+                 ShowReport{"r.csv", "o.html", "7.b", "2026-09-01", "2026-12-23"}},
+        GoodLine{"open_report", {"--open-report"}, OpenReport{}},
+        GoodLine{"open_report_with_settings", {"--config", "c", "--open-report"}, OpenReport{"c"}},
         GoodLine{"help_wins_over_report", {"--report", "r.csv", "--help"}, ShowHelp{}},
         GoodLine{"hash_restart_word", {"--hash-word", "restart"}, HashWord{WordPurpose::restart}},
         GoodLine{"hash_quit_word_with_equals", {"--hash-word=quit"}, HashWord{WordPurpose::quit}}),
@@ -85,6 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadCommandLines,
     ::testing::Values(
         BadLine{"unknown_option", {"--colour"}, "unknown option --colour"},
+        BadLine{"html_without_report", {"--html", "o.html"}, "--html needs --report FILE"},
+        BadLine{"class_in_a_drill",
+                {"--headless", "--script", "s", "--class", "7.b"},
+                "--class needs --report FILE"},
+        BadLine{"since_not_a_day",
+                {"--report", "r", "--since", "2026-02-30"},
+                "--since needs a day written as 2026-12-23"},
+        BadLine{"until_not_a_day",
+                {"--report", "r", "--until=tomorrow"},
+                "--until needs a day written as 2026-12-23"},
+        BadLine{
+            "html_twice", {"--report", "r", "--html", "a", "--html", "b"}, "--html is given twice"},
+        BadLine{"class_empty", {"--report", "r", "--class="}, "--class needs a class name"},
+        BadLine{"since_missing",
+                {"--report", "r", "--since"},
+                "--since needs a day written as 2026-12-23"},
+        BadLine{"open_report_with_report",
+                {"--open-report", "--report", "r"},
+                "--report cannot go with --open-report"},
+        BadLine{"open_report_in_a_window",
+                {"--open-report", "--fullscreen"},
+                "--open-report cannot go with --fullscreen"},
         BadLine{"short_option", {"-h"}, "unknown option -h"},
         BadLine{"stray_argument", {"pupil.txt"}, "unexpected argument pupil.txt"},
         BadLine{"config_without_file", {"--config"}, "--config needs a file name"},

@@ -447,7 +447,7 @@ TEST_F(Faults, ASnapshotOrCapturePathThatCannotBeWrittenEndsWithItsName) {
     }
 }
 
-TEST_F(Faults, AResultsFileThatCannotBeWrittenIsToldAndTheDrillGoesOn) {
+TEST_F(Faults, AResultsFileThatCannotBeWrittenStopsTheStart) {
     const std::string nowhere = (dir_.path() / "no-such-folder" / "eredmenyek.csv").string();
     config_ = dir_.write("words.conf", std::string("RESTART_WORD = ") + RESTART + "\nQUIT_WORD = " +
                                            QUIT + "\nRESULTS_FILE = " + nowhere + "\n");
@@ -456,14 +456,11 @@ TEST_F(Faults, AResultsFileThatCannotBeWrittenIsToldAndTheDrillGoesOn) {
                                                joined(lines_then(pass_lines(30), {QUIT})))
                        .string();
     const ProgramResult result = run(r);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, STOP_REPORT);
-    const std::string told = "zumplek: cannot save the results in " + nowhere + ": ";
-    std::size_t count = 0;
-    for (std::size_t at = result.err.find(told); at != std::string::npos;
-         at = result.err.find(told, at + 1))
-        ++count;
-    EXPECT_EQ(count, 2u) << "once for each pupil: " << result.err;
+    // Checked at start, so the teacher learns of it before the first pupil sits down.
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "zumplek: RESULTS_FILE " + nowhere +
+                              ": its folder cannot be used: No such file or directory\n");
 }
 
 }  // namespace

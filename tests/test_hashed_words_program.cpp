@@ -61,7 +61,8 @@ TEST_F(HashedWords, MadeByTheProgramTheyRestartAndQuitAPass) {
     ASSERT_TRUE(restart.ends_with("\n") && quit.ends_with("\n"));
 
     const auto config = dir_.write(
-        "zumplek.conf", "# hashed words only\n" + restart + quit + "RESULTS_FILE = results.csv\n");
+        "zumplek.conf", "# hashed words only\n" + restart + quit +
+                            "RESULTS_FILE = " + (dir_.path() / "results.csv").string() + "\n");
     // Anna's pass; a wrong word (the restart word in capitals), then the restart word; Béla's
     // pass; then the quit word with blanks around it, which line input removes.
     const std::string script = pass_script("Anna") + "type KÖVETKEZÖ TANULÓ\nkey Enter\n" +

@@ -187,7 +187,8 @@ TEST_F(OutputTargets, AnythingButARegularFileIsRefusedAtStartAndLeftAsItWas) {
 
 TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) {
     const fs::path results = dir_.write("results.csv", "");
-    config_ = dir_.write("words.conf", std::string(WORDS) + "RESULTS_FILE = results.csv\n");
+    config_ =
+        dir_.write("words.conf", std::string(WORDS) + "RESULTS_FILE = " + results.string() + "\n");
     const fs::path hard_link = dir_.path() / "same-settings.wav";
     fs::create_hard_link(config_, hard_link);
     struct Input {
@@ -213,8 +214,8 @@ TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) 
             }
             if (input.path.filename() == "later.csv") {
                 fs::remove(results);
-                config_ =
-                    dir_.write("words.conf", std::string(WORDS) + "RESULTS_FILE = later.csv\n");
+                config_ = dir_.write("words.conf", std::string(WORDS) + "RESULTS_FILE = " +
+                                                       (dir_.path() / "later.csv").string() + "\n");
             }
             const std::string settings_before = read_file(config_);
             ProgramRun r = writer.run(input.path.string());
@@ -229,8 +230,8 @@ TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) 
             EXPECT_FALSE(fs::exists(dir_.path() / "later.csv"));
             if (input.path.filename() == "later.csv") {
                 dir_.write("results.csv", "");
-                config_ =
-                    dir_.write("words.conf", std::string(WORDS) + "RESULTS_FILE = results.csv\n");
+                config_ = dir_.write(
+                    "words.conf", std::string(WORDS) + "RESULTS_FILE = " + results.string() + "\n");
             }
         }
     }

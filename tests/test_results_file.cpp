@@ -3,11 +3,14 @@
 // failure told with the file and the cause.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/results_file.hpp"
 #include "support/run_program.hpp"
@@ -62,8 +65,8 @@ PassRecord sample_pass() {
 }
 
 TEST(CsvRow, HoldsThePassInTheHeadersOrder) {
-    EXPECT_EQ(csv_row("2026-12-23T09:41:05", sample_pass()),
-              "2026-12-23T09:41:05,\"Kovács, Ödön\",3,00:05:12,4,30,no,He Cl Au\r\n");
+    EXPECT_EQ(csv_row("2026-12-23T09:41:05", "Kovács, Győző", sample_pass(), "7.b"),
+              "2026-12-23T09:41:05,\"Kovács, Győző\",3,00:05:12,4,30,no,He Cl Au,7.b\r\n");
     PassRecord time_up;
     time_up.student_name = "=cmd";
     time_up.error_count = 30;
@@ -71,8 +74,8 @@ TEST(CsvRow, HoldsThePassInTheHeadersOrder) {
     time_up.mark = 1;
     time_up.answered_count = 0;
     time_up.time_up = TimeUp::yes;
-    EXPECT_EQ(csv_row("2026-01-02T03:04:05", time_up),
-              "2026-01-02T03:04:05,\"'=cmd\",30,00:06:40,1,0,yes,\r\n");
+    EXPECT_EQ(csv_row("2026-01-02T03:04:05", "=cmd", time_up, "-7"),
+              "2026-01-02T03:04:05,\"'=cmd\",30,00:06:40,1,0,yes,,\"'-7\"\r\n");
 }
 
 TEST(LocalDateTime, IsIso8601ToTheSecond) {
@@ -86,8 +89,8 @@ TEST(LocalDateTime, IsIso8601ToTheSecond) {
     tzset();
 }
 
-const std::string ROW_A = "2026-12-23T09:41:05,Anna,0,00:04:00,5,30,no,\r\n";
-const std::string ROW_B = "2026-12-23T09:49:10,Béla,2,00:05:00,4,30,no,He Li\r\n";
+const std::string ROW_A = "2026-12-23T09:41:05,Anna,0,00:04:00,5,30,no,,\r\n";
+const std::string ROW_B = "2026-12-23T09:49:10,Béla,2,00:05:00,4,30,no,He Li,7.b\r\n";
 const std::string HEADER(RESULTS_HEADER);
 
 mode_t mode_of(const std::filesystem::path& file) {
@@ -137,7 +140,10 @@ TEST(AppendResultsRow, StartsANewLineAfterARowThatWasCutOff) {
         {HEADER + "2026-12-23T09:45:00,Cil", HEADER + "2026-12-23T09:45:00,Cil\r\n" + ROW_B},
         {HEADER + "2026-12-23T09:45:00,Cili,1\r",
          HEADER + "2026-12-23T09:45:00,Cili,1\r\n" + ROW_B},
-        {"date_time,name\n", "date_time,name\n" + ROW_B},  // a line feed alone ends a line too
+        // A line feed alone ends a line too, and files from before the class column take rows.
+        {"date_time,name,errors,time,mark,answered,time_up,wrong_symbols\n",
+         "date_time,name,errors,time,mark,answered,time_up,wrong_symbols\n" + ROW_B},
+        {"\xEF\xBB\xBF" + HEADER, "\xEF\xBB\xBF" + HEADER + ROW_B},  // saved again by a spreadsheet
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -157,8 +163,8 @@ TEST(AppendResultsRow, TellsWhyARowCannotBeWritten) {
     };
     const Case cases[] = {
         {dir.path() / "missing" / "r.csv", "No such file or directory"},
-        {folder, "Is a directory"},
-        {"/dev/full", "No space left on device"},
+        {folder, "it is not a regular file"},
+        {"/dev/full", "it is not a regular file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(append_results_row(c.file, ROW_A), c.cause) << c.file;
@@ -180,10 +186,11 @@ TEST(ResultsFile, RecordsWithTheLocalTimeOrNamesTheFileAndTheCause) {
     setenv("TZ", "UTC", 1);
     tzset();
     std::ostringstream errors;
-    ResultsFile good(dir.path() / "r.csv", errors, [] { return std::time_t{1798018865}; });
+    ResultsFile good(
+        dir.path() / "r.csv", errors, [] { return std::time_t{1798018865}; }, "7.b");
     EXPECT_TRUE(good.record(sample_pass()));
     EXPECT_EQ(read_file(dir.path() / "r.csv"),
-              HEADER + csv_row("2026-12-23T09:41:05", sample_pass()));
+              HEADER + csv_row("2026-12-23T09:41:05", "Kovács, Ödön", sample_pass(), "7.b"));
     EXPECT_EQ(errors.str(), "");
 
     const auto missing = dir.path() / "no" / "r.csv";
@@ -193,6 +200,87 @@ TEST(ResultsFile, RecordsWithTheLocalTimeOrNamesTheFileAndTheCause) {
                                 ": No such file or directory\n");
     unsetenv("TZ");
     tzset();
+}
+
+// Only a results file, an empty file or no file at all takes rows: a file named by mistake
+// stays exactly as it was, and the start check says the same as the writer.
+TEST(AppendResultsRow, LeavesAFileThatIsNoResultsFileAlone) {
+    TempDir dir;
+    const std::string settings = "RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = r.csv\n";
+    const std::string cases[] = {
+        settings,
+        "root:x:0:0:root:/root:/bin/bash\n",
+        "date_time,name,errors\r\n",                // a header of other columns
+        std::string(RESULTS_HEADER.substr(0, 30)),  // a header cut short
+        "\"date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n",  // unclosed quote
+    };
+    for (const std::string& content : cases) {
+        const auto file = dir.write("other.txt", content);
+        EXPECT_EQ(results_file_problem(file),
+                  "it is not a results file of zumplek (its first line is not the results header)")
+            << content;
+        EXPECT_EQ(append_results_row(file, ROW_A), results_file_problem(file)) << content;
+        EXPECT_EQ(read_file(file), content);
+    }
+}
+
+TEST(ResultsFileProblem, TellsAtStartWhatTheFirstRowWouldMeet) {
+    TempDir dir;
+    const auto folder = dir.path() / "folder";
+    std::filesystem::create_directories(folder);
+    const auto fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::filesystem::path file;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {dir.path() / "new.csv", std::nullopt},
+        {dir.write("empty.csv", ""), std::nullopt},
+        {dir.write("old.csv", HEADER + ROW_A), std::nullopt},
+        {dir.path() / "missing" / "r.csv", "its folder cannot be used: No such file or directory"},
+        {dir.write("plain", "x") / "r.csv", "Not a directory"},
+        {folder, "it is not a regular file"},
+        {fifo, "it is not a regular file"},  // and the check does not wait for a writer
+        {"/dev/null", "it is not a regular file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(results_file_problem(c.file), c.problem) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.csv"));  // the check writes nothing
+}
+
+// Many programs finishing a pass at once on a file that does not exist yet: one header, and
+// every row whole on a line of its own.
+TEST(AppendResultsRow, ManyWritersAtOnceWriteOneHeaderAndWholeRows) {
+    TempDir dir;
+    const auto file = dir.path() / "r.csv";
+    constexpr int WRITERS = 48;
+    for (int round = 0; round < 5; ++round) {
+        std::filesystem::remove(file);
+        std::vector<pid_t> children;
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        for (int i = 0; i < WRITERS; ++i) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                char go = 0;
+                (void)!::read(start[0], &go, 1);  // all wait here, then start together
+                _exit(append_results_row(file, ROW_B) ? 1 : 0);
+            }
+            children.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // end of file for every child at once
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::string expected = HEADER;
+        for (int i = 0; i < WRITERS; ++i) expected += ROW_B;
+        EXPECT_EQ(read_file(file), expected) << "round " << round;
+    }
 }
 
 }  // namespace

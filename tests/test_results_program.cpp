@@ -2,7 +2,9 @@
 // drawn again, rows appended run after run, a file that cannot be written told on standard
 // error while the drill goes on, and `zumplek --report` on what the drill wrote.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,14 +46,20 @@ std::string line(const std::string& typed) {
 class ResultsProgram : public ::testing::Test {
 protected:
     // The headless program playing `script` with the words and RESULTS_FILE = `results`.
-    ProgramResult play(const std::string& script, const std::string& results) {
-        const auto config = dir_.write("conf/words.conf", std::string("RESTART_WORD = ") + RESTART +
-                                                              "\nQUIT_WORD = " + QUIT +
-                                                              "\nRESULTS_FILE = " + results + "\n");
+    ProgramResult play(const std::string& script, const std::string& results,
+                       const std::string& more_settings = "") {
+        const auto config = dir_.write(
+            "conf/words.conf", std::string("RESTART_WORD = ") + RESTART + "\nQUIT_WORD = " + QUIT +
+                                   "\nRESULTS_FILE = " + results + "\n" + more_settings);
         ProgramRun run;
         run.arguments = {"--headless", "--script", dir_.write("script.txt", script).string(),
                          "--config", config.string()};
+        run.environment = environment();
         return testing::run_program(run, dir_.path());
+    }
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", (dir_.path() / "home").string()},
+                {"XDG_DATA_HOME", (dir_.path() / "data").string()}};
     }
     ProgramResult report(std::vector<std::string> arguments) {
         ProgramRun run;
@@ -67,16 +75,16 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(ResultsProgram, WritesOneRowAPassBesideTheSettings) {
+TEST_F(ResultsProgram, WritesOneRowAPassInTheDataFolderWithTheClass) {
     // Anna's results drawn three times; then Béla, whose time runs out; then the quit word.
     const std::string script = pass_script("Anna", {2, 17}) + "wait 30\n" + line("xyz") +
                                "wait 30\n" + line("") + line(RESTART) +
                                "type Béla\nkey Enter\ntype k\nkey Enter\n" + "wait 400\n" +
                                line("H") + "key Enter\nkey Enter\n" + line(QUIT) + "key Enter\n";
-    const ProgramResult result = play(script, "results.csv");
+    const ProgramResult result = play(script, "results.csv", "CLASS = 7.b\n");
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    const auto file = dir_.path() / "conf" / "results.csv";  // relative: the settings' folder
+    const auto file = dir_.path() / "data" / "zumplek" / "results.csv";  // relative: data folder
     const std::string content = read_file(file);
     expect_no_word(content + result.out + result.err);
 
@@ -94,16 +102,16 @@ TEST_F(ResultsProgram, WritesOneRowAPassBesideTheSettings) {
         return true;
     };
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].cells.size(), 8u);
+        ASSERT_EQ(rows[i].cells.size(), 9u);
         EXPECT_TRUE(is_date_time(rows[i].cells[0])) << rows[i].cells[0];
     }
     // The time of the first drawing, not of the redraws half a minute and a minute later.
     EXPECT_TRUE(rows[1].cells[3].starts_with("00:00:0")) << rows[1].cells[3];
     rows[1].cells[3] = "(time)";
     EXPECT_EQ(Cells(rows[1].cells.begin() + 1, rows[1].cells.end()),
-              (Cells{"Anna", "2", "(time)", "4", "30", "no", "He Cl"}));
+              (Cells{"Anna", "2", "(time)", "4", "30", "no", "He Cl", "7.b"}));
     EXPECT_EQ(Cells(rows[2].cells.begin() + 1, rows[2].cells.end()),
-              (Cells{"Béla", "29", "00:06:40", "1", "1", "yes", ""}));
+              (Cells{"Béla", "29", "00:06:40", "1", "1", "yes", "", "7.b"}));
 }
 
 TEST_F(ResultsProgram, AppendsRunAfterRunUnderOneHeader) {
@@ -119,28 +127,61 @@ TEST_F(ResultsProgram, AppendsRunAfterRunUnderOneHeader) {
     EXPECT_EQ(parse_csv(content).size(), 3u);
 }
 
-TEST_F(ResultsProgram, AFileThatCannotBeWrittenIsToldAndTheDrillGoesOn) {
-    const auto missing = dir_.path() / "no such folder" / "r.csv";
-    const std::string script = pass_script("Anna", {}) + line(RESTART) + pass_script("Béla", {}) +
-                               line(QUIT) + "key Enter\n";
-    const ProgramResult result = play(script, missing.string());
+TEST_F(ResultsProgram, TakesAPathFromHomeAndGivesTheClassOnlyWhenSet) {
+    const std::string script = pass_script("Anna", {1}) + line(QUIT) + "key Enter\n";
+    std::filesystem::create_directories(dir_.path() / "home");
+    const ProgramResult result = play(script, "~/eredmenyek.csv");
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    const std::string told =
-        "zumplek: cannot save the results in " + missing.string() + ": No such file or directory\n";
-    EXPECT_EQ(result.err, told + told);  // both pupils' passes came to the results screen
-    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
-    EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+    const std::vector<CsvRow> rows = parse_csv(read_file(dir_.path() / "home" / "eredmenyek.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].cells.back(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "~"));
+}
+
+// A results file that could not take the first row stops the start, naming the path and the
+// cause, before any pupil sits down; the file named stays as it was.
+TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
+    const auto fifo = dir_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string passwd = "root:x:0:0:root:/root:/bin/bash\n";
+    const auto other = dir_.write("passwd", passwd);
+    const std::string not_results =
+        "it is not a results file of zumplek (its first line is not the results header)";
+    struct Case {
+        std::string written;
+        std::filesystem::path path;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {(dir_.path() / "no such folder" / "r.csv").string(),
+         dir_.path() / "no such folder" / "r.csv",
+         "its folder cannot be used: No such file or directory"},
+        {(dir_.path() / "conf" / "words.conf").string(), dir_.path() / "conf" / "words.conf",
+         not_results},
+        {other.string(), other, not_results},
+        {dir_.path().string() + "/conf", dir_.path() / "conf", "it is not a regular file"},
+        {fifo.string(), fifo, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = play(pass_script("Anna", {}), c.written);
+        EXPECT_EQ(result.exit_code, 1) << c.written;
+        EXPECT_EQ(result.out, "") << c.written;
+        EXPECT_EQ(result.err, "zumplek: RESULTS_FILE " + c.path.string() + ": " + c.cause + "\n");
+    }
+    EXPECT_EQ(read_file(other), passwd);
+    EXPECT_TRUE(read_file(dir_.path() / "conf" / "words.conf").ends_with(fifo.string() + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "no such folder"));
 }
 
 TEST_F(ResultsProgram, TheReportReadsWhatTheDrillWrote) {
     const std::string script = pass_script("Anna", {2, 17}) + line(RESTART) +
                                pass_script("Béla", {17}) + line(QUIT) + "key Enter\n";
     ASSERT_EQ(play(script, "r.csv").exit_code, 0);
-    const std::string file = (dir_.path() / "conf" / "r.csv").string();
+    const std::string file = (dir_.path() / "data" / "zumplek" / "r.csv").string();
     const ProgramResult result = report({"--report", file});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(result.out.starts_with("Passes: 2\n")) << result.out;
+    EXPECT_NE(result.out.find("\nPasses: 2\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("Answered wrong most often\n  Cl  2\n  He  1\n"), std::string::npos)
         << result.out;
     expect_no_word(result.out);
@@ -155,6 +196,89 @@ TEST_F(ResultsProgram, TheReportsExitCodes) {
     EXPECT_EQ(mixed.exit_code, 2);
     EXPECT_EQ(mixed.err,
               "zumplek: --report cannot go with --config\nTry 'zumplek --help' for the options.\n");
+}
+
+// A row that fails during the lesson (here the file size limit, with its signal ignored, so
+// that the write itself fails) is told for each pupil, and the drill goes on to the end.
+TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGoesOn) {
+    const std::string script = pass_script("Anna", {}) + line(RESTART) + pass_script("Béla", {}) +
+                               line(QUIT) + "key Enter\n";
+    const auto config =
+        dir_.write("conf/words.conf", std::string("RESTART_WORD = ") + RESTART +
+                                          "\nQUIT_WORD = " + QUIT + "\nRESULTS_FILE = ~/r.csv\n");
+    // A results file already past the limit of 512 bytes; what the program prints stays below.
+    std::string full(RESULTS_HEADER);
+    while (full.size() <= 512) full += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const auto results = dir_.write("home/r.csv", full);
+    ProgramRun run;
+    run.program = "/bin/sh";  // only to limit the file size and ignore SIGXFSZ
+    run.arguments = {"-c",
+                     "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"",
+                     testing::PROGRAM.string(),
+                     "--headless",
+                     "--script",
+                     dir_.write("script.txt", script).string(),
+                     "--config",
+                     config.string()};
+    run.environment = environment();
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string told = "zumplek: cannot save the results in " +
+                             (dir_.path() / "home" / "r.csv").string() + ": File too large\n";
+    EXPECT_EQ(result.err, told + told);  // both pupils' passes came to the results screen
+    EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
+    EXPECT_EQ(read_file(results), full);
+}
+
+// A page that cannot be written whole (the file size limit here, as a full disk would) ends
+// with 1 and leaves neither a part of it nor its temporary file; an old page stays as it was.
+TEST_F(ResultsProgram, APageThatCannotBeWrittenWholeLeavesTheOldOne) {
+    std::string content(RESULTS_HEADER);
+    for (int i = 0; i < 100; ++i) content += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const auto results = dir_.write("r.csv", content);
+    const auto page = dir_.write("pages/p.html", "old page");
+    ProgramRun run;
+    run.program = "/bin/sh";  // only to limit the file size and ignore SIGXFSZ
+    run.arguments = {"-c",
+                     "ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\" >/dev/null",
+                     testing::PROGRAM.string(),
+                     "--report",
+                     results.string(),
+                     "--html",
+                     page.string()};
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "zumplek: cannot write the page " + page.string() + ": File too large\n");
+    EXPECT_EQ(read_file(page), "old page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(page.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(ResultsProgram, TheReportReadsStandardInputAsDash) {
+    ProgramRun run;
+    run.arguments = {"--report", "-"};
+    run.stdin_path =
+        dir_.write("in.csv", std::string(RESULTS_HEADER) +
+                                 "2026-12-23T09:41:05,Anna,1,00:04:10,5,30,no,He,7.b\r\n")
+            .string();
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("\nPasses: 1\n"), std::string::npos) << result.out;
+}
+
+TEST_F(ResultsProgram, AReportThatCannotBeWrittenEndsWithOne) {
+    std::string content(RESULTS_HEADER);
+    for (int i = 0; i < 20000; ++i)
+        content += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const auto file = dir_.write("r.csv", content);
+    ProgramRun run;
+    run.program = "/bin/sh";  // only to put standard output on the full device
+    run.arguments = {"-c", "exec \"$0\" --report \"$1\" >/dev/full", testing::PROGRAM.string(),
+                     file.string()};
+    const ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "zumplek: cannot write the report: No space left on device\n");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The ring that carries the window's capture from the audio thread: samples come out in order
 // across its wrap, and what finds it full is counted rather than waited for; a writer thread
-// and a reader thread together lose nothing while the reader keeps up.
+// and a reader thread together lose nothing while the reader leaves room.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -33,18 +33,20 @@ TEST(SampleRing, GivesEverySampleInOrderAcrossTheWrapAndCountsWhatDidNotFit) {
     EXPECT_TRUE(drained(ring).empty());
 }
 
-TEST(SampleRing, AWriterAndAReaderOnTwoThreadsKeepTheOrderAndAccountForEverySample) {
-    // Each sample holds its own index, so what comes out must rise strictly; what did not
-    // come out must have been counted as lost (a reader held up by the machine loses some).
+TEST(SampleRing, AWriterAndAReaderOnTwoThreadsKeepTheOrderAndLoseNothingWhileThereIsRoom) {
+    // Each sample holds its own index, so what comes out must be every index in order. The
+    // writer pushes a block only when the reader has left room for it (as the audio thread's
+    // ring is sized to be), so nothing may be lost however the machine schedules the two.
     auto ring = std::make_unique<SampleRing<4096>>();
     constexpr std::size_t BLOCK = 512;
     constexpr std::size_t TOTAL = 60 * BLOCK;  // under 32,768: every index fits a sample
+    std::atomic<std::size_t> consumed{0};
     std::thread writer([&] {
         std::vector<std::int16_t> block(BLOCK);
         for (std::size_t at = 0; at < TOTAL; at += BLOCK) {
+            while (at + BLOCK - consumed.load() > 4096) std::this_thread::yield();
             for (std::size_t i = 0; i < BLOCK; ++i) block[i] = static_cast<std::int16_t>(at + i);
             ring->push(block.data(), BLOCK);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
     std::vector<std::int16_t> got;
@@ -56,11 +58,12 @@ TEST(SampleRing, AWriterAndAReaderOnTwoThreadsKeepTheOrderAndAccountForEverySamp
     while (got.size() + lost < TOTAL) {
         ring->drain(sink);
         lost += ring->take_lost();
+        consumed.store(got.size());
     }
     writer.join();
-    EXPECT_EQ(got.size() + lost, TOTAL);
-    EXPECT_GT(got.size(), TOTAL / 2) << "the reader hardly ever ran";
-    for (std::size_t i = 1; i < got.size(); ++i) ASSERT_LT(got[i - 1], got[i]) << "at " << i;
+    EXPECT_EQ(lost, 0u);
+    ASSERT_EQ(got.size(), TOTAL);
+    for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<std::int16_t>(i));
 }
 
 }  // namespace

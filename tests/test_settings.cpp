@@ -84,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
                 "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK and VOLUME"},
+                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME and "
+                "CLASS"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -192,15 +193,32 @@ TEST(HashedWords, StandInForEitherWord) {
     EXPECT_TRUE(quit.words.is_restart_word("pim"_t));
 }
 
-TEST(OptionalSettings, ARelativeResultsFileIsBesideTheSettingsFile) {
+// Where RESULTS_FILE leads is for the results path to say (results_path.hpp); the settings
+// keep it as written. CLASS is a short printable label.
+TEST(OptionalSettings, AResultsFileIsKeptAsWrittenAndAClassAsGiven) {
     TempDir dir;
-    const auto words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
-    const auto relative =
-        dir.write("conf/zumplek.conf", std::string(words) + "RESULTS_FILE = ../out/r.csv\n");
-    EXPECT_EQ(load_settings_file(relative).results_file, dir.path() / "conf/../out/r.csv");
-    const auto absolute =
-        dir.write("conf/abs.conf", std::string(words) + "RESULTS_FILE = /var/r.csv\n");
-    EXPECT_EQ(load_settings_file(absolute).results_file, std::filesystem::path("/var/r.csv"));
+    const auto words = std::string("RESTART_WORD = pim\nQUIT_WORD = hoxa\n");
+    const auto relative = dir.write(
+        "conf/zumplek.conf", words + "RESULTS_FILE = ../out/r.csv\n" + "CLASS = 7.b Kémia\n");
+    const Settings settings = load_settings_file(relative);
+    EXPECT_EQ(settings.results_file, std::filesystem::path("../out/r.csv"));
+    EXPECT_EQ(settings.class_label, "7.b Kémia");
+    EXPECT_EQ(parse_settings(words, "t.conf").class_label, "");
+    const std::pair<std::string, std::string> bad[] = {
+        {"CLASS =\n", "t.conf:3: CLASS is empty; leave the line out to give no class"},
+        {"CLASS = 7.a\nCLASS = 7.b\n", "t.conf:4: CLASS is set twice (first on line 3)"},
+        {"CLASS = " + std::string(65, 'x') + "\n", "t.conf:3: CLASS is longer than 64 bytes"},
+        {"CLASS = 7\x1b[2J\n", "t.conf:3: CLASS holds a control character or is not UTF-8"},
+        {"CLASS = 7\xff\n", "t.conf:3: CLASS holds a control character or is not UTF-8"},
+    };
+    for (const auto& [line, message] : bad) {
+        try {
+            parse_settings(words + line, "t.conf");
+            ADD_FAILURE() << line;
+        } catch (const SettingsError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
 }
 
 TEST(UndeliverableWords, AreThoseLineInputNeverDeliversAsTyped) {

@@ -293,7 +293,7 @@ TEST(Soak, AThousandPassesEachWithItsOwnResultsAndTheHeapStaysFlat) {
                            "," + clock_text(plan.seconds) + "," +
                            std::to_string(mark_number(plan.errors)) + "," +
                            std::to_string(plan.answered) + "," + (plan.time_up ? "yes" : "no") +
-                           "," + plan.wrong_symbols + "\r");
+                           "," + plan.wrong_symbols + ",\r");
     }
     EXPECT_FALSE(std::getline(rows, row)) << "a row too many: " << row;
     for (int mark = 1; mark <= 5; ++mark) EXPECT_GT(marks_seen[mark], 50) << "mark " << mark;

@@ -152,7 +152,7 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
     }
 }
 
-// The report's headings in Hungarian, each column as wide as its heading or its widest cell.
+// The report's headings in Hungarian, each column as wide as its heading or its cells.
 TEST(HungarianTeacher, ReadsTheReportInHungarian) {
     TempDir dir;
     const std::string csv =
@@ -167,11 +167,11 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
               "zumplek: " + csv + ":4: kihagyva, nem kitöltés: 8 cella helyett 1 van a sorban\n");
     const std::vector<std::string> lines = lines_of(report.out);
     ASSERT_GE(lines.size(), 5u) << report.out;
-    EXPECT_EQ(lines[0], "Kitöltések: 2");
-    EXPECT_EQ(lines[2], "dátum és idő         név           hibák  idő       jegy");
-    EXPECT_EQ(lines[3], "2026-12-23T09:41:05  Kovács Győző      3  00:05:12     4");
-    EXPECT_EQ(lines[4], "2026-12-23T09:48:40  Ács Éva          12  00:06:00     2");
-    for (const char* part : {"\nJegyek\n", "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
+    EXPECT_EQ(lines[0], "dátum és idő         név                        hibák  idő       jegy");
+    EXPECT_EQ(lines[1], "2026-12-23T09:41:05  Kovács Győző                   3  00:05:12     4");
+    EXPECT_EQ(lines[2], "2026-12-23T09:48:40  Ács Éva                       12  00:06:00     2");
+    for (const char* part :
+         {"\nKitöltések: 2\n", "\nJegyek\n", "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
         EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
     }
 }

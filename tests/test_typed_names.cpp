@@ -148,8 +148,9 @@ TEST(TypedLetters, AreRefusedWithoutALatinBaseLetter) {
 class TypedNamesInTheRecord : public ::testing::Test {
 protected:
     std::string recorded_name(testing::ProgramRun run) {
-        const auto config = dir_.write(
-            "zumplek.conf", "RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = results.csv\n");
+        const auto config =
+            dir_.write("zumplek.conf", "RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = " +
+                                           (dir_.path() / "results.csv").string() + "\n");
         run.arguments.insert(run.arguments.end(), {"--config", config.string()});
         const testing::ProgramResult result = testing::run_program(run, dir_.path());
         EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -4,7 +4,8 @@
 
 const zumplekResults = (function () {
   const RESULTS_KEY = 'zumplek.eredmenyek';
-  const RESULTS_HEADER = 'date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n';
+  const RESULTS_HEADER =
+    'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n';
 
   const results = {
     rows() {
@@ -77,14 +78,14 @@ const zumplekResults = (function () {
   function showResultsList() {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
-    const passes = parseCsv(results.rows()).filter((r) => r.length === 8);
+    const passes = parseCsv(results.rows()).filter((r) => r.length === 9);
     const table = zumplekPanels.element(panel, 'table');
     table.id = 'passes';
     const head = zumplekPanels.element(table, 'tr');
-    for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy']) zumplekPanels.element(head, 'th', h);
+    for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
     for (const p of passes) {
       const tr = zumplekPanels.element(table, 'tr');
-      for (const i of [0, 1, 2, 3, 4]) zumplekPanels.element(tr, 'td', p[i].replace(/^'/, ''));
+      for (const i of [0, 1, 2, 3, 4, 8]) zumplekPanels.element(tr, 'td', p[i].replace(/^'/, ''));
     }
     zumplekPanels.element(panel, 'h2', 'Jegyek');
     const chart = zumplekPanels.element(panel, 'table');

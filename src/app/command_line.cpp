@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/results_report.hpp"
 #include "text/translation.hpp"
 
 #ifndef ZUMPLEK_VERSION
@@ -60,8 +61,18 @@ public:
 private:
     std::optional<CommandLine> take(const OptionWord& option) {
         if (option.name == "--report") return take_value(option, report_file_);
+        if (auto taken = take_report_option(option)) return *taken;
+        if (option.name == "--open-report") {
+            if (option.inline_value) return error(takes_no_argument(option.name));
+            if (open_report_) return error(given_twice(option.name));
+            open_report_ = true;
+            return std::nullopt;
+        }
         if (option.name == "--hash-word") return take_purpose(option);
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
+        if (option.name.starts_with("-") && option.name != "--config") {
+            not_config_option_ = std::string(option.name);
+        }
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
         if (option.name == "--audio-out") return take_value(option, options_.audio_out);
@@ -76,6 +87,33 @@ private:
             return error(tr_fill("unknown option {option}", {{"option", option.name}}));
         }
         return error(tr_fill("unexpected argument {argument}", {{"argument", option.name}}));
+    }
+
+    // --html, --class, --since and --until: nothing when `option` is none of them, else the
+    // outcome of taking it (itself nothing when it was taken).
+    std::optional<std::optional<CommandLine>> take_report_option(const OptionWord& option) {
+        std::optional<std::string>* target = nullptr;
+        if (option.name == "--html") target = &report_.html_file;
+        if (option.name == "--class") target = &report_.class_name;
+        if (option.name == "--since") target = &report_.since;
+        if (option.name == "--until") target = &report_.until;
+        if (target == nullptr) return std::nullopt;
+        report_option_ = std::string(option.name);
+        const bool day = option.name == "--since" || option.name == "--until";
+        if (auto failure = take_value(option, *target)) {
+            if (option.name == "--html" ||
+                std::get<CommandLineError>(*failure).message == given_twice(option.name)) {
+                return failure;
+            }
+            return error(day ? tr_fill("{option} needs a day written as 2026-12-23",
+                                       {{"option", option.name}})
+                             : tr_fill("{option} needs a class name", {{"option", option.name}}));
+        }
+        if (day && !is_report_day(**target)) {
+            return error(
+                tr_fill("{option} needs a day written as 2026-12-23", {{"option", option.name}}));
+        }
+        return std::optional<CommandLine>();
     }
 
     std::optional<CommandLine> take_value(const OptionWord& option,
@@ -112,11 +150,25 @@ private:
         if (hash_word_) {
             if (report_file_) return error(cannot_go_with("--hash-word", "--report"));
             if (other_option_) return error(cannot_go_with("--hash-word", *other_option_));
+            if (open_report_) return error(cannot_go_with("--hash-word", "--open-report"));
+            if (report_option_) return error(cannot_go_with("--hash-word", *report_option_));
             return *hash_word_;
         }
         if (report_file_) {
+            if (open_report_) return error(cannot_go_with("--report", "--open-report"));
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
-            return ShowReport{*report_file_};
+            report_.results_file = *report_file_;
+            return report_;
+        }
+        if (report_option_) {
+            return error(tr_fill("{option} needs {other}",
+                                 {{"option", *report_option_}, {"other", "--report FILE"}}));
+        }
+        if (open_report_) {
+            if (not_config_option_) {
+                return error(cannot_go_with("--open-report", *not_config_option_));
+            }
+            return OpenReport{options_.config_file};
         }
         if (headless_ && !options_.script_file) {
             return error(tr_fill("{option} needs {other}",
@@ -139,9 +191,13 @@ private:
     RunOptions options_;
     bool headless_ = false;
     bool fullscreen_ = false;
-    std::optional<std::string> report_file_;   // --report FILE
-    std::optional<HashWord> hash_word_;        // --hash-word restart|quit
-    std::optional<std::string> other_option_;  // the last option other than --report
+    std::optional<std::string> report_file_;        // --report FILE
+    std::optional<std::string> other_option_;       // the last option other than --report
+    ShowReport report_;                             // --report's own options
+    std::optional<std::string> report_option_;      // the last of them given
+    bool open_report_ = false;                      // --open-report
+    std::optional<std::string> not_config_option_;  // the last option other than --config
+    std::optional<HashWord> hash_word_;             // --hash-word restart|quit
 };
 
 }  // namespace
@@ -156,6 +212,10 @@ std::string usage_text() {
         tr("Usage: zumplek [--config FILE] [--fullscreen]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
            "       zumplek --report FILE\n");
+    text +=
+        tr("       zumplek --report FILE --html OUT.html [--class NAME] [--since DAY]\n"
+           "               [--until DAY]\n"
+           "       zumplek --open-report [--config FILE]\n");
     text += tr("       zumplek --hash-word restart|quit\n");
     text += '\n';
     text += tr("A timed drill of the chemical elements' symbols, for one class on one machine.\n");
@@ -174,6 +234,14 @@ std::string usage_text() {
         tr("  --report FILE         print a summary of a results file (the setting\n"
            "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
            "                        symbols answered wrong most often\n");
+    text += tr("                        (FILE - reads standard input)\n");
+    text += tr("  --html OUT.html       with --report: also write the summary as a web page\n");
+    text += tr("  --class NAME          with --report: only the passes of class NAME\n");
+    text += tr("  --since DAY           with --report: only the passes from DAY (2026-09-01) on\n");
+    text += tr("  --until DAY           with --report: only the passes up to DAY, inclusive\n");
+    text +=
+        tr("  --open-report         write the page of the results file that the settings\n"
+           "                        name into ~/.cache/zumplek/ and open it\n");
     text +=
         tr("  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
            "                        print the settings line that holds its hash, to keep\n"

@@ -25,10 +25,21 @@ struct RunOptions {
 struct ShowHelp {
     friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
 };
-// --report FILE: the summary of a results file, and nothing else.
+// --report FILE: the summary of a results file, and nothing else; --html OUT.html also
+// writes it as a page, and --class, --since and --until choose the passes it counts.
 struct ShowReport {
     std::string results_file;
+    std::optional<std::string> html_file;   // --html OUT.html
+    std::optional<std::string> class_name;  // --class NAME
+    std::optional<std::string> since;       // --since 2026-09-01
+    std::optional<std::string> until;       // --until 2026-12-23
     friend bool operator==(const ShowReport&, const ShowReport&) = default;
+};
+// --open-report: the page of the configured results file, written into the user's cache
+// folder and opened with the desktop's viewer.
+struct OpenReport {
+    std::optional<std::string> config_file;  // --config FILE
+    friend bool operator==(const OpenReport&, const OpenReport&) = default;
 };
 // --hash-word restart|quit: reads one word and prints the settings line of its hash.
 enum class WordPurpose { restart, quit };
@@ -45,12 +56,13 @@ struct CommandLineError {
     friend bool operator==(const CommandLineError&, const CommandLineError&) = default;
 };
 
-using CommandLine =
-    std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, HashWord, CommandLineError>;
+using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, OpenReport,
+                                 HashWord, CommandLineError>;
 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
-// --report and --hash-word go with no other option.
+// --report goes only with its own options (--html, --class, --since, --until);
+// --open-report only with --config; --hash-word with no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

@@ -15,7 +15,9 @@
 
 #include "app/command_line.hpp"
 #include "app/hash_word_command.hpp"
+#include "app/open_report.hpp"
 #include "app/results_file.hpp"
+#include "app/results_path.hpp"
 #include "app/results_report.hpp"
 #include "app/settings.hpp"
 #include "app/start_checks.hpp"
@@ -136,7 +138,14 @@ int run_drill(Console& console, const OperatorWords& words, PassRecorder& record
 }
 
 int run(const RunOptions& options) {
-    const Settings settings = read_settings(options);
+    Settings settings = read_settings(options);
+    if (settings.results_file) {
+        // Checked now, so that the teacher learns of a bad path before the first pupil sits
+        // down; from here on the path is the one the rows go to.
+        const auto path = checked_results_file(*settings.results_file);
+        if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
+        settings.results_file = std::get<std::filesystem::path>(path);
+    }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
     if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
@@ -151,7 +160,11 @@ int run(const RunOptions& options) {
     check_outputs(options, settings, script ? &*script : nullptr);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
-    if (settings.results_file) results_file.emplace(*settings.results_file, std::cerr);
+    if (settings.results_file) {
+        results_file.emplace(
+            *settings.results_file, std::cerr, [] { return std::time(nullptr); },
+            settings.class_label);
+    }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform =
         open_platform(options, settings, streams, std::move(script));
@@ -198,7 +211,30 @@ int run_program(std::span<char* const> arguments) {
         return print_and_end(version_notice());
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
-        return run_report(report->results_file, std::cout, std::cerr);
+        ReportRequest request;
+        request.results_file = report->results_file;
+        if (report->html_file) request.html_file = *report->html_file;
+        request.filter = {report->class_name, report->since, report->until};
+        // Every write to standard output checked; a failure seen only at the end still ends 1.
+        CheckedOutput out;
+        const int code = run_report(request, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
+    }
+    if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        RunOptions options;
+        options.config_file = open->config_file;
+        try {
+            const Settings settings = read_settings(options);
+            return open_report(settings.results_file, std::cerr);
+        } catch (const StartFailure& failure) {
+            report_failure(failure.what());
+            return EXIT_FAILURE_AT_START;
+        }
     }
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
         return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);

@@ -1,6 +1,12 @@
 // The results record for the teacher: one CSV row per pupil's pass, appended to the file that
 // RESULTS_FILE names. RFC 4180 rows (CRLF line ends, cells quoted when they must be), UTF-8,
 // a header row first in a new or empty file.
+//
+// The program appends only to a file that is absent, empty or already a results file (its
+// first line one of the headers below, after an optional UTF-8 byte-order mark), and only to a
+// regular file: the settings file, /etc/passwd or a device named by mistake are never touched.
+// Creating the file, writing its header and every row happen under an exclusive flock, so two
+// programs on one file write one header and never mix their rows.
 #pragma once
 
 #include <ctime>
@@ -15,8 +21,11 @@
 
 namespace zumplek {
 
-// The columns of every row, as the header row names them.
+// The columns of every row, as the header row of a new file names them.
 inline constexpr std::string_view RESULTS_HEADER =
+    "date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n";
+// The header of files made before the class column; rows are still appended to them.
+inline constexpr std::string_view RESULTS_HEADER_WITHOUT_CLASS =
     "date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n";
 inline constexpr std::string_view TIME_UP_YES = "yes";
 inline constexpr std::string_view TIME_UP_NO = "no";
@@ -31,17 +40,28 @@ bool needs_formula_guard(std::string_view utf8_cell);
 // quotes (inner quotes doubled) when it was guarded or holds a comma, a quote or a line end.
 std::string csv_cell(std::string_view utf8_cell);
 
-// The row of one pass, ending with CRLF: `date_time` (local, "2026-12-23T09:41:05"), then the
-// pass's facts in the order of RESULTS_HEADER; the wrong symbols share one cell, blank-separated.
-std::string csv_row(std::string_view date_time, const PassRecord& pass);
+// The row of one pass, ending with CRLF: `date_time` (local, "2026-12-23T09:41:05"), the name
+// in UTF-8, then the pass's facts and the class label in the order of RESULTS_HEADER; the wrong
+// symbols share one cell, blank-separated.
+std::string csv_row(std::string_view date_time, std::string_view utf8_name, const PassRecord& pass,
+                    std::string_view class_label = {});
+
+// The name a pass's row keeps, in UTF-8.
+std::string recorded_name(const PassRecord& pass);
 
 // The local date and time of `moment` in ISO 8601, to the second: "2026-12-23T09:41:05".
 std::string local_date_time(std::time_t moment);
 
-// Appends `row` to the file, created with mode 0600 when it does not exist (an existing file's
-// mode is left alone): the header first when the file is empty, a line end first when its last
-// row was cut off, and all of it in one write followed by fsync, so earlier rows are never
-// harmed. Returns what went wrong, or nothing when the row is safely on disk.
+// Why rows could not be appended to `file`, as a cause to put after its name, or nothing when
+// they can: the file is absent in a folder the program may create files in, or it is a regular
+// file the program may append to that is empty or begins with a header. Writes nothing.
+std::optional<std::string> results_file_problem(const std::filesystem::path& file);
+
+// Appends `row` under an exclusive flock, to a file created with mode 0600 when it does not
+// exist (an existing file's mode is left alone): the header first when the file is empty, a
+// line end first when its last row was cut off, and all of it in one write followed by fsync,
+// so earlier rows are never harmed. A file that is not a regular results file is refused as
+// results_file_problem() does. Returns what went wrong, or nothing when the row is on disk.
 std::optional<std::string> append_results_row(const std::filesystem::path& file,
                                               std::string_view row);
 
@@ -52,12 +72,13 @@ public:
     using Clock = std::function<std::time_t()>;
     ResultsFile(
         std::filesystem::path file, std::ostream& errors,
-        Clock now = [] { return std::time(nullptr); });
+        Clock now = [] { return std::time(nullptr); }, std::string class_label = {});
     bool record(const PassRecord& pass) override;
 
 private:
     std::filesystem::path file_;
     std::ostream& errors_;
+    std::string class_label_;
     Clock now_;
 };
 

@@ -1,59 +1,72 @@
-// `zumplek --report FILE`: the teacher's summary of a results file, on standard output. One
-// line per pass, the marks as a bar chart, and the ten symbols answered wrong most often.
+// `zumplek --report FILE`: the teacher's summary of a results file, on standard output, and
+// with --html OUT.html also as one self-contained page. One line per pass, the marks as a bar
+// chart with the average, and the ten symbols answered wrong most often.
 //
-// A row that is not a pass (a row cut off by a power loss, a row edited by hand) is skipped
-// with a warning "FILE:LINE: ..." on standard error, and the report goes on with the rest.
+// The file is read as a stream: memory stays a small constant plus the per-mark and
+// per-symbol counts whatever its size, and the time is linear in it. Its first row must be a
+// results header (after an optional UTF-8 byte-order mark), else the file is refused at once.
+// A row that is not a pass (cut off by a power loss, edited by hand) is skipped with a warning
+// "FILE:LINE: ..." on standard error, and the report goes on with the rest.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "app/results_rows.hpp"
+#include "quiz/element_questions.hpp"
 
 namespace zumplek {
 
-// One row of a CSV text and the line it begins on (1-based). `complete` is false for a row
-// that the text ends inside a quoted cell of.
-struct CsvRow {
-    int line = 0;
-    std::vector<std::string> cells;
-    bool complete = true;
+// Which passes the report counts: those of one class, and from and until a day (inclusive,
+// "2026-12-23"). What is not given lets every pass through.
+struct ReportFilter {
+    std::optional<std::string> class_name;
+    std::optional<std::string> since;
+    std::optional<std::string> until;
+    bool accepts(const ReportedPass& pass) const;
+    friend bool operator==(const ReportFilter&, const ReportFilter&) = default;
 };
 
-// Splits RFC 4180 text into rows: cells in double quotes may hold commas, line ends and
-// doubled quotes; rows end with CRLF or LF. Blank lines give no row. Never fails.
-std::vector<CsvRow> parse_csv(std::string_view text);
+// Whether `text` is a day as --since and --until take it: "2026-12-23", a real date.
+bool is_report_day(std::string_view text);
 
-// The cell as it was before the writer's formula guard: one leading guard quote removed when
-// the cell needs a guard at all.
-std::string unguarded(std::string_view cell);
-
-// One pass as the report reads it.
-struct ReportedPass {
-    std::string date_time;
-    std::string name;
-    int error_count = 0;
-    std::string time_shown;
-    int mark = 0;
-    std::vector<std::string> wrong_symbols;
+// The counts the report's end shows.
+struct ReportTally {
+    std::uint64_t passes = 0;
+    std::array<std::uint64_t, 5> marks{};  // [0] counts mark 1, [4] mark 5
+    std::array<std::uint64_t, QUESTION_COUNT> wrong{};
+    void add(const ReportedPass& pass);
+    // The average mark, or nothing without passes.
+    std::optional<double> average() const;
+    // Table indexes of the symbols answered wrong at all, most often first, ties in table
+    // order, at most `most`.
+    std::vector<int> most_wrong(std::size_t most) const;
 };
 
-// What a results file holds: its passes, and a warning for every row that is not one.
-struct ResultsReading {
-    std::vector<ReportedPass> passes;
-    std::vector<std::string> warnings;  // "FILE:LINE: what is wrong"
-    bool has_header = false;
+inline constexpr std::size_t TOP_SYMBOLS = 10;
+// A name longer than this is cut, with an ellipsis, in the terminal's table.
+inline constexpr std::size_t NAME_COLUMN = 24;
+
+// The element's Hungarian name in UTF-8, from the question table: "hélium" for "H é l i u m".
+std::string element_name_utf8(int index);
+
+struct ReportRequest {
+    std::filesystem::path results_file;              // "-": standard input, a pipe or a file
+    std::optional<std::filesystem::path> html_file;  // --html OUT.html
+    ReportFilter filter;
 };
 
-// Reads the content of a results file; `file_name` is used in warnings only.
-ResultsReading read_results(std::string_view content, const std::string& file_name);
+// Prints the report on `out` (and writes the page when asked) and the warnings on `errors`.
+// Returns 0, or 1 when the file cannot be read or is not a results file, or the report or the
+// page cannot be written.
+int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors);
 
-// The report of the passes, every line ending with a line end.
-std::string report_text(const std::vector<ReportedPass>& passes);
-
-// Prints the report of `file` on `out` and the warnings on `errors`. Returns 0, or 1 when the
-// file cannot be read or holds neither the header nor a single pass.
+// The report of `file` with no filter and no page.
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors);
 
 }  // namespace zumplek

@@ -8,6 +8,7 @@
 #include "console/line_editor.hpp"
 #include "platform/input_file.hpp"
 #include "text/translation.hpp"
+#include "text/utf8.hpp"
 
 namespace zumplek {
 
@@ -19,6 +20,8 @@ constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view CLASS_KEY = "CLASS";
+constexpr std::size_t MAX_CLASS_LENGTH = 64;
 constexpr std::string_view LOCK_KEY = "LOCK";
 constexpr std::string_view HASH_SUFFIX = "_HASH";
 constexpr std::string_view VOLUME_KEY = "VOLUME";
@@ -69,6 +72,7 @@ public:
             return take_flag(key, value, number, fullscreen_,
                              tr("FULLSCREEN must be true or false"));
         }
+        if (key == CLASS_KEY) return take_class(value, number);
         if (key == LOCK_KEY) {
             return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
         }
@@ -81,8 +85,8 @@ public:
                                                    : nullptr;
         if (entry == nullptr) {
             fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK "
-                            "and VOLUME"));
+                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
+                            "VOLUME and CLASS"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -115,6 +119,7 @@ public:
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_.value;
         settings.lock = lock_.value;
+        settings.class_label = class_label_;
         settings.volume = volume_;
         return settings;
     }
@@ -167,6 +172,26 @@ private:
         results_file_line_ = number;
     }
 
+    // A label for the rows of the results file: printable UTF-8, short.
+    void take_class(std::string_view value, std::int64_t number) {
+        check_once(CLASS_KEY, class_line_, number);
+        if (value.empty()) fail(number, tr("CLASS is empty; leave the line out to give no class"));
+        if (value.size() > MAX_CLASS_LENGTH) {
+            fail(number, tr_fill("CLASS is longer than {most} bytes",
+                                 {{"most", std::to_string(MAX_CLASS_LENGTH)}}));
+        }
+        for (std::size_t at = 0; at < value.size();) {
+            const Utf8Step step = utf8_step(value, at);
+            if (!step.valid || step.character < 0x20 ||
+                (step.character >= 0x7F && step.character <= 0x9F)) {
+                fail(number, tr("CLASS holds a control character or is not UTF-8"));
+            }
+            at += step.length;
+        }
+        class_label_ = std::string(value);
+        class_line_ = number;
+    }
+
     void take_volume(std::string_view value, std::int64_t number) {
         check_once(VOLUME_KEY, volume_line_, number);
         const bool digits =
@@ -198,6 +223,8 @@ private:
     std::int64_t results_file_line_ = 0;
     Flag fullscreen_;
     Flag lock_;
+    std::string class_label_;
+    std::int64_t class_line_ = 0;
     int volume_ = 100;
     std::int64_t volume_line_ = 0;
 };
@@ -236,15 +263,8 @@ std::optional<SettingsContent> read_settings_content(const fs::path& path, std::
 }
 
 Settings settings_from(const SettingsContent& content, const fs::path& path) {
+    // RESULTS_FILE stays as written: results_path.hpp says where it leads.
     Settings settings = parse_settings(content.bytes, path.string());
-    if (settings.results_file && settings.results_file->is_relative()) {
-        // Made absolute now, so that it means the same place whatever happens later. Not
-        // normalised: "../" must go up from where a symbolic link leads, as the system does.
-        std::error_code ignored;
-        const fs::path joined = path.parent_path() / *settings.results_file;
-        const fs::path absolute = fs::absolute(joined, ignored);
-        settings.results_file = absolute.empty() ? joined : absolute;
-    }
     settings.file = path;
     settings.file_identity = content.identity;
     return settings;

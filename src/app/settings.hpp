@@ -37,6 +37,7 @@ struct Settings {
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
     bool fullscreen = false;  // FULLSCREEN = true: the window starts full screen (not headless)
     int volume = 100;         // VOLUME = 0..100: the speaker's loudness; 0 is silent, same timing
+    std::string class_label;  // CLASS = 7.b: the class cell of each new results row
     std::filesystem::path file;                 // the settings file these were read from
     std::optional<FileIdentity> file_identity;  // and which file that is, for own-input checks
     // LOCK = true: the pass ends only through the operator words; closing the window and the
@@ -53,9 +54,9 @@ std::optional<std::string> undeliverable_reason(const Text& word);
 // line, and SettingsError("FILE: ...") when a word is missing.
 Settings parse_settings(std::string_view content, const std::string& file_name);
 
-// Reads and parses one settings file; a relative RESULTS_FILE is taken from the folder that
-// holds the settings file (made absolute). A file that cannot be read (not there, not a
-// regular file, larger than SETTINGS_SIZE_LIMIT) is a SettingsError naming it and the cause.
+// Reads and parses one settings file (RESULTS_FILE kept as written: results_path.hpp says where
+// it leads). A file that cannot be read (not there, not a regular file, larger than
+// SETTINGS_SIZE_LIMIT) is a SettingsError naming it and the cause.
 Settings load_settings_file(const std::filesystem::path& path);
 
 // Where the settings are looked for, and how the environment is read (std::getenv by default;

@@ -22,9 +22,14 @@ constexpr const char* SETTINGS_NAME = "zumplek.html";
 // Each pass as one row of the native results file, in the browser's storage.
 class BrowserResults final : public PassRecorder {
 public:
+    explicit BrowserResults(std::string class_label) : class_label_(std::move(class_label)) {}
     bool record(const PassRecord& pass) override {
-        return page_store_row(csv_row(local_date_time(std::time(nullptr)), pass));
+        return page_store_row(
+            csv_row(local_date_time(std::time(nullptr)), recorded_name(pass), pass, class_label_));
     }
+
+private:
+    std::string class_label_;  // CLASS: the class cell of each row
 };
 
 int run_drill(Console& console, const OperatorWords& words, PassRecorder& recorder) {
@@ -80,7 +85,7 @@ int main() {
         Console console(*platform, ConsoleStreams{});
         // LOCK: the pass ends only through the operator words.
         console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
-        BrowserResults recorder;
+        BrowserResults recorder(settings.class_label);
         code = run_drill(console, settings.words, recorder);
     }
     page_show_ended();
