@@ -1,5 +1,5 @@
-# Fails when a file includes across the layers: SDL outside src/platform, or anything but the
-# console and texts from the quiz.
+# Fails when a file includes across the layers: SDL outside src/platform, emscripten outside
+# src/platform/web, or anything but the console and texts from the quiz.
 file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.hpp ${SOURCE_DIR}/src/*.cpp)
 set(faults "")
 foreach(f ${files})
@@ -7,6 +7,9 @@ foreach(f ${files})
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${f})
     foreach(line ${includes})
         if(line MATCHES "SDL" AND NOT rel MATCHES "^src/platform/")
+            list(APPEND faults "${rel}: ${line}")
+        endif()
+        if(line MATCHES "emscripten" AND NOT rel MATCHES "^src/platform/web/")
             list(APPEND faults "${rel}: ${line}")
         endif()
         if(rel MATCHES "^src/quiz/" AND line MATCHES "\"" AND NOT line MATCHES "\"(console|quiz|text)/")

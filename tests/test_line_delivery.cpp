@@ -34,7 +34,8 @@ TEST(LineRefusal, IsGivenExactlyForTheTextsLineInputDoesNotDeliverAsTyped) {
     std::vector<Text> texts;
     for (int code = 1; code < 256; ++code) {
         texts.push_back(Text::from_bytes(std::string(1, static_cast<char>(code))));
-        texts.push_back(Text::from_bytes("a" + std::string(1, static_cast<char>(code)) + "b"));
+        // Built whole: GCC 12 reports a false -Wrestrict in `"a" + std::string(...)` (bug 105651).
+        texts.push_back(Text::from_bytes(std::string{'a', static_cast<char>(code), 'b'}));
     }
     for (const char* bytes :
          {"pim", " pim", "pim ", "\"pim", "\"pim\"", "a\"b", "p,m", "\"p,m\""}) {

@@ -111,7 +111,8 @@ settings=$work/zumplek.conf
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$settings"
 # The window's own settings keep a results record; the replay keeps none.
 window_settings=$work/window.conf
-printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = results.csv\n' >"$window_settings"
+# An absolute path: a relative one is taken from $XDG_DATA_HOME/zumplek/.
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = %s\n' "$work/results.csv" >"$window_settings"
 
 # --- The replay -------------------------------------------------------------------------------
 mkdir -p "$work/replay" "$work/window"

@@ -1,0 +1,131 @@
+// The passes kept in the browser: one row per pass in the native results file's columns, a
+// results view at #eredmenyek that shows no name before the quit word, a download that the
+// native `zumplek --report` reads, and the clearing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { NATIVE, PAGE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// Two passes in one page: a quick one with one wrong answer and the time running out over
+// question 3 (the name kept as typed, ő and all, as the native program keeps it), then (after
+// the restart word) one whose name a spreadsheet would take for a formula, that never gets
+// past question 1.
+const TWO_PASSES = `type Kovács Győző
+key Enter
+type k
+key Enter
+type H
+key Enter
+key Enter
+type he
+key Enter
+key Enter
+wait 370
+type Li
+key Enter
+key Enter
+key Enter
+type pim
+key Enter
+type =Nagy, Éva
+key Enter
+type "=Nagy, Éva"
+key Enter
+type k
+key Enter
+wait 400
+type x
+key Enter
+key Enter
+key Enter
+type hoxa
+key Enter
+key x
+`;
+
+test('passes are kept, shown behind the quit word, downloaded for --report, and cleared',
+     async () => {
+  const dir = tempDir();
+  try {
+    // The page with CLASS set: each row carries the class.
+    const withClass = path.join(dir, 'zumplek.html');
+    writeFileSync(withClass, readFileSync(PAGE, 'utf8').replace(/^#CLASS = 7\.b$/m, 'CLASS = 7.b'));
+    const { page, errors } = await openPage(browser.context, { file: withClass });
+    await replay(page, parseScript(TWO_PASSES));
+    // The fragment typed after the open page's address opens the results view.
+    await page.evaluate(() => { location.hash = '#eredmenyek'; });
+    await page.waitForSelector('#quit-word');
+    assert.doesNotMatch(await page.textContent('body'), /Kovács|Nagy/);
+    // The restart word is not the quit word: still no names.
+    await page.fill('#quit-word', 'pim');
+    await page.press('#quit-word', 'Enter');
+    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    assert.equal(await page.$('#passes'), null);
+    // Typed as a teacher would: a click into the field, then the keys (blanks around the word
+    // do not count, as at the final prompt).
+    await page.click('#quit-word');
+    await page.keyboard.type(' hoxa ');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#passes');
+    const rows = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
+      (tr) => Array.from(tr.children, (td) => td.textContent)));
+    assert.deepEqual(rows.map((r) => [r[1], r[2], r[3], r[4], r[5]]),
+                     [['Kovács Győző', '28', '00:06:10', '1', '7.b'],
+                      ['=Nagy, Éva', '30', '00:06:40', '1', '7.b']]);
+    assert.match(rows[0][0], /^2026-12-23T09:\d\d:\d\d$/);
+    const marks = await page.$$eval('#marks tr', (trs) => trs.map(
+      (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
+    assert.deepEqual(marks, [['5', '0'], ['4', '0'], ['3', '0'], ['2', '0'], ['1', '2']]);
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+    assert.equal(download.suggestedFilename(), 'zumplek-eredmenyek.csv');
+    const file = path.join(dir, 'zumplek-eredmenyek.csv');
+    await download.saveAs(file);
+    const csv = readFileSync(file, 'utf8');
+    assert.match(csv, /^date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n/);
+    // The formula guard and the quotes of the native file.
+    assert.match(csv, /,"'=Nagy, Éva",30,00:06:40,1,1,yes,H,7\.b\r\n$/);
+    assert.match(csv, /,Kovács Győző,28,00:06:10,1,3,yes,He,7\.b\r\n/);
+    const report = execFileSync(NATIVE, ['--report', file], { encoding: 'utf8' });
+    assert.match(report, /Kovács Győző/);
+    assert.match(report, /=Nagy, Éva/);
+    assert.doesNotMatch(report, /skipped|warning/i);
+
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click('#clear');
+    await page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+    assert.equal(await page.evaluate(() => localStorage.length), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a pass the browser will not keep is told on the results screen\'s last row', async () => {
+  const script = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
+                 'key Enter\nkey Enter\nsnapshot results.png\n';
+  const full = () => {
+    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+  };
+  const screens = [];
+  for (const init of [null, full]) {
+    const { page, errors } = await openPage(browser.context, { init });
+    screens.push(Buffer.from((await replay(page, parseScript(script)))['results.png'], 'base64'));
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+  // The same screen but for row 25 (y 192 to 199), where the message stands.
+  const rows = new Set();
+  for (let i = 0; i < screens[0].length; i += 4) {
+    if (screens[0].compare(screens[1], i, i + 4, i, i + 4) !== 0) rows.add(Math.floor(i / 4 / 320));
+  }
+  assert.ok(rows.size > 0);
+  assert.ok([...rows].every((y) => y >= 192), [...rows].join(' '));
+});

@@ -1,0 +1,137 @@
+// The settings block inside the page: a mistake shows its line (as the page file numbers it)
+// and its cause instead of the drill, and never the words; edited words work.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { PAGE, launch, openPage, parseScript, replay, tempDir, settle, nativeReplay,
+         compareWithPng } from './support.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+const original = readFileSync(PAGE, 'utf8');
+const lineOf = (text, line) => text.split('\n').indexOf(line) + 1;
+
+// A copy of the page with its settings line `from` (a whole line) replaced by `to`.
+function editedPage(dir, from, to) {
+  const line = new RegExp(`^${from}$`, 'm');
+  assert.match(original, line);
+  const text = original.replace(line, to);
+  const file = path.join(dir, 'zumplek.html');
+  writeFileSync(file, text);
+  return { file, text };
+}
+
+const MISTAKES = [
+  { name: 'the same word twice', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = pim',
+    cause: /QUIT_WORD is the same word as RESTART_WORD/, at: 'QUIT_WORD = pim' },
+  { name: 'a line without =', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD hoxa',
+    cause: /expected a line of the form NAME = VALUE/, at: 'QUIT_WORD hoxa' },
+  { name: 'an unknown setting', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = hoxa\nCOLOUR = red',
+    cause: /unknown setting/, at: 'COLOUR = red' },
+  // The page has no Argon2id: a hashed word is a mistake there, with its line.
+  { name: 'a hashed word', from: 'QUIT_WORD = hoxa',
+    to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
+    cause: /QUIT_WORD_HASH is a hash, which the browser edition cannot check/,
+    at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
+  { name: 'a word left out', from: 'QUIT_WORD = hoxa', to: '# no quit word',
+    cause: /zumplek\.html: QUIT_WORD is not set/, at: null },
+];
+
+for (const { name, from, to, cause, at } of MISTAKES) {
+  test(`a settings block with ${name} shows its line and cause, not the drill`, async () => {
+    const dir = tempDir();
+    try {
+      const { file, text } = editedPage(dir, from, to);
+      const { page, errors } = await openPage(browser.context, { file, clock: false });
+      await page.waitForSelector('#message pre');
+      const message = await page.textContent('#message pre');
+      assert.match(message, cause);
+      if (at) assert.ok(message.startsWith(`zumplek.html:${lineOf(text, at)}: `), message);
+      assert.doesNotMatch(message, /hoxa|\bpim\b/);
+      assert.equal(await page.isVisible('#view'), false);
+      assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
+      assert.deepEqual(errors, []);
+      await page.close();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}
+
+test('words edited in the settings block are the words of the final prompt', async () => {
+  const dir = tempDir();
+  try {
+    const { file } = editedPage(dir, 'QUIT_WORD = hoxa', 'QUIT_WORD = vége');
+    const { page } = await openPage(browser.context, { file });
+    const pass = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
+                 'key Enter\nkey Enter\ntype hoxa\nkey Enter\nkey x\nkey Enter\n';
+    // The old word only draws the results screen again (so the key after it ends nothing);
+    // the new one ends the drill.
+    assert.equal((await replay(page, parseScript(pass)), await settle(page)).ended, false);
+    await replay(page, parseScript('type vége\nkey Enter\nkey x\n'));
+    assert.equal((await settle(page)).ended, true);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('FULLSCREEN = true asks for full screen at the first key; F11 leaves it and comes back',
+     async () => {
+  const dir = tempDir();
+  try {
+    const { file } = editedPage(dir, '#FULLSCREEN = true', 'FULLSCREEN = true');
+    const { page, errors } = await openPage(browser.context, { file, clock: false });
+    const inFullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    await settle(page);
+    assert.equal(await inFullScreen(), false);
+    await page.keyboard.type('A');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('LOCK = true: the break keys do nothing, as natively, and leaving the page asks first',
+     async () => {
+  const dir = tempDir();
+  try {
+    const script = 'type Anna\nkey Ctrl+Break\ntype x\nkey Ctrl+C\nsnapshot locked.png\n';
+    const native = nativeReplay(script, dir,
+                                { settings: 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = true\n' });
+    const { file } = editedPage(dir, '#LOCK = true', 'LOCK = true');
+    const { page, errors } = await openPage(browser.context, { file });
+    const snapshots = await replay(page, parseScript(script));
+    const result = await compareWithPng(page, snapshots['locked.png'], native['locked.png']);
+    assert.equal(result.differing, 0, JSON.stringify(result.first));
+    const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
+      resolve(dialog.type());
+      dialog.dismiss();
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, 'beforeunload');
+    assert.equal(page.isClosed(), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('without LOCK, leaving the page asks nothing', async () => {
+  const { page } = await openPage(browser.context);
+  await replay(page, parseScript('type Anna\n'));
+  let asked = false;
+  page.on('dialog', (dialog) => { asked = true; dialog.accept(); });
+  await page.close({ runBeforeUnload: true });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(asked, false);
+});

@@ -1,0 +1,188 @@
+// What the browser tests share: Debian's chromium through playwright-core, the page opened
+// from file:// on a clock the test moves, a native headless replay of the same keys, and the
+// screen read back from the page's canvas.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const PAGE = process.env.ZUMPLEK_PAGE || path.join(ROOT, 'build-web/zumplek.html');
+export const NATIVE = process.env.ZUMPLEK_NATIVE || path.join(ROOT, 'build/zumplek');
+
+// The moment the fake clock starts from, and when it stops flowing by itself.
+export const START = new Date('2026-12-23T09:00:00');
+const PAUSE_AFTER_MS = 1000;
+
+export function tempDir(prefix = 'zumplek-web-') {
+  return mkdtempSync(path.join(tmpdir(), prefix));
+}
+
+// A browser of its own (fresh profile), headless, with nothing that reaches the network.
+export async function launch() {
+  const profile = tempDir('zumplek-profile-');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 720 },
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    profile,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+const clocked = new WeakSet();
+
+// Opens `file` (the built page unless told) from file:// on a fake clock that stands still a
+// second after the page opened; the page's errors fail the test through `errors`. `init` runs
+// in the page before its own scripts.
+export async function openPage(context, { file = PAGE, hash = '', clock = true, init = null } = {}) {
+  const page = await context.newPage();
+  if (init) await page.addInitScript(init);
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // The fake clock belongs to the whole browser context: a page without it gets real time.
+  if (clock) {
+    await page.clock.install({ time: START });
+    clocked.add(context);
+  } else if (clocked.has(context)) {
+    await page.clock.resume();
+  }
+  await page.goto(pathToFileURL(file).href + hash);
+  if (clock) await page.clock.pauseAt(new Date(START.getTime() + PAUSE_AFTER_MS));
+  return { page, errors };
+}
+
+async function pageState(page) {
+  return page.evaluate(() => ({
+    waiting: zumplekPage.state.waiting,
+    left: zumplekPage.state.until - performance.now(),
+    ended: !!zumplekPage.state.ended,
+  }));
+}
+
+// Lets the drill run until it waits for a key with nothing typed ahead, moving the fake clock
+// through its timed waits (a tone, the pause before "Hit any key") as the native virtual
+// clock does.
+export async function settle(page) {
+  for (let round = 0; round < 10000; round++) {
+    const state = await pageState(page);
+    if (state.ended || state.waiting === 'key') return state;
+    if (state.waiting === 'until') {
+      await page.clock.runFor(Math.max(1, Math.ceil(state.left)));
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 2));
+    }
+  }
+  throw new Error('the page never came to wait for a key');
+}
+
+// The steps of a native replay script, as { kind, value }.
+export function parseScript(text) {
+  const steps = [];
+  for (const line of text.split('\n')) {
+    if (line.trim() === '' || line.trimStart().startsWith('#')) continue;
+    const space = line.indexOf(' ');
+    const kind = space < 0 ? line : line.slice(0, space);
+    const value = space < 0 ? '' : line.slice(space + 1);
+    steps.push({ kind, value });
+  }
+  return steps;
+}
+
+// The native program's key names as Playwright names them.
+const KEY_NAMES = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown',
+                    Space: ' ', Break: 'Pause', Ctrl: 'Control' };
+
+function playwrightKey(name) {
+  return name.split('+').map((part) => KEY_NAMES[part] || part).join('+');
+}
+
+// Types the script's steps into the page with real key events; each snapshot is the canvas
+// read back, in `snapshots` under its file name. Returns the snapshots.
+export async function replay(page, steps) {
+  const snapshots = {};
+  for (const step of steps) {
+    await settle(page);
+    if (step.kind === 'type') {
+      await page.keyboard.type(step.value);
+    } else if (step.kind === 'key') {
+      for (const name of step.value.split(/\s+/)) await page.keyboard.press(playwrightKey(name));
+    } else if (step.kind === 'wait') {
+      await page.clock.runFor(Math.round(Number(step.value) * 1000));
+    } else if (step.kind === 'snapshot') {
+      snapshots[step.value] = await readCanvas(page);
+    } else {
+      throw new Error(`unknown script step ${step.kind}`);
+    }
+  }
+  await settle(page);
+  return snapshots;
+}
+
+// The 320 x 200 canvas as RGBA bytes (base64).
+export async function readCanvas(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  });
+}
+
+// Runs the native program headless on `script` in `dir` (with `settings` as its settings file
+// when given); returns the snapshots' PNG bytes by file name (and the WAV capture when asked).
+export function nativeReplay(scriptText, dir, { audio = false, settings = null } = {}) {
+  const script = path.join(dir, 'script.txt');
+  writeFileSync(script, scriptText);
+  const args = ['--headless', '--script', script];
+  if (audio) args.push('--audio-out', path.join(dir, 'native.wav'));
+  if (settings) {
+    writeFileSync(path.join(dir, 'settings.conf'), settings);
+    args.push('--config', path.join(dir, 'settings.conf'));
+  }
+  execFileSync(NATIVE, args, { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'] });
+  const snapshots = {};
+  for (const name of readdirSync(dir)) {
+    if (name.endsWith('.png')) snapshots[name] = readFileSync(path.join(dir, name));
+  }
+  return snapshots;
+}
+
+// How many pixels of the canvas read back differ from the native PNG, decoded by the browser
+// itself; with the first one that differs.
+export async function compareWithPng(page, canvasBase64, pngBytes) {
+  return page.evaluate(async ({ canvas, png }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const draw = surface.getContext('2d');
+    draw.drawImage(bitmap, 0, 0);
+    const want = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const got = Uint8Array.from(atob(canvas), (c) => c.charCodeAt(0));
+    if (bitmap.width !== 320 || bitmap.height !== 200 || got.length !== want.length) {
+      return { differing: -1, first: null };
+    }
+    let differing = 0, first = null;
+    for (let i = 0; i < want.length; i += 4) {
+      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+        if (first === null) first = { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
+        differing++;
+      }
+    }
+    return { differing, first };
+  }, { canvas: canvasBase64, png: pngBytes.toString('base64') });
+}

@@ -1,0 +1,164 @@
+// The tones the page gave Web Audio during a whole pass, rendered through an OfflineAudioContext
+// as the page schedules them (each block at its run's anchor plus its first sample), compared
+// sample for sample with the native program's capture of the same script: the same pitches,
+// the same lengths to the sample, the results screen's three tones with no gap between them.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, tempDir,
+         compareWithPng } from './support.mjs';
+
+const SAMPLE_RATE = 48000;
+const SILENCE = SAMPLE_RATE / 10;  // runs of tones are further apart than this
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser.close(); });
+
+// The 16-bit samples of a WAV file's data chunk.
+function wavSamples(file) {
+  const bytes = readFileSync(file);
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
+                                               bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+
+// Where each run of sound starts: the first sound after at least SILENCE silent samples.
+function runStarts(samples) {
+  const starts = [];
+  let quiet = SILENCE;
+  for (let i = 0; i < samples.length; i++) {
+    if (samples[i] === 0) { quiet++; continue; }
+    if (quiet >= SILENCE) starts.push(i);
+    quiet = 0;
+  }
+  return starts;
+}
+
+test('the page plays the native program\'s tones, sample for sample', async () => {
+  const dir = tempDir();
+  try {
+    const script = readFileSync(path.join(ROOT, 'bench/pass30.txt'), 'utf8');
+    nativeReplay(script, dir, { audio: true });
+    const native = wavSamples(path.join(dir, 'native.wav'));
+    const nativeRuns = runStarts(native);
+
+    const { page, errors } = await openPage(browser.context);
+    await page.evaluate(() => { zumplekPage.audio.log = []; });
+    await replay(page, parseScript(script));
+    // Each run rendered on its own, from its sample 0, with a tenth of a second after it.
+    const runs = await page.evaluate(async (silence) => {
+      const runs = [];
+      for (const entry of zumplekPage.audio.log) {
+        if ('run' in entry) runs.push([]);
+        else if ('samples' in entry) runs[runs.length - 1].push(entry);
+      }
+      const rendered = [];
+      for (const blocks of runs) {
+        const end = Math.max(...blocks.map((b) => b.first + b.samples.length));
+        const context = new OfflineAudioContext(1, end + silence, 48000);
+        for (const block of blocks) {
+          const buffer = context.createBuffer(1, block.samples.length, 48000);
+          buffer.copyToChannel(block.samples, 0);
+          const source = context.createBufferSource();
+          source.buffer = buffer;
+          source.connect(context.destination);
+          source.start(block.first / 48000);
+        }
+        const out = (await context.startRendering()).getChannelData(0);
+        rendered.push({ blocks: blocks.length, samples: Array.from(out, (x) => Math.round(x * 32768)) });
+      }
+      return rendered;
+    }, SILENCE);
+
+    // Three wrong answers, one tone each; the results screen's three tones in one run.
+    assert.deepEqual(runs.map((r) => r.blocks), [1, 1, 1, 3]);
+    assert.equal(nativeRuns.length, runs.length);
+    runs.forEach((run, i) => {
+      // A run may open with silent timer periods; both are lined up on its first sound.
+      const sound = run.samples.findIndex((x) => x !== 0);
+      assert.ok(sound >= 0, `run ${i + 1} is silent`);
+      const got = run.samples.slice(sound);
+      const want = native.subarray(nativeRuns[i], nativeRuns[i] + got.length);
+      const first = got.findIndex((x, k) => x !== (want[k] ?? 0));
+      assert.equal(first, -1, `run ${i + 1} differs from the native capture at its sample ${first}`);
+    });
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a tone plays in a running audio context, which sleeps again a second after it', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false });
+  assert.equal(await page.evaluate(() => zumplekPage.audio.context), null);
+  await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
+  const playing = await page.evaluate(() => ({
+    state: zumplekPage.audio.context.state, sources: zumplekPage.audio.sources.length }));
+  assert.deepEqual(playing, { state: 'running', sources: 1 });
+  // The wrong answer's tone lasts 330 timer periods (0.57 s); a second later, the context sleeps.
+  await page.waitForFunction(() => zumplekPage.audio.context.state === 'suspended',
+                             null, { timeout: 5000, polling: 100 });
+  assert.equal(await page.evaluate(() => zumplekPage.audio.sources.length), 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('with no audio at all, the pass and its timing are the same', async () => {
+  const dir = tempDir();
+  try {
+    const script = readFileSync(path.join(ROOT, 'examples/pupil_pass.txt'), 'utf8');
+    const native = nativeReplay(script, dir);
+    const { page, errors } = await openPage(browser.context,
+                                            { init: () => { delete window.AudioContext; } });
+    const snapshots = await replay(page, parseScript(script));
+    assert.equal(await page.evaluate(() => zumplekPage.audio.context), null);
+    for (const file of Object.keys(native)) {
+      const result = await compareWithPng(page, snapshots[file], native[file]);
+      assert.equal(result.differing, 0, file);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('VOLUME in the settings block: the tone at the native program\'s volume', async () => {
+  const dir = tempDir();
+  try {
+    const script = 'type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\nwait 2\nkey Enter\n';
+    nativeReplay(script, dir, { audio: true,
+                                settings: 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nVOLUME = 40\n' });
+    const native = wavSamples(path.join(dir, 'native.wav'));
+    const file = path.join(dir, 'zumplek.html');
+    writeFileSync(file, readFileSync(PAGE, 'utf8').replace(/^#VOLUME = 100$/m, 'VOLUME = 40'));
+    const { page, errors } = await openPage(browser.context, { file });
+    await page.evaluate(() => { zumplekPage.audio.log = []; });
+    await replay(page, parseScript(script));
+    const samples = await page.evaluate(() => zumplekPage.audio.log
+      .filter((entry) => 'samples' in entry)
+      .flatMap((entry) => Array.from(entry.samples, (x) => Math.round(x * 32768))));
+    const sound = samples.findIndex((x) => x !== 0);
+    const start = runStarts(native)[0];
+    const got = samples.slice(sound);
+    const want = Array.from(native.subarray(start, start + got.length));
+    assert.deepEqual(got, want);
+    // Quieter than at full volume: 40 % of the full square wave's height.
+    assert.equal(Math.max(...got), Math.round(8000 * 0.4));
+    assert.deepEqual(errors, []);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

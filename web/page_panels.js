@@ -1,0 +1,37 @@
+// What the page shows in place of the drill: a mistake in the settings, the drill's end, and
+// the panels of the results view.
+'use strict';
+
+const zumplekPanels = (function () {
+  // Hides the drill's picture and the hint and empties the panel `id` for new content.
+  function showPanel(id) {
+    for (const other of ['screen', 'view', 'hint']) document.getElementById(other).hidden = true;
+    const panel = document.getElementById(id);
+    panel.hidden = false;
+    panel.textContent = '';
+    return panel;
+  }
+
+  function element(parent, tag, text) {
+    const e = document.createElement(tag);
+    if (text !== undefined) e.textContent = text;
+    parent.appendChild(e);
+    return e;
+  }
+
+  function showError(text) {
+    const panel = showPanel('message');
+    element(panel, 'h1', 'A beállítások hibásak');
+    element(panel, 'pre', text);
+    element(panel, 'p', 'Javítsd a hibát a zumplek.html beállításai között (a settings ' +
+            'blokkban), mentsd a fájlt, és töltsd be újra az oldalt.');
+  }
+
+  function showEnded() {
+    const panel = showPanel('message');
+    element(panel, 'h1', 'A ZUMPLEK véget ért.');
+    element(panel, 'p', 'Újraindításhoz töltsd be újra az oldalt (F5).');
+  }
+
+  return { show: showPanel, element: element, showError: showError, showEnded: showEnded };
+})();

@@ -1,0 +1,124 @@
+// The passes kept in this browser, one CSV row each as the native results file holds them,
+// and the results view that zumplek.html#eredmenyek opens.
+'use strict';
+
+const zumplekResults = (function () {
+  const RESULTS_KEY = 'zumplek.eredmenyek';
+  const RESULTS_HEADER =
+    'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n';
+
+  const results = {
+    rows() {
+      try { return localStorage.getItem(RESULTS_KEY) || ''; } catch (e) { return ''; }
+    },
+    append(row) {
+      try {
+        localStorage.setItem(RESULTS_KEY, this.rows() + row);
+        return true;
+      } catch (e) {
+        return false;
+      }
+    },
+    clear() {
+      try { localStorage.removeItem(RESULTS_KEY); } catch (e) { /* nothing kept */ }
+    },
+  };
+
+  // The rows of RFC 4180 text, as arrays of cells.
+  function parseCsv(text) {
+    const rows = [];
+    let row = [], cell = '', quoted = false;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      if (quoted) {
+        if (c === '"' && text[i + 1] === '"') { cell += '"'; i++; }
+        else if (c === '"') quoted = false;
+        else cell += c;
+      } else if (c === '"') {
+        quoted = true;
+      } else if (c === ',') {
+        row.push(cell); cell = '';
+      } else if (c === '\r' && text[i + 1] === '\n') {
+        row.push(cell); rows.push(row); row = []; cell = ''; i++;
+      } else {
+        cell += c;
+      }
+    }
+    if (cell !== '' || row.length > 0) { row.push(cell); rows.push(row); }
+    return rows;
+  }
+
+  // The results view: the quit word first, then the passes, the marks chart, the download and
+  // the clearing.
+  function showResultsLogin() {
+    const panel = zumplekPanels.show('results');
+    zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
+    const form = zumplekPanels.element(panel, 'form');
+    const label = zumplekPanels.element(form, 'label', 'A kilépő szó: ');
+    const input = zumplekPanels.element(label, 'input');
+    input.type = 'password';
+    input.id = 'quit-word';
+    input.autocomplete = 'off';
+    const button = zumplekPanels.element(form, 'button', 'Megnyitás');
+    button.type = 'submit';
+    const wrong = zumplekPanels.element(panel, 'p');
+    wrong.id = 'wrong-word';
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      if (Module.ccall('zumplek_check_quit_word', 'number', ['string'], [input.value]) === 1) {
+        showResultsList();
+      } else {
+        wrong.textContent = 'Nem ez a szó.';
+        input.value = '';
+      }
+    });
+    input.focus();
+  }
+
+  function showResultsList() {
+    const panel = zumplekPanels.show('results');
+    zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
+    const passes = parseCsv(results.rows()).filter((r) => r.length === 9);
+    const table = zumplekPanels.element(panel, 'table');
+    table.id = 'passes';
+    const head = zumplekPanels.element(table, 'tr');
+    for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
+    for (const p of passes) {
+      const tr = zumplekPanels.element(table, 'tr');
+      for (const i of [0, 1, 2, 3, 4, 8]) zumplekPanels.element(tr, 'td', p[i].replace(/^'/, ''));
+    }
+    zumplekPanels.element(panel, 'h2', 'Jegyek');
+    const chart = zumplekPanels.element(panel, 'table');
+    chart.id = 'marks';
+    for (const mark of ['5', '4', '3', '2', '1']) {
+      const count = passes.filter((p) => p[4] === mark).length;
+      const tr = zumplekPanels.element(chart, 'tr');
+      zumplekPanels.element(tr, 'th', mark);
+      const bar = zumplekPanels.element(zumplekPanels.element(tr, 'td'), 'span');
+      bar.className = 'bar';
+      bar.style.width = (count * 1.2) + 'em';
+      zumplekPanels.element(tr, 'td', String(count));
+    }
+    const download = zumplekPanels.element(panel, 'button', 'Letöltés (CSV)');
+    download.id = 'download';
+    download.addEventListener('click', () => {
+      const blob = new Blob([RESULTS_HEADER + results.rows()], { type: 'text/csv' });
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'zumplek-eredmenyek.csv';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+    });
+    const clear = zumplekPanels.element(panel, 'button', 'Törlés');
+    clear.id = 'clear';
+    clear.addEventListener('click', () => {
+      if (window.confirm('Minden eredmény törlődik ebből a böngészőből. Biztos?')) {
+        results.clear();
+        showResultsList();
+      }
+    });
+  }
+
+  return { append: (row) => results.append(row), showLogin: showResultsLogin };
+})();
