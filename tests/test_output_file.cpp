@@ -23,17 +23,9 @@ namespace zumplek {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::names_in;
 using testing::read_file;
 using testing::TempDir;
-
-// The names in a folder, to see that nothing was left or made beside the target.
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void write_whole(const std::string& path, const std::string& content) {
     OutputFile file(path, "the test file");

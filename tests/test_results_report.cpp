@@ -463,7 +463,8 @@ TEST(ElementName, IsTheTablesNameInUtf8) {
     EXPECT_EQ(element_name_utf8(1), "hélium");
     EXPECT_EQ(element_name_utf8(16), "klór");
     EXPECT_EQ(element_name_utf8(24), "ezüst");
-    EXPECT_EQ(element_name_utf8(29), "olom");
+    EXPECT_EQ(element_name_utf8(25), "ón");
+    EXPECT_EQ(element_name_utf8(29), "ólom");
 }
 
 }  // namespace

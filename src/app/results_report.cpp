@@ -112,6 +112,10 @@ std::string element_name_utf8(int index) {
     for (std::size_t i = 0; i < spaced.size(); i += 2) bytes += spaced[i];
     if (!bytes.empty() && bytes[0] >= 'A' && bytes[0] <= 'Z')
         bytes[0] = static_cast<char>(bytes[0] - 'A' + 'a');
+    // Code page 437 has no capital Ó, so the pupil's screen writes tin and lead as "On" and
+    // "Olom"; the teacher's page, in UTF-8, gives them their own spelling.
+    if (bytes == "on") return "ón";
+    if (bytes == "olom") return "ólom";
     return Text::from_bytes(bytes).to_utf8();
 }
 

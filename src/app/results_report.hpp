@@ -52,7 +52,8 @@ inline constexpr std::size_t TOP_SYMBOLS = 10;
 // A name longer than this is cut, with an ellipsis, in the terminal's table.
 inline constexpr std::size_t NAME_COLUMN = 24;
 
-// The element's Hungarian name in UTF-8, from the question table: "hélium" for "H é l i u m".
+// The element's Hungarian name in UTF-8, from the question table: "hélium" for "H é l i u m"
+// (and "ón", "ólom", whose capital Ó the table cannot hold).
 std::string element_name_utf8(int index);
 
 struct ReportRequest {

@@ -11,12 +11,6 @@ namespace zumplek {
 
 namespace {
 
-std::int64_t monotonic_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void no_sound_warning() {
     std::cerr << "zumplek: "
               << tr_fill("no sound: {cause}; the drill runs silent", {{"cause", SDL_GetError()}})

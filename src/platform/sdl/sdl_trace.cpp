@@ -13,16 +13,12 @@
 
 namespace zumplek {
 
-namespace {
-
 std::int64_t monotonic_ns() {
     // steady_clock is CLOCK_MONOTONIC with the C++ library of the platforms we build on.
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-}  // namespace
 
 SdlTrace::SdlTrace(const std::optional<std::string>& path) {
     if (!path) return;

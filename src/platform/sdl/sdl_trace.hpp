@@ -23,6 +23,9 @@
 
 namespace zumplek {
 
+// Now on the trace's clock (CLOCK_MONOTONIC), in nanoseconds.
+std::int64_t monotonic_ns();
+
 class SdlTrace {
 public:
     // No trace without a path; throws PlatformError naming the file when it cannot be created.
