@@ -8,6 +8,7 @@
 
 #include "app/settings_words.hpp"
 #include "app/word_hash.hpp"
+#include "app/word_hash_form.hpp"
 
 namespace zumplek {
 namespace {
@@ -20,6 +21,7 @@ constexpr const char* KEMIA_CP437_HASH =
 TEST(WordHash, HashesTheLineAsItsCodePage437Bytes) {
     const std::string hash = KEMIA_CP437_HASH;
     EXPECT_EQ(word_hash_problem(hash), std::nullopt);
+    EXPECT_EQ(word_hash_form_problem(hash), std::nullopt);
     EXPECT_TRUE(word_matches_hash("kémia"_t, hash));
     // Its UTF-8 bytes are another word, and so is every near miss.
     EXPECT_FALSE(word_matches_hash(Text::from_bytes("k\xC3\xA9mia"), hash));
@@ -34,6 +36,7 @@ TEST(WordHash, ANewHashIsTheStandardStringAndMatchesOnlyItsWord) {
     const std::string hash = hash_word(typed);
     EXPECT_TRUE(hash.starts_with("$argon2id$v=19$m=12288,t=3,p=1$")) << hash;
     EXPECT_EQ(word_hash_problem(hash), std::nullopt);
+    EXPECT_EQ(word_hash_form_problem(hash), std::nullopt);
     EXPECT_TRUE(word_matches_hash("Gyözö"_t, hash));  // ő is typed as ö
     EXPECT_FALSE(word_matches_hash("gyözö"_t, hash));
     // A fresh salt each time: the same word never gives the same string.
@@ -56,10 +59,13 @@ struct BadHash {
 
 class BadHashes : public ::testing::TestWithParam<BadHash> {};
 
+// Refused by the form alone too, with the same reason: the page, which has no libsodium, refuses
+// the same settings lines.
 TEST_P(BadHashes, AreRefusedWithAReason) {
     const auto problem = word_hash_problem(GetParam().hash);
     ASSERT_TRUE(problem.has_value());
     EXPECT_TRUE(problem->starts_with(GetParam().starts)) << *problem;
+    EXPECT_EQ(word_hash_form_problem(GetParam().hash), problem);
 }
 
 const std::string SALT_AND_HASH =
@@ -85,6 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadHash{"too_many_passes", "$argon2id$v=19$m=8,t=5,p=1" + SALT_AND_HASH, "is dearer"},
         BadHash{"too_much_memory", "$argon2id$v=19$m=65537,t=1,p=1" + SALT_AND_HASH, "is dearer"},
         BadHash{"memory_below_argon2s_least", "$argon2id$v=19$m=1,t=1,p=1" + SALT_AND_HASH,
+                "is not an Argon2id hash"},
+        BadHash{"number_with_a_leading_zero", "$argon2id$v=19$m=0008,t=1,p=1" + SALT_AND_HASH,
+                "is not an Argon2id hash"},
+        // The bits past the last whole byte must be 0, as libsodium reads base64.
+        BadHash{"salt_with_loose_bits",
+                "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVR$PyMqE2b8ryYDmWdCMWaOxqljw3+"
+                "rgxj0B3zwKWOf+u4",
+                "is not an Argon2id hash"},
+        BadHash{"digest_with_loose_bits",
+                "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+"
+                "rgxj0B3zwKWOf+u5",
+                "is not an Argon2id hash"},
+        BadHash{"longer_than_libsodium_reads",
+                "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$" + std::string(80, 'A'),
                 "is not an Argon2id hash"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

@@ -1,8 +1,8 @@
 # Writes the page: TEMPLATE with its style, the settings block (SETTINGS, as zumplek.conf has
-# it), the page's scripts (PAGE_SCRIPTS, separated by |, in order) and the compiled code (CODE)
-# put in, to OUT.
+# it), the word hashes' verifier (VERIFIER), the page's scripts (PAGE_SCRIPTS, separated by |,
+# in order) and the compiled code (CODE) put in, to OUT.
 cmake_minimum_required(VERSION 3.25)
-foreach(name TEMPLATE STYLE SETTINGS PAGE_SCRIPTS CODE OUT)
+foreach(name TEMPLATE STYLE SETTINGS VERIFIER PAGE_SCRIPTS CODE OUT)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "make_page.cmake needs -D${name}=...")
     endif()
@@ -16,9 +16,10 @@ foreach(script ${scripts})
     file(READ ${script} text)
     string(APPEND page_script "${text}")
 endforeach()
+file(READ ${VERIFIER} verifier)
 file(READ ${CODE} code)
 # Each goes inside an element that only its closing tag ends.
-foreach(part settings page_script code)
+foreach(part settings verifier page_script code)
     string(TOLOWER "${${part}}" lower)
     string(FIND "${lower}" "</script" at)
     if(NOT at EQUAL -1)
@@ -34,6 +35,7 @@ list(LENGTH newlines settings_line)
 math(EXPR settings_line "${settings_line} + 1")
 string(REPLACE "@SETTINGS_LINE@" "${settings_line}" page "${page}")
 string(REPLACE "@SETTINGS@" "${settings}" page "${page}")
+string(REPLACE "@VERIFIER@" "${verifier}" page "${page}")
 string(REPLACE "@PAGE_SCRIPT@" "${page_script}" page "${page}")
 string(REPLACE "@CODE@" "${code}" page "${page}")
 file(WRITE ${OUT} "${page}")

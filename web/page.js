@@ -173,6 +173,16 @@ var zumplekPage = (function () {
     else window.removeEventListener('beforeunload', askBeforeLeaving);
   }
 
+  // A line against an operator word's hash (libsodium's standard string), by the bundled
+  // Argon2id verifier; a string it cannot read matches nothing.
+  async function wordMatchesHash(bytes, hash) {
+    try {
+      return await hashwasm.argon2Verify({ password: bytes, hash: hash });
+    } catch (e) {
+      return false;
+    }
+  }
+
   function showEnded() {
     zumplekPanels.showEnded();
     state.ended = true;
@@ -191,7 +201,7 @@ var zumplekPage = (function () {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
     fullScreenAtFirstKey: () => { fullScreenWanted = true; },
     altGraph: () => altGraph, attach: attach, lock: lock, audio: audio, results: zumplekResults,
-    settings: settings, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
+    settings: settings, wordMatchesHash: wordMatchesHash, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
   };
 })();
 

@@ -63,9 +63,18 @@ const zumplekResults = (function () {
     button.type = 'submit';
     const wrong = zumplekPanels.element(panel, 'p');
     wrong.id = 'wrong-word';
-    form.addEventListener('submit', (event) => {
+    // A hashed quit word takes the program a moment to check: one check at a time.
+    let checking = false;
+    form.addEventListener('submit', async (event) => {
       event.preventDefault();
-      if (Module.ccall('zumplek_check_quit_word', 'number', ['string'], [input.value]) === 1) {
+      if (checking) return;
+      checking = true;
+      button.disabled = true;
+      const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'],
+                                       [input.value], { async: true });
+      checking = false;
+      button.disabled = false;
+      if (right === 1) {
         showResultsList();
       } else {
         wrong.textContent = 'Nem ez a szó.';

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "app/drill_run.hpp"
 #include "app/hash_word_command.hpp"
 #include "app/open_report.hpp"
 #include "app/results_file.hpp"
@@ -119,21 +120,6 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
         throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
-    }
-}
-
-// The drill, and the end it reaches; returns the exit code.
-int run_drill(Console& console, const OperatorWords& words, PassRecorder& recorder) {
-    try {
-        run_quiz(console, words, recorder);
-    } catch (const ProgramEnded& ended) {
-        return ended.exit_code;
-    } catch (const BreakRequested&) {
-        return console.end_after_break();
-    } catch (const FatalError& error) {
-        return console.end_after_fatal_error(error.what());
-    } catch (const QuitRequested&) {
-        return console.end_after_quit();
     }
 }
 

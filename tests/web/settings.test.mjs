@@ -31,11 +31,15 @@ const MISTAKES = [
     cause: /expected a line of the form NAME = VALUE/, at: 'QUIT_WORD hoxa' },
   { name: 'an unknown setting', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = hoxa\nCOLOUR = red',
     cause: /unknown setting/, at: 'COLOUR = red' },
-  // The page has no Argon2id: a hashed word is a mistake there, with its line.
-  { name: 'a hashed word', from: 'QUIT_WORD = hoxa',
-    to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
-    cause: /QUIT_WORD_HASH is a hash, which the browser edition cannot check/,
-    at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
+  // A hash is refused for the same reasons as natively.
+  { name: 'a hash dearer than the final prompt allows', from: 'QUIT_WORD = hoxa',
+    to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
+    cause: /QUIT_WORD_HASH is dearer to check than the final prompt allows/,
+    at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
+  { name: 'a hash with loose bits after its last byte', from: 'RESTART_WORD = pim',
+    to: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA',
+    cause: /RESTART_WORD_HASH is not an Argon2id hash/,
+    at: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a word left out', from: 'QUIT_WORD = hoxa', to: '# no quit word',
     cause: /zumplek\.html: QUIT_WORD is not set/, at: null },
 ];

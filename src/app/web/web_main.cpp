@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/drill_run.hpp"
 #include "app/results_file.hpp"
 #include "app/settings.hpp"
 #include "console/console.hpp"
-#include "console/console_errors.hpp"
 #include "platform/web/web_page.hpp"
 #include "platform/web/web_platform.hpp"
 #include "quiz/quiz_driver.hpp"
@@ -31,20 +31,6 @@ public:
 private:
     std::string class_label_;  // CLASS: the class cell of each row
 };
-
-int run_drill(Console& console, const OperatorWords& words, PassRecorder& recorder) {
-    try {
-        run_quiz(console, words, recorder);
-    } catch (const ProgramEnded& ended) {
-        return ended.exit_code;
-    } catch (const BreakRequested&) {
-        return console.end_after_break();
-    } catch (const FatalError& error) {
-        return console.end_after_fatal_error(error.what());
-    } catch (const QuitRequested&) {
-        return console.end_after_quit();
-    }
-}
 
 }  // namespace
 

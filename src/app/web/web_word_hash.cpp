@@ -1,24 +1,18 @@
-// The browser edition's side of word_hash.hpp: the page holds no Argon2id, so a hashed word in
-// its settings block is a mistake shown with its line, and the words are written in the clear
-// there. (The native program checks hashes with libsodium.)
-#include <stdexcept>
-
+// The browser edition's side of word_hash.hpp: the form of a hash as natively (so the page
+// refuses the same settings lines), and the check of a typed line by the page's own Argon2id.
+// The page makes no hashes (hash_word): the teacher makes them with zumplek --hash-word.
 #include "app/word_hash.hpp"
+#include "app/word_hash_form.hpp"
+#include "platform/web/web_word_check.hpp"
 
 namespace zumplek {
 
-std::string hash_word(const Text&) {
-    throw std::runtime_error("the browser edition makes no hashes");
+bool word_matches_hash(const Text& line, const std::string& hash) {
+    return page_word_matches_hash(line.bytes(), hash);
 }
 
-bool word_matches_hash(const Text&, const std::string&) {
-    return false;  // never reached: word_hash_problem refuses every hash
-}
-
-std::optional<std::string> word_hash_problem(std::string_view) {
-    return std::string(
-        "is a hash, which the browser edition cannot check; write the word itself "
-        "(RESTART_WORD or QUIT_WORD) in the page's settings");
+std::optional<std::string> word_hash_problem(std::string_view hash) {
+    return word_hash_form_problem(hash);
 }
 
 }  // namespace zumplek
