@@ -1,9 +1,5 @@
-// One key press as a backend delivers it to the console's keyboard buffer.
-//
-// Typed characters arrive already in code page 437 (from the desktop's text input, or a
-// script's `type` line), with the character as it was typed beside that form. Keys that type no
-// character (editing, function and Ctrl/Alt keys) arrive as a Key with its modifiers; the line
-// editor decides what each means.
+// One key press as a backend hands it to the console: a typed character already in code page
+// 437 (with the character as typed beside it), or a key that types nothing, with its modifiers.
 #pragma once
 
 #include <cstdint>

@@ -18,15 +18,11 @@ public:
     // before the device's first block starts one block in, after a block of silence.
     void device_opened(std::size_t block_frames);
 
-    // Schedules `tone` after every tone told before it. A run's first tone fixes where the run
-    // begins: at the device's next sample (see device_opened; never before the end of what an
-    // earlier run still plays), so that it sounds with the next block. Every boundary in the
-    // run is then at its exact sample from the running total of timer periods, whatever the
-    // blocks' size and phase, for each tone told before the device renders its first sample;
-    // the tone player tells each tone when it is queued, so this holds for every tone but one
-    // called within a block's time of the end of the tone before it. Such a tone starts whole
-    // at the device's next sample, and the rest of the run with it. True when `tone` began a
-    // run.
+    // Schedules `tone` after every tone told before it; true when it began a run. A run begins
+    // at the device's next sample (never before an earlier run ends), and each boundary in it
+    // is the exact sample of its running total of timer periods, whatever the blocks' phase, as
+    // long as the tone is told before the device reaches it. A tone told later (within a block
+    // of the previous one's end) starts whole at the next sample, and the rest of the run too.
     bool play(const ToneSegment& tone);
     // Silence from the next sample rendered; every tone told so far is dropped.
     void stop();

@@ -1,11 +1,7 @@
-// Every file the program writes goes through here. The bytes go to a new temporary file made
-// beside the target (never through a link), and only commit() puts it in the target's place, by
-// a rename, so the target holds either its old content or the whole new file, never a part.
-//
-// The target must be absent or a regular file that the program may write. A symbolic link is
-// refused, whatever it points to (a link planted in a shared folder cannot send the file
-// elsewhere); so are a folder, a device, a FIFO and a socket. All of this is checked before a
-// byte is written, and checked again just before the rename.
+// Every file the program writes: to a temporary beside the target, renamed into place by
+// commit(), so the target holds its old content or the whole new file, never a part. A target
+// that is a symbolic link (a link planted in a shared folder must not redirect the file), a
+// folder, a device, a FIFO or a socket is refused, before the first byte and again at the rename.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,6 @@
-// The one interface between the console and the machine. The console draws into its own
-// screen model and hands finished frames here; it reads keys, the time and the speaker only
-// through this interface. Backends: SDL2 (a window and an audio device) and headless (a script
-// of keys on a virtual clock, PNG snapshots, WAV capture).
-//
-// wait_event is the program's only blocking call: a backend owns every wait and every device.
-// It watches all of its sources at once (window events, scripted keys, redirected standard
-// input, termination signals) and the deadline, and sleeps in between: no polling interval and
-// no periodic wake-up while nothing comes. A backend that cannot block (a web page) suspends
-// inside wait_event until a key event or a timer set for the deadline resumes it.
+// The one interface between the console and the machine: frames out; keys, time and the speaker.
+// wait_event is the program's only blocking call; a backend watches all its sources and the
+// deadline at once and sleeps in between, with no polling and no periodic wake-up.
 #pragma once
 
 #include <array>
@@ -70,11 +63,10 @@ public:
     // first. A deadline at or before now() only collects events that are already waiting,
     // without blocking. Once it has returned quit it returns quit again at every later call.
     //
-    // A backend given redirected standard input takes its keys from there instead of the
-    // window or the script, and reads it only in a wait without deadline when it holds no
-    // key: one read, whose keys then all count as typed ahead together. When the input has
-    // ended and its last key was given, such a wait returns input_ended (again at every later
-    // such wait); waits with a deadline still return quit, keys already held, or nothing.
+    // Redirected standard input replaces the window's or the script's keys and is read only in
+    // a wait without deadline that holds no key: one read, whose keys count as typed ahead
+    // together. Once it has ended and its last key was given, such a wait returns input_ended
+    // (every time); waits with a deadline still return quit, keys already held, or nothing.
     virtual std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) = 0;
 
     // The program's monotonic clock (virtual in the headless backend).

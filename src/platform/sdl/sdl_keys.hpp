@@ -1,9 +1,6 @@
-// Turning the desktop's keyboard events into the key presses the console reads.
-//
-// Typed characters come from text input (so the keyboard layout and the input method decide
-// them), converted to code page 437. Keys that type nothing (editing and function keys), and
-// letters, digits and punctuation held with Ctrl or the left Alt, come from key-down events
-// with their modifiers. AltGr is not Alt: what it types comes from text input.
+// The desktop's keyboard events as key presses. Characters come from text input, so the layout
+// and input method decide them; keys that type nothing, and keys held with Ctrl or the left Alt,
+// come from key-down events. AltGr is not Alt: what it types comes from text input.
 #pragma once
 
 #include <SDL.h>

@@ -43,11 +43,10 @@ public:
     void play(const ToneSegment& tone);
     void stop(Nanos at);
 
-    // An open device plays (silence too) on its own thread, waking every buffer. Once the
-    // speaker has been quiet for IDLE_CLOSE, the device is closed, and opened again for the
-    // next tone; the capture counts the closed time as silence on the program clock.
-    // The program time at which the event wait must call at_deadline (to close a quiet device,
-    // or to move the capture on), or nothing while the device is closed.
+    // An open device plays, silence too, waking its thread every buffer; after IDLE_CLOSE of
+    // quiet it is closed, and reopened for the next tone (the capture counts that as silence).
+    // next_deadline: when the event wait must call at_deadline (to close a quiet device or move
+    // the capture on); nothing while the device is closed.
     std::optional<Nanos> next_deadline() const;
     void at_deadline();
 

@@ -1,7 +1,5 @@
-// The "sharp bilinear" picture worked out directly: a whole-number nearest-neighbour prescale
-// followed by one linear fit comes down, on each axis, to two source pixels and a fixed weight
-// per output pixel. The tables are made once per output size; a frame is then composed from the
-// 320 x 200 colour numbers in one pass, and only where its source pixels changed.
+// "Sharp bilinear" worked out directly: a whole-number prescale then one linear fit is, per
+// axis, two source pixels and a fixed weight per output pixel, tabled once per output size.
 #pragma once
 
 #include <array>
