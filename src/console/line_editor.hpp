@@ -21,8 +21,7 @@ struct EditedLine {
 // Edits a line that starts at the cursor (the cell after the prompt mark) until Enter and
 // returns it (0 to 255 characters). Afterwards the whole line is shown and the cursor stands in
 // the cell the insertion point had when Enter was pressed. Throws BreakRequested on Ctrl+C or
-// Ctrl+Break with the line shown whole, the cursor after it and the keyboard buffer emptied,
-// unless `break_keys` says they are ignored.
+// Ctrl+Break unless `break_keys` says they are ignored.
 EditedLine edit_line(ScreenState& screen, KeySource& keys, Bell& bell,
                      BreakKeys break_keys = BreakKeys::end_input);
 

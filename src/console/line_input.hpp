@@ -55,8 +55,7 @@ std::optional<LineItem> find_line_item(std::string_view line_bytes);
 std::optional<Text> convert_line(std::string_view line_bytes);
 
 // The line editor of input_line, from the prompt mark to the delivered text. Throws
-// BreakRequested on Ctrl+C or Ctrl+Break, after showing the whole line and emptying the
-// keyboard buffer, unless `break_keys` says they are ignored.
+// BreakRequested on Ctrl+C or Ctrl+Break unless `break_keys` says they are ignored.
 Text read_line(ScreenState& screen, KeySource& keys, Bell& bell, const Text& prompt,
                BreakKeys break_keys = BreakKeys::end_input);
 

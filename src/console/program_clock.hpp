@@ -1,7 +1,6 @@
-// The time-of-day clock, kept by the program (the machine's own clock is never set). It takes
-// the text given to set_clock as its reading at that moment and advances with the program's
-// clock; its text is the reading to the nearest whole second, and it counts on past 23:59:59
-// up to 99:59:59 instead of wrapping at midnight.
+// The time-of-day clock, kept by the program (the machine's clock is never set): set_clock's
+// reading advanced on the program clock, shown to the nearest second, counting on past
+// 23:59:59 up to 99:59:59 instead of wrapping at midnight.
 #pragma once
 
 #include "platform/platform.hpp"

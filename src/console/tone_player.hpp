@@ -1,7 +1,5 @@
-// The tone player: tones queued by play_tone sound one after another while the program goes
-// on. Its state (what sounds, how many timer periods are left, what waits) is kept against the
-// program's clock, not the audio device, so timing and the waiting rule are the same with or
-// without a sound card.
+// The tone player behind play_tone. Its state is kept on the program's clock, not the audio
+// device's, so timing and the waiting rule are the same with or without a sound card.
 #pragma once
 
 #include <cstdint>
