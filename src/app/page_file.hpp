@@ -1,6 +1,5 @@
-// The report page's output file as a stream, written through OutputFile: the page appears
-// under its name only once it is whole, and only where a regular file may be replaced (a
-// link, a folder, a device or a FIFO is refused before anything is written).
+// The report page's output file as a stream, written through OutputFile, so the page appears
+// under its name only once it is whole.
 #pragma once
 
 #include <filesystem>

@@ -1,11 +1,6 @@
-// The results record for the teacher: one CSV row per pupil's pass, appended to the file that
-// RESULTS_FILE names. RFC 4180 rows (CRLF line ends, cells quoted when they must be), UTF-8,
-// a header row first in a new or empty file.
-//
-// The program appends only to a file that is absent, empty or already a results file (its
-// first line one of the headers below, after an optional UTF-8 byte-order mark), and only to a
-// regular file: the settings file, /etc/passwd or a device named by mistake are never touched.
-// Creating the file, writing its header and every row happen under an exclusive flock, so two
+// The results record for the teacher: one RFC 4180 row (UTF-8, CRLF) per pass, appended to the
+// file RESULTS_FILE names. Only a regular file that is absent, empty or a results file is touched
+// (a settings file or a device named by mistake is safe), under an exclusive flock, so that two
 // programs on one file write one header and never mix their rows.
 #pragma once
 
@@ -60,8 +55,8 @@ std::optional<std::string> results_file_problem(const std::filesystem::path& fil
 // Appends `row` under an exclusive flock, to a file created with mode 0600 when it does not
 // exist (an existing file's mode is left alone): the header first when the file is empty, a
 // line end first when its last row was cut off, and all of it in one write followed by fsync,
-// so earlier rows are never harmed. A file that is not a regular results file is refused as
-// results_file_problem() does. Returns what went wrong, or nothing when the row is on disk.
+// so earlier rows are never harmed. Refuses what results_file_problem() refuses. Returns what
+// went wrong, or nothing when the row is on disk.
 std::optional<std::string> append_results_row(const std::filesystem::path& file,
                                               std::string_view row);
 

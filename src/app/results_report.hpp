@@ -1,12 +1,7 @@
-// `zumplek --report FILE`: the teacher's summary of a results file, on standard output, and
-// with --html OUT.html also as one self-contained page. One line per pass, the marks as a bar
-// chart with the average, and the ten symbols answered wrong most often.
-//
-// The file is read as a stream: memory stays a small constant plus the per-mark and
-// per-symbol counts whatever its size, and the time is linear in it. Its first row must be a
-// results header (after an optional UTF-8 byte-order mark), else the file is refused at once.
-// A row that is not a pass (cut off by a power loss, edited by hand) is skipped with a warning
-// "FILE:LINE: ..." on standard error, and the report goes on with the rest.
+// `zumplek --report FILE` (and --html OUT.html): the teacher's summary of a results file. It is
+// streamed, so memory stays constant whatever its size. A first row that is not a results
+// header refuses the file; a later row that is not a pass (cut off, edited by hand) is skipped
+// with a "FILE:LINE: ..." warning on standard error.
 #pragma once
 
 #include <array>

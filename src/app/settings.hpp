@@ -1,11 +1,9 @@
 // The program's settings, read at start from a plain settings file: the two operator words
 // (each plain or as its hash), and optionally the results file, full screen and the lock.
 //
-// The file holds `NAME = VALUE` lines. Blank lines are skipped, and a line whose first
-// non-blank character is `#` is a comment. Blanks (spaces and tabs) around the name and
-// around the word are removed; the word is taken as written, without quotes, up to the last
-// non-blank character of the line. The file is UTF-8; the words are converted to code page 437
-// as typed text is. Nothing here ever puts a word into a message.
+// `NAME = VALUE` lines in UTF-8; blank lines and `#` comments are skipped. The word is taken as
+// written (no quotes), blanks and tabs around it dropped, converted to code page 437 as typed
+// text is. Nothing here ever puts a word into a message.
 #pragma once
 
 #include <cstdlib>

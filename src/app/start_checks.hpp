@@ -21,9 +21,8 @@ public:
 // of it would be played.
 void check_key_source(const Script& script, bool input_redirected);
 
-// Every file the run will write (--audio-out, the script's snapshots) may be written: not a
-// link, a folder, a device, a FIFO or a socket, and none of the program's own inputs (the
-// settings, the script, the results file).
+// Every file the run will write (--audio-out, the script's snapshots) may be written
+// (unwritable_reason) and is none of the program's own inputs.
 void check_outputs(const RunOptions& options, const Settings& settings, const Script* script);
 
 }  // namespace zumplek

@@ -1,10 +1,7 @@
-// Argon2id hashes of the operator words, so that the settings need not hold them in the clear.
-//
-// A hash is libsodium's standard string, "$argon2id$v=19$m=KIB,t=PASSES,p=1$SALT$HASH" (SALT
-// and HASH in unpadded base64). What is hashed is the word exactly as line input delivers it
-// at the final prompt: its code-page-437 bytes, one byte per character (blanks around it
-// removed, quotes taken off, é the one byte 0x82, Á typed as A), never its UTF-8 form. Another
-// edition of the drill that checks the same string must hash the same bytes.
+// Argon2id hashes of the operator words (libsodium's "$argon2id$v=19$m=KIB,t=PASSES,p=1$..."
+// string), so the settings need not hold them in the clear. What is hashed is the word's
+// code-page-437 bytes as line input delivers it (é is 0x82), never its UTF-8: every edition of
+// the drill that checks the same string must hash the same bytes.
 #pragma once
 
 #include <cstddef>
