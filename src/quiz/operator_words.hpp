@@ -1,7 +1,5 @@
-// The two words the teacher types at the results screen's final prompt. They are settings
-// read at start; nothing on the screen reveals them, and no message ever shows them. The quiz
-// only asks whether a line is one of them: how a word is kept (in the clear, or as a slow
-// salted hash) is the program entry's business.
+// The two words the teacher types at the results screen's final prompt; nothing on the screen
+// or in a message ever shows them. How they are kept (plain or hashed) is the entry's business.
 #pragma once
 
 #include "text/text.hpp"

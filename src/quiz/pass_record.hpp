@@ -1,6 +1,5 @@
-// What one pupil's pass leaves for the teacher's record, and the interface that keeps it. The
-// quiz fills a PassRecord at the first drawing of the results screen; how and where it is
-// kept (a file, nothing at all) is the program entry's choice.
+// What one pupil's pass leaves for the teacher's record, filled at the first drawing of the
+// results screen; how and where it is kept (a file, nothing at all) is the entry's choice.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
-// The quiz's one record: what the pupil typed last at each prompt, the three counters of the
-// pass, and what the teacher's results record needs besides. It lives as long as the program; every
-// screen of the quiz reads and writes it.
+// The quiz's one record: the pupil's last reply at each prompt, the pass's three counters and
+// what the results record needs besides. It lives as long as the program.
 #pragma once
 
 #include <string>
