@@ -1,8 +1,6 @@
-// Text: a byte string in code page 437, one byte per character and per screen cell.
-//
-// The program's own texts are written as readable UTF-8 literals with the suffix `_t` and are
-// converted while compiling: "Üdvözöllek,"_t is the 11 bytes 9A 64 76 94 ... A character that
-// code page 437 does not have stops the build.
+// Text: a byte string in code page 437, one byte per character and per screen cell. The
+// program's own texts are UTF-8 literals with the suffix `_t`, converted while compiling; a
+// character that code page 437 does not have stops the build.
 #pragma once
 
 #include <array>
