@@ -25,10 +25,8 @@ namespace {
 
 constexpr Nanos CAPTURE_STEP = std::chrono::seconds(1);
 
-// Plays the script on a virtual clock. The keys of one script line are typed at once: they
-// wait together until the program reads them. The script moves on only when the program waits
-// for a key with nothing waiting; time passes only through `wait` lines and the program's own
-// waiting up to a deadline.
+// Plays the script (script.hpp gives its rules) on a virtual clock: time passes only through
+// `wait` lines and the program's own waits up to a deadline.
 class HeadlessPlatform final : public Platform {
 public:
     explicit HeadlessPlatform(HeadlessOptions options) : script_(std::move(options.script)) {
