@@ -439,6 +439,10 @@ TEST_F(Report, WritesThePageOnlyOverARegularFile) {
     EXPECT_TRUE(html.ends_with("</html>\n"));
     EXPECT_NE(html.find("&lt;b&gt;&amp;&quot;&#39;Zoé&lt;/b&gt;"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
+    // In English the average has a decimal point (in Hungarian a comma:
+    // tests/stages/70-report-page.sh).
+    EXPECT_NE(html.find("<p class=\"average\" id=\"average\">Average mark: 3.80</p>"),
+              std::string::npos);
     EXPECT_NE(html.find("<li data-symbol=\"Li\">Li – lítium: 2</li>"), std::string::npos);
     std::size_t rows = 0;
     for (std::size_t at = html.find("<tr><td>"); at != std::string::npos;

@@ -54,7 +54,12 @@ LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --class 7.b --html "$work/page.html" >/dev/null
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --html "$work/both.html" >/dev/null
-for heading in "<h1>ZUMPLEK – eredmények</h1>" "Jegyek átlaga: " "Leggyakrabban elrontott vegyjelek"; do
+# The Hungarian page writes the terminal's average with a decimal comma.
+average=$(sed -n 's/.*"average": "\([0-9]*\)\.\([0-9]*\)".*/\1,\2/p' "$work/expected.json")
+[[ $average =~ ^[0-9],[0-9][0-9]$ ]] ||
+    { echo "70-report-page: the terminal's report has no average" >&2; exit 1; }
+sed -i "s/\"average\": \"[^\"]*\"/\"average\": \"$average\"/" "$work/expected.json"
+for heading in "<h1>ZUMPLEK – eredmények</h1>" "Jegyek átlaga: $average<" "Leggyakrabban elrontott vegyjelek"; do
     grep -qF "$heading" "$work/page.html" ||
         { echo "70-report-page: the page is not in Hungarian (no \"$heading\")" >&2; exit 1; }
 done

@@ -1,10 +1,11 @@
 // The settings block inside the page: a mistake shows its line (as the page file numbers it)
-// and its cause instead of the drill, and never the words; edited words work.
+// and its cause, in Hungarian, instead of the drill, and never the words; edited words work.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, launch, openPage, parseScript, replay, tempDir, settle, nativeReplay,
+import { spawnSync } from 'node:child_process';
+import { PAGE, ROOT, NATIVE, launch, openPage, parseScript, replay, tempDir, settle, nativeReplay,
          compareWithPng } from './support.mjs';
 
 let browser;
@@ -26,22 +27,22 @@ function editedPage(dir, from, to) {
 
 const MISTAKES = [
   { name: 'the same word twice', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = pim',
-    cause: /QUIT_WORD is the same word as RESTART_WORD/, at: 'QUIT_WORD = pim' },
+    cause: /a QUIT_WORD ugyanaz a szó, mint a RESTART_WORD/, at: 'QUIT_WORD = pim' },
   { name: 'a line without =', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD hoxa',
-    cause: /expected a line of the form NAME = VALUE/, at: 'QUIT_WORD hoxa' },
+    cause: /a sornak NÉV = ÉRTÉK alakúnak kell lennie/, at: 'QUIT_WORD hoxa' },
   { name: 'an unknown setting', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = hoxa\nCOLOUR = red',
-    cause: /unknown setting/, at: 'COLOUR = red' },
+    cause: /ismeretlen beállítás/, at: 'COLOUR = red' },
   // A hash is refused for the same reasons as natively.
   { name: 'a hash dearer than the final prompt allows', from: 'QUIT_WORD = hoxa',
     to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
-    cause: /QUIT_WORD_HASH is dearer to check than the final prompt allows/,
+    cause: /QUIT_WORD_HASH ellenőrzése drágább, mint amit az utolsó prompt megenged/,
     at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a hash with loose bits after its last byte', from: 'RESTART_WORD = pim',
     to: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA',
-    cause: /RESTART_WORD_HASH is not an Argon2id hash/,
+    cause: /RESTART_WORD_HASH nem \$argon2id\S* alakú Argon2id-hasítás/,
     at: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a word left out', from: 'QUIT_WORD = hoxa', to: '# no quit word',
-    cause: /zumplek\.html: QUIT_WORD is not set/, at: null },
+    cause: /zumplek\.html: a QUIT_WORD nincs megadva/, at: null },
 ];
 
 for (const { name, from, to, cause, at } of MISTAKES) {
@@ -64,6 +65,51 @@ for (const { name, from, to, cause, at } of MISTAKES) {
     }
   });
 }
+
+// The translations of po/hu.po by their English text (msgid → msgstr, continuation lines joined).
+function hungarianCatalogue() {
+  const entries = new Map();
+  const unquote = (line) => JSON.parse(line.slice(line.indexOf('"')));
+  let id = null, str = null, into = null;
+  const keep = () => { if (id && str) entries.set(id, str); };
+  for (const line of readFileSync(path.join(ROOT, 'po/hu.po'), 'utf8').split('\n')) {
+    if (line.startsWith('msgid ')) { keep(); id = unquote(line); str = null; into = 'id'; }
+    else if (line.startsWith('msgstr ')) { str = unquote(line); into = 'str'; }
+    else if (line.startsWith('"') && into === 'id') id += unquote(line);
+    else if (line.startsWith('"') && into === 'str') str += unquote(line);
+    else into = null;
+  }
+  keep();
+  return entries;
+}
+
+test("the page's mistake is the Hungarian translation of the native program's English one", async () => {
+  const dir = tempDir();
+  try {
+    const { file, text } = editedPage(dir, 'QUIT_WORD = hoxa', 'QUIT_WORD = hoxa\nCOLOUR = red');
+    // The same settings given to the native program in English.
+    const settings = text.slice(text.indexOf('\nRESTART_WORD = pim') + 1, text.indexOf('COLOUR = red') + 13);
+    writeFileSync(path.join(dir, 'settings.conf'), settings);
+    writeFileSync(path.join(dir, 'script.txt'), '');
+    const native = spawnSync(NATIVE, ['--headless', '--script', path.join(dir, 'script.txt'),
+                                      '--config', path.join(dir, 'settings.conf')],
+                             { cwd: dir, encoding: 'utf8', env: { ...process.env, LC_ALL: 'C', LANGUAGE: '' } });
+    assert.notEqual(native.status, 0);
+    const english = native.stderr.match(/settings\.conf:(\d+): (.*)/);
+    assert.ok(english, native.stderr);
+    assert.equal(Number(english[1]), lineOf(settings, 'COLOUR = red'));
+    const hungarian = hungarianCatalogue().get(english[2]);
+    assert.ok(hungarian, `no translation of ${english[2]}`);
+    assert.notEqual(hungarian, english[2]);
+    const { page } = await openPage(browser.context, { file, clock: false });
+    await page.waitForSelector('#message pre');
+    assert.equal((await page.textContent('#message pre')).trim(),
+                 `zumplek.html:${lineOf(text, 'COLOUR = red')}: ${hungarian}`);
+    await page.close();
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
 
 test('words edited in the settings block are the words of the final prompt', async () => {
   const dir = tempDir();
