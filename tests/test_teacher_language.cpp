@@ -173,8 +173,8 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
     EXPECT_EQ(lines[0], "dátum és idő         név                        hibák  idő       jegy");
     EXPECT_EQ(lines[1], "2026-12-23T09:41:05  Kovács Győző                   3  00:05:12     4");
     EXPECT_EQ(lines[2], "2026-12-23T09:48:40  Ács Éva                       12  00:06:00     2");
-    for (const char* part :
-         {"\nKitöltések: 2\n", "\nJegyek\n", "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
+    for (const char* part : {"\nKitöltések: 2\n", "\nJegyek átlaga: 3,00\n", "\nJegyek\n",
+                             "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
         EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
     }
 }

@@ -1,7 +1,6 @@
 #include "app/report_page.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "app/terminal_text.hpp"
@@ -97,19 +96,6 @@ std::string sort_heading(const char* text, int column, const char* kind, bool nu
            kind + "\">" + html_text(text) + "</button></th>";
 }
 
-// `value` with two decimals and the language's decimal separator: "3.27", in Hungarian "3,27".
-std::string two_decimals(double value) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.2f", value);
-    const std::string text(number);
-    const auto point = text.find('.');
-    if (point == std::string::npos) return text;
-    // TRANSLATORS: a number with two decimals (the average mark); put your language's decimal
-    // separator between {whole} and {fraction}.
-    return tr_fill("{whole}.{fraction}",
-                   {{"whole", text.substr(0, point)}, {"fraction", text.substr(point + 1)}});
-}
-
 }  // namespace
 
 std::string html_text(std::string_view bytes) {
@@ -181,7 +167,7 @@ void ReportPage::end(const ReportTally& tally) {
          << "</p>\n";
     if (const auto average = tally.average()) {
         out_ << "<p class=\"average\" id=\"average\">"
-             << html_text(tr_fill("Average mark: {average}", {{"average", two_decimals(*average)}}))
+             << html_text(tr_fill("Average mark: {average}", {{"average", decimal_text(*average)}}))
              << "</p>\n";
     }
     const std::uint64_t most =

@@ -1,7 +1,6 @@
 #include "app/report_terminal.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "app/terminal_text.hpp"
@@ -83,9 +82,7 @@ void TerminalReport::end(const ReportTally& tally) {
     std::string text = table_started_ ? "\n" : "";
     text += tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}) + '\n';
     if (const auto average = tally.average()) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.2f", *average);
-        text += tr_fill("Average mark: {average}", {{"average", number}}) + '\n';
+        text += tr_fill("Average mark: {average}", {{"average", decimal_text(*average)}}) + '\n';
     }
     text += '\n' + std::string(tr("Marks")) + '\n';
     const std::uint64_t most = *std::max_element(tally.marks.begin(), tally.marks.end());

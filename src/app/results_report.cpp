@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <variant>
@@ -102,6 +103,18 @@ std::vector<int> ReportTally::most_wrong(std::size_t most) const {
     });
     if (ranked.size() > most) ranked.resize(most);
     return ranked;
+}
+
+std::string decimal_text(double value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.2f", value);
+    const std::string text(number);
+    const auto point = text.find('.');
+    if (point == std::string::npos) return text;
+    // TRANSLATORS: a number with two decimals (the average mark); put your language's decimal
+    // separator between {whole} and {fraction}.
+    return tr_fill("{whole}.{fraction}",
+                   {{"whole", text.substr(0, point)}, {"fraction", text.substr(point + 1)}});
 }
 
 std::string element_name_utf8(int index) {

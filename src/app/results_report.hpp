@@ -51,6 +51,9 @@ inline constexpr std::size_t NAME_COLUMN = 24;
 // (and "ón", "ólom", whose capital Ó the table cannot hold).
 std::string element_name_utf8(int index);
 
+// `value` with two decimals and the teacher's decimal separator: "3.27", in Hungarian "3,27".
+std::string decimal_text(double value);
+
 struct ReportRequest {
     std::filesystem::path results_file;              // "-": standard input, a pipe or a file
     std::optional<std::filesystem::path> html_file;  // --html OUT.html
