@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 ZUMPLEK_WEB_OPTIONS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON scripts/build-web build-web >/dev/null
 [[ -f node_modules/playwright-core/package.json ]] || npm ci --no-audit --no-fund --loglevel=error
-ZUMPLEK_PAGE=$PWD/build-web/zumplek.html ZUMPLEK_NATIVE=$PWD/build/zumplek node --test --test-reporter=spec tests/web/
+ZUMPLEK_PAGE=$PWD/build-web/zumplek.html ZUMPLEK_NATIVE=$PWD/build/zumplek node --test tests/web/
