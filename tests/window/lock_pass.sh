@@ -22,16 +22,7 @@ xvfb_pid=""
 openbox_pid=""
 drill_pid=""
 
-stop() {
-    local pid=$1
-    [[ -n "$pid" ]] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 30); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 cleanup() {
     stop "$drill_pid"
     stop "$openbox_pid"
@@ -55,25 +46,7 @@ done
 [[ -x "$zumplek" ]] || fail "build $zumplek first"
 
 # --- The X server, the window manager, the layout ---------------------------------------------
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb gave no display number within 10 s"
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
-openbox --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
-openbox_pid=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
-setxkbmap hu
+start_x_session
 
 # The drill's first visible window within 10 s, or nothing. (Found by its class: SDL gives the
 # title as UTF-8 text, which xdotool's name search does not read.)
