@@ -7,7 +7,7 @@ import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { ROOT, launch, openPage, parseScript, replay } from '../tests/web/support.mjs';
+import { ROOT, launch, openPage, parseScript, renderedRuns, replay } from '../tests/web/support.mjs';
 
 const [pagePath, wavPath] = process.argv.slice(2);
 const SAMPLE_RATE = 48000;
@@ -104,29 +104,7 @@ try {
   const { page: pass } = await openPage(browser.context, { file: pagePath });
   await pass.evaluate(() => { zumplekPage.audio.log = []; });
   await replay(pass, parseScript(readFileSync(path.join(ROOT, 'bench/pass30.txt'), 'utf8')));
-  const runs = await pass.evaluate(async () => {
-    const runs = [];
-    for (const entry of zumplekPage.audio.log) {
-      if ('run' in entry) runs.push([]);
-      else if ('samples' in entry) runs[runs.length - 1].push(entry);
-    }
-    const rendered = [];
-    for (const blocks of runs) {
-      const end = Math.max(...blocks.map((b) => b.first + b.samples.length));
-      const context = new OfflineAudioContext(1, end, 48000);
-      for (const block of blocks) {
-        const buffer = context.createBuffer(1, block.samples.length, 48000);
-        buffer.copyToChannel(block.samples, 0);
-        const source = context.createBufferSource();
-        source.buffer = buffer;
-        source.connect(context.destination);
-        source.start(block.first / 48000);
-      }
-      const out = (await context.startRendering()).getChannelData(0);
-      rendered.push(Array.from(out, (x) => Math.round(x * 32768)));
-    }
-    return rendered;
-  });
+  const runs = (await renderedRuns(pass)).map((run) => run.samples);
   const gap = new Array(SAMPLE_RATE).fill(0);
   const samples = Int16Array.from([...gap, ...runs.flatMap((run) => [...run, ...gap])]);
   const header = Buffer.alloc(44);

@@ -186,3 +186,32 @@ export async function compareWithPng(page, canvasBase64, pngBytes) {
     return { differing, first };
   }, { canvas: canvasBase64, png: pngBytes.toString('base64') });
 }
+
+// Every run of tones the page handed to Web Audio (since its audio log was last emptied),
+// rendered on its own through an OfflineAudioContext from its sample 0, as the page schedules
+// its blocks, with `silence` samples after it: [{ blocks, samples }], samples as 16-bit values.
+export async function renderedRuns(page, silence = 0) {
+  return page.evaluate(async (after) => {
+    const runs = [];
+    for (const entry of zumplekPage.audio.log) {
+      if ('run' in entry) runs.push([]);
+      else if ('samples' in entry) runs[runs.length - 1].push(entry);
+    }
+    const rendered = [];
+    for (const blocks of runs) {
+      const end = Math.max(...blocks.map((b) => b.first + b.samples.length));
+      const context = new OfflineAudioContext(1, end + after, 48000);
+      for (const block of blocks) {
+        const buffer = context.createBuffer(1, block.samples.length, 48000);
+        buffer.copyToChannel(block.samples, 0);
+        const source = context.createBufferSource();
+        source.buffer = buffer;
+        source.connect(context.destination);
+        source.start(block.first / 48000);
+      }
+      const out = (await context.startRendering()).getChannelData(0);
+      rendered.push({ blocks: blocks.length, samples: Array.from(out, (x) => Math.round(x * 32768)) });
+    }
+    return rendered;
+  }, silence);
+}

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, tempDir,
+import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, renderedRuns, tempDir,
          compareWithPng } from './support.mjs';
 
 const SAMPLE_RATE = 48000;
@@ -56,29 +56,7 @@ test('the page plays the native program\'s tones, sample for sample', async () =
     await page.evaluate(() => { zumplekPage.audio.log = []; });
     await replay(page, parseScript(script));
     // Each run rendered on its own, from its sample 0, with a tenth of a second after it.
-    const runs = await page.evaluate(async (silence) => {
-      const runs = [];
-      for (const entry of zumplekPage.audio.log) {
-        if ('run' in entry) runs.push([]);
-        else if ('samples' in entry) runs[runs.length - 1].push(entry);
-      }
-      const rendered = [];
-      for (const blocks of runs) {
-        const end = Math.max(...blocks.map((b) => b.first + b.samples.length));
-        const context = new OfflineAudioContext(1, end + silence, 48000);
-        for (const block of blocks) {
-          const buffer = context.createBuffer(1, block.samples.length, 48000);
-          buffer.copyToChannel(block.samples, 0);
-          const source = context.createBufferSource();
-          source.buffer = buffer;
-          source.connect(context.destination);
-          source.start(block.first / 48000);
-        }
-        const out = (await context.startRendering()).getChannelData(0);
-        rendered.push({ blocks: blocks.length, samples: Array.from(out, (x) => Math.round(x * 32768)) });
-      }
-      return rendered;
-    }, SILENCE);
+    const runs = await renderedRuns(page, SILENCE);
 
     // Three wrong answers, one tone each; the results screen's three tones in one run.
     assert.deepEqual(runs.map((r) => r.blocks), [1, 1, 1, 3]);
