@@ -140,15 +140,21 @@ TEST_F(SdlPlatformTest, DeliversKeysButNotWindowEventsOrF11) {
     EXPECT_EQ(platform->wait_event(platform->now() + 20ms), std::nullopt);
 }
 
-TEST_F(SdlPlatformTest, ATerminationSignalWakesTheWaitAsQuit) {
-    auto platform = make_sdl_platform({});
+// Waits on `platform` while another thread sends SIGTERM 50 ms in. The 20 s deadline is only a
+// safety net: the signal must end the wait long before it.
+std::optional<InputEvent> wait_through_sigterm(Platform& platform) {
     std::thread signaller([] {
         std::this_thread::sleep_for(50ms);
         kill(getpid(), SIGTERM);
     });
-    // The deadline is only a safety net: the signal must end the wait long before it.
-    const auto event = platform->wait_event(platform->now() + 20s);
+    const auto event = platform.wait_event(platform.now() + 20s);
     signaller.join();
+    return event;
+}
+
+TEST_F(SdlPlatformTest, ATerminationSignalWakesTheWaitAsQuit) {
+    auto platform = make_sdl_platform({});
+    const auto event = wait_through_sigterm(*platform);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->kind, InputEvent::Kind::quit);
     EXPECT_EQ(platform->wait_event(std::nullopt)->kind, InputEvent::Kind::quit);
@@ -176,12 +182,7 @@ TEST_F(SdlPlatformTest, TheLockIgnoresClosingTheWindowAndSigintButNotSigterm) {
     EXPECT_EQ(platform->wait_event(platform->now() + 200ms), std::nullopt);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the pointer stays hidden";
 
-    std::thread signaller([] {
-        std::this_thread::sleep_for(50ms);
-        kill(getpid(), SIGTERM);
-    });
-    const auto event = platform->wait_event(platform->now() + 20s);
-    signaller.join();
+    const auto event = wait_through_sigterm(*platform);
     ASSERT_TRUE(event.has_value());
     EXPECT_EQ(event->kind, InputEvent::Kind::quit);
 }
