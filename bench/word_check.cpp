@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/settings_words.hpp"
-#include "app/word_hash.hpp"
+#include "app/settings/settings_words.hpp"
+#include "app/settings/word_hash.hpp"
 
 int main(int argc, char** argv) {
     using namespace zumplek;

@@ -2,7 +2,7 @@
 #   cmake --build build --target bench_tools
 add_library(zumplek_bench_support STATIC EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_analysis.cpp)
 target_include_directories(zumplek_bench_support PUBLIC ${CMAKE_SOURCE_DIR}/bench ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(zumplek_bench_support PUBLIC zumplek_platform PRIVATE zumplek_warnings)
+target_link_libraries(zumplek_bench_support PUBLIC zumplek_sound PRIVATE zumplek_warnings)
 
 add_executable(bench_tone_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/tone_check.cpp)
 target_link_libraries(bench_tone_check PRIVATE zumplek_bench_support zumplek_warnings)
@@ -13,7 +13,7 @@ target_link_libraries(bench_start PRIVATE zumplek_warnings)
 add_executable(bench_results_file_maker EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/results_file_maker.cpp)
 
 add_executable(bench_word_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/word_check.cpp)
-target_link_libraries(bench_word_check PRIVATE zumplek_app)
+target_link_libraries(bench_word_check PRIVATE zumplek_program)
 
 add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_results_file_maker
                                       bench_word_check zumplek)

@@ -21,7 +21,7 @@ if(ZUMPLEK_FUZZ)
         get_filename_component(name ${source} NAME_WE)
         add_executable(${name} ${source})
         # The libraries are declared further down; the names are resolved when generating.
-        target_link_libraries(${name} PRIVATE zumplek_app zumplek_warnings)
+        target_link_libraries(${name} PRIVATE zumplek_program zumplek_warnings)
         target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src
                                                    ${CMAKE_SOURCE_DIR}/tests)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/line_input.hpp"
+#include "console/line_conversion.hpp"
 #include "fuzz_check.hpp"
 
 namespace zumplek {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/console_errors.hpp"
+#include "console/line_conversion.hpp"
 #include "console/line_editor.hpp"
 #include "console/line_input.hpp"
 #include "console/line_keys.hpp"

@@ -11,11 +11,11 @@
 #include <variant>
 #include <vector>
 
-#include "app/results_file.hpp"
-#include "app/results_rows.hpp"
-#include "app/terminal_text.hpp"
+#include "app/results/results_file.hpp"
+#include "app/results/row_format.hpp"
 #include "fuzz_check.hpp"
 #include "quiz/element_questions.hpp"
+#include "text/terminal_text.hpp"
 #include "text/utf8.hpp"
 
 namespace zumplek {

@@ -19,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.hpp"
+#include "app/settings/settings.hpp"
+#include "console/line_conversion.hpp"
 #include "console/line_input.hpp"
 #include "console/line_keys.hpp"
 #include "fuzz_check.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/settings_words.hpp"
+#include "app/settings/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"

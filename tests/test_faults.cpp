@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tone_renderer.hpp"
+#include "platform/sound/tone_renderer.hpp"
 #include "support/element_symbols.hpp"
 #include "support/read_wav.hpp"
 #include "support/run_program.hpp"

@@ -11,7 +11,7 @@
 
 #include "console/font.hpp"
 #include "console/screen.hpp"
-#include "platform/png_image.hpp"
+#include "platform/headless/png_image.hpp"
 #include "support/png_read.hpp"
 
 namespace zumplek {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/results_report.hpp"
+#include "app/report/results_report.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

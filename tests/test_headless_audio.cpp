@@ -11,7 +11,7 @@
 
 #include "console/console.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/sound/tone_renderer.hpp"
 #include "support/read_wav.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

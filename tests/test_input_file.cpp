@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_file.hpp"
+#include "platform/files/input_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

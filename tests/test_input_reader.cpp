@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/input_reader.hpp"
+#include "platform/sdl/input_reader.hpp"
 
 namespace zumplek {
 namespace {

@@ -2,7 +2,9 @@
 // start" and where it stands, where the cursor ends up; and the order of texts.
 #include <gtest/gtest.h>
 
+#include "console/line_conversion.hpp"
 #include "support/scripted_keys.hpp"
+#include "text/compare.hpp"
 
 namespace zumplek::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "platform/live_speaker.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/sdl/live_speaker.hpp"
+#include "platform/sound/tone_renderer.hpp"
 
 namespace zumplek {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 

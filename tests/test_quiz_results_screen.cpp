@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings_words.hpp"
+#include "app/settings/settings_words.hpp"
 #include "quiz/quiz_clock.hpp"
 #include "quiz/quiz_screens.hpp"
 #include "support/quiz_fixture.hpp"

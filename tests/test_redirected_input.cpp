@@ -12,8 +12,8 @@
 
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
+#include "platform/files/redirected_input.hpp"
 #include "platform/headless/headless_platform.hpp"
-#include "platform/redirected_input.hpp"
 #include "support/quiz_fixture.hpp"
 #include "support/screen_text.hpp"
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/sound/tone_renderer.hpp"
+#include "platform/sound/wav_file.hpp"
 #include "support/element_symbols.hpp"
 #include "support/read_wav.hpp"
 #include "support/run_program.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/results_file.hpp"
+#include "app/results/results_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/open_report.hpp"
-#include "app/results_file.hpp"
-#include "app/results_path.hpp"
+#include "app/report/open_report.hpp"
+#include "app/results/results_file.hpp"
+#include "app/results/results_path.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/results_file.hpp"
-#include "app/results_report.hpp"
+#include "app/report/results_report.hpp"
+#include "app/results/results_file.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/results_file.hpp"
-#include "app/results_report.hpp"
-#include "app/results_rows.hpp"
+#include "app/report/results_report.hpp"
+#include "app/results/results_file.hpp"
+#include "app/results/row_format.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 

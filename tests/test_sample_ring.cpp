@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sample_ring.hpp"
+#include "platform/sdl/sample_ring.hpp"
 
 namespace zumplek {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_platform.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/sound/tone_renderer.hpp"
 #include "support/read_wav.hpp"
 
 namespace zumplek {

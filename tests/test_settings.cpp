@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/settings.hpp"
+#include "app/settings/settings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/results_file.hpp"
-#include "app/settings_words.hpp"
+#include "app/results/results_file.hpp"
+#include "app/settings/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/teacher_language.hpp"
+#include "app/program/teacher_language.hpp"
 #include "support/hungarian_locale.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"

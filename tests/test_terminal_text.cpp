@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/terminal_text.hpp"
+#include "text/terminal_text.hpp"
 
 namespace zumplek {
 namespace {

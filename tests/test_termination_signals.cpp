@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/termination_signals.hpp"
+#include "platform/files/termination_signals.hpp"
 
 namespace zumplek {
 namespace {

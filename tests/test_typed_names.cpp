@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/results_report.hpp"
+#include "app/report/results_report.hpp"
+#include "platform/files/redirected_input.hpp"
 #include "platform/headless/script.hpp"
-#include "platform/redirected_input.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"

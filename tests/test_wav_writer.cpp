@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tone_renderer.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/sound/tone_renderer.hpp"
+#include "platform/sound/wav_file.hpp"
 #include "support/read_wav.hpp"
 #include "support/temp_dir.hpp"
 

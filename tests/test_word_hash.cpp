@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_words.hpp"
-#include "app/word_hash.hpp"
-#include "app/word_hash_form.hpp"
+#include "app/settings/settings_words.hpp"
+#include "app/settings/word_hash.hpp"
+#include "app/settings/word_hash_form.hpp"
 
 namespace zumplek {
 namespace {

@@ -13,6 +13,7 @@
 #include "console/screen.hpp"
 #include "console/tone_player.hpp"
 #include "platform/platform.hpp"
+#include "text/compare.hpp"
 #include "text/text.hpp"
 
 namespace zumplek {
@@ -100,7 +101,7 @@ private:
     void empty_keyboard_buffer();
     // Presents a frame if the screen changed since the last one.
     void present_if_changed();
-    // The closing steps shared by the ends (program_lifecycle.cpp); returns `exit_code`.
+    // The closing steps shared by the ends ; returns `exit_code`.
     int closing_steps(int exit_code);
 
     Platform& platform_;

@@ -1,4 +1,4 @@
-#include "console/line_input.hpp"
+#include "console/line_conversion.hpp"
 
 namespace zumplek {
 

@@ -1,5 +1,6 @@
 #include "console/line_delivery.hpp"
 
+#include "console/line_conversion.hpp"
 #include "console/line_editor.hpp"
 #include "console/line_input.hpp"
 #include "console/line_keys.hpp"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "console/line_conversion.hpp"
 #include "console/line_editor.hpp"
 
 namespace zumplek {

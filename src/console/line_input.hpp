@@ -1,8 +1,6 @@
-// Line input: the line editor, the conversion of a typed line into a text, and the ordering
-// of texts.
+// Line input: the line editor that reads a prompt's line from the keys.
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,21 +36,6 @@ public:
     virtual ~Bell() = default;
     virtual void ring() = 0;
 };
-
-// Byte-by-byte order of unsigned code-page-437 values over the shorter length, then by length.
-std::strong_ordering compare_text(const Text& first, const Text& second);
-
-// Where the one item of an edited line stands in it, by the rules of convert_line.
-struct LineItem {
-    std::size_t start;
-    std::size_t length;
-};
-std::optional<LineItem> find_line_item(std::string_view line_bytes);
-
-// The conversion of an edited line into the one text it holds: leading blanks skipped, a
-// quoted text taken whole, else up to the end with trailing blanks removed. Nothing when the
-// line holds more than one item ("Redo from start").
-std::optional<Text> convert_line(std::string_view line_bytes);
 
 // The line editor of input_line, from the prompt mark to the delivered text. Throws
 // BreakRequested on Ctrl+C or Ctrl+Break unless `break_keys` says they are ignored.

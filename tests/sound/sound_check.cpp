@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tone_renderer.hpp"
+#include "platform/sound/tone_renderer.hpp"
 #include "support/read_wav.hpp"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/drill_run.hpp"
-#include "app/results_file.hpp"
-#include "app/settings.hpp"
+#include "app/results/row_format.hpp"
+#include "app/settings/settings.hpp"
 #include "console/console.hpp"
 #include "platform/web/web_page.hpp"
 #include "platform/web/web_platform.hpp"
+#include "quiz/drill_run.hpp"
 #include "quiz/quiz_driver.hpp"
 
 namespace zumplek {

@@ -1,8 +1,8 @@
 // The browser edition's side of word_hash.hpp: the form of a hash as natively (so the page
 // refuses the same settings lines), and the check of a typed line by the page's own Argon2id.
 // The page makes no hashes (hash_word): the teacher makes them with zumplek --hash-word.
-#include "app/word_hash.hpp"
-#include "app/word_hash_form.hpp"
+#include "app/settings/word_hash.hpp"
+#include "app/settings/word_hash_form.hpp"
 #include "platform/web/web_word_check.hpp"
 
 namespace zumplek {

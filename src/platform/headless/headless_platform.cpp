@@ -13,10 +13,10 @@
 #include <utility>
 #include <variant>
 
-#include "platform/png_image.hpp"
-#include "platform/redirected_input.hpp"
-#include "platform/speaker_capture.hpp"
-#include "platform/termination_signals.hpp"
+#include "platform/files/redirected_input.hpp"
+#include "platform/files/termination_signals.hpp"
+#include "platform/headless/png_image.hpp"
+#include "platform/sound/speaker_capture.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {

@@ -33,7 +33,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/input_file.hpp"
+#include "platform/files/input_file.hpp"
 #include "platform/key.hpp"
 
 namespace zumplek {

@@ -11,15 +11,15 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/input_reader.hpp"
-#include "platform/output_file.hpp"
-#include "platform/redirected_input.hpp"
+#include "platform/files/output_file.hpp"
+#include "platform/files/redirected_input.hpp"
+#include "platform/files/termination_signals.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
+#include "platform/sdl/input_reader.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_screen.hpp"
 #include "platform/sdl/sdl_speaker.hpp"
 #include "platform/sdl/sdl_trace.hpp"
-#include "platform/termination_signals.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {

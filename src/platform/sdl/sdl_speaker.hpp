@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/live_speaker.hpp"
 #include "platform/platform.hpp"
-#include "platform/sample_ring.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
+#include "platform/sdl/live_speaker.hpp"
+#include "platform/sdl/sample_ring.hpp"
 #include "platform/sdl/sdl_trace.hpp"
-#include "platform/speaker_capture.hpp"
-#include "platform/wav_file.hpp"
+#include "platform/sound/speaker_capture.hpp"
+#include "platform/sound/wav_file.hpp"
 
 namespace zumplek {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/tone_renderer.hpp"
+#include "platform/sound/tone_renderer.hpp"
 
 namespace zumplek {
 

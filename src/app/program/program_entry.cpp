@@ -1,0 +1,241 @@
+#include "app/program/program_entry.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/program/command_line.hpp"
+#include "app/program/hash_word_command.hpp"
+#include "app/program/start_checks.hpp"
+#include "app/program/teacher_language.hpp"
+#include "app/report/open_report.hpp"
+#include "app/report/results_report.hpp"
+#include "app/results/results_file.hpp"
+#include "app/results/results_path.hpp"
+#include "app/settings/settings.hpp"
+#include "console/console.hpp"
+#include "console/console_errors.hpp"
+#include "console/line_input.hpp"
+#include "platform/files/checked_output.hpp"
+#include "platform/files/redirected_input.hpp"
+#include "platform/headless/headless_platform.hpp"
+#include "platform/headless/script.hpp"
+#include "platform/sdl/message_box.hpp"
+#include "platform/sdl/sdl_platform.hpp"
+#include "quiz/drill_run.hpp"
+#include "quiz/quiz_driver.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+
+namespace {
+
+constexpr int STANDARD_INPUT = 0;
+constexpr int STANDARD_OUTPUT = 1;
+constexpr int STANDARD_ERROR = 2;
+
+// A start-up step failed; what() is the message after "zumplek: ".
+class StartFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void report_failure(const std::string& message) {
+    std::cerr << "zumplek: " << message << '\n' << std::flush;
+}
+
+// A failure at start, on standard error and, when that is no terminal (the program was started
+// from the desktop's menu), also in a message box; a headless run never opens one.
+void report_start_failure(const RunOptions& options, const std::string& message) {
+    report_failure(message);
+    if (options.backend == Backend::headless || ::isatty(STANDARD_ERROR)) return;
+    show_message_box(tr("ZUMPLEK cannot start"), message);
+}
+
+Settings read_settings(const RunOptions& options) {
+    SettingsSearch search;
+    if (options.config_file) search.config_file = *options.config_file;
+    search.program_dir = running_program_dir();
+    try {
+        return find_settings(search);
+    } catch (const SettingsError& error) {
+        throw StartFailure(error.what());
+    }
+}
+
+ConsoleStreams console_streams() {
+    ConsoleStreams streams;
+    streams.input_redirected = is_redirected(STANDARD_INPUT);
+    streams.output_redirected = is_redirected(STANDARD_OUTPUT);
+    streams.output = stdout;
+    return streams;
+}
+
+Script read_script(const std::string& path) {
+    try {
+        return load_script(path);
+    } catch (const ScriptError& error) {
+        throw StartFailure(error.what());
+    }
+}
+
+// Standard input, when it is redirected and still holds the keys: the platform then reads
+// them from it.
+std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
+    if (!streams.input_redirected) return std::nullopt;
+    return STANDARD_INPUT;
+}
+
+std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
+                                        const ConsoleStreams& streams,
+                                        std::optional<Script> script) {
+    if (options.backend == Backend::headless) {
+        HeadlessOptions headless;
+        headless.script = std::move(*script);
+        headless.audio_out = options.audio_out;
+        headless.volume = settings.volume;
+        headless.input_fd = redirected_input_fd(streams);
+        return make_headless_platform(std::move(headless));
+    }
+    SdlOptions sdl;
+    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.lock = settings.lock;
+    sdl.audio_out = options.audio_out;
+    sdl.volume = settings.volume;
+    sdl.input_fd = redirected_input_fd(streams);
+    // An opt-in timing trace for the benchmarks, never shown to the user.
+    if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
+        sdl.trace_file = trace;
+    }
+    try {
+        return make_sdl_platform(sdl);
+    } catch (const DisplayError& error) {
+        throw StartFailure(tr_fill("cannot open the display: {cause}", {{"cause", error.what()}}));
+    }
+}
+
+int run(const RunOptions& options) {
+    Settings settings = read_settings(options);
+    if (settings.results_file) {
+        // Checked now, so that the teacher learns of a bad path before the first pupil sits
+        // down; from here on the path is the one the rows go to.
+        const auto path = checked_results_file(*settings.results_file);
+        if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
+        settings.results_file = std::get<std::filesystem::path>(path);
+    }
+    ConsoleStreams streams = console_streams();
+    // Settings or a script read from standard input have taken it: no keys come from there.
+    if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
+        streams.input_redirected = false;
+    }
+    std::optional<Script> script;
+    if (options.backend == Backend::headless) {
+        script = read_script(*options.script_file);
+        if (script->from_standard_input) streams.input_redirected = false;
+        check_key_source(*script, streams.input_redirected);
+    }
+    check_outputs(options, settings, script ? &*script : nullptr);
+    NoPassRecorder no_record;
+    std::optional<ResultsFile> results_file;
+    if (settings.results_file) {
+        results_file.emplace(
+            *settings.results_file, std::cerr, [] { return std::time(nullptr); },
+            settings.class_label);
+    }
+    PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
+    const std::unique_ptr<Platform> platform =
+        open_platform(options, settings, streams, std::move(script));
+    Console console(*platform, streams);
+    int exit_code = EXIT_OK;
+    console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
+    try {
+        exit_code = run_drill(console, settings.words, recorder);
+    } catch (const PlatformError&) {
+        try {
+            console.stop_tones();  // the device goes back with the platform, silent first
+        } catch (const PlatformError&) {
+        }
+        throw;
+    }
+    platform->finish();  // the capture in its place, or a failure with exit code 1
+    return exit_code;
+}
+
+// Writes `text` to standard output; exit code 0, or 1 with a message when it cannot be written.
+int print_and_end(const std::string& text) {
+    CheckedOutput out;
+    out.stream() << text;
+    std::string error;
+    if (out.finish(error)) return EXIT_OK;
+    report_failure(error);
+    return EXIT_FAILURE_AT_START;
+}
+
+}  // namespace
+
+int run_program(std::span<char* const> arguments) {
+    set_up_teacher_language(running_program_dir());
+    std::vector<std::string_view> words;
+    for (std::size_t i = 1; i < arguments.size(); ++i) words.emplace_back(arguments[i]);
+    const CommandLine command_line = parse_command_line(words);
+    if (const auto* error = std::get_if<CommandLineError>(&command_line)) {
+        report_failure(error->message);
+        std::cerr << tr("Try 'zumplek --help' for the options.") << '\n';
+        return EXIT_BAD_COMMAND_LINE;
+    }
+    if (std::holds_alternative<ShowHelp>(command_line)) return print_and_end(usage_text());
+    if (std::holds_alternative<ShowVersion>(command_line)) {
+        return print_and_end(version_notice());
+    }
+    if (const auto* report = std::get_if<ShowReport>(&command_line)) {
+        ReportRequest request;
+        request.results_file = report->results_file;
+        if (report->html_file) request.html_file = *report->html_file;
+        request.filter = {report->class_name, report->since, report->until};
+        // Every write to standard output checked; a failure seen only at the end still ends 1.
+        CheckedOutput out;
+        const int code = run_report(request, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
+    }
+    if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        RunOptions options;
+        options.config_file = open->config_file;
+        try {
+            const Settings settings = read_settings(options);
+            return open_report(settings.results_file, std::cerr);
+        } catch (const StartFailure& failure) {
+            report_failure(failure.what());
+            return EXIT_FAILURE_AT_START;
+        }
+    }
+    if (const auto* hash = std::get_if<HashWord>(&command_line)) {
+        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+    }
+    const RunOptions& options = std::get<RunOptions>(command_line);
+    try {
+        return run(options);
+    } catch (const StartFailure& failure) {
+        report_start_failure(options, failure.what());
+    } catch (const PlatformError& error) {
+        report_start_failure(options, error.what());
+    } catch (const std::exception& error) {
+        report_start_failure(options, error.what());
+    }
+    return EXIT_FAILURE_AT_START;
+}
+
+}  // namespace zumplek

@@ -1,0 +1,73 @@
+#include "app/report/open_report.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "app/report/results_report.hpp"
+#include "text/terminal_text.hpp"
+#include "text/translation.hpp"
+
+extern char** environ;
+
+namespace zumplek {
+
+namespace {
+
+// Takes every byte and keeps none.
+class DiscardingBuffer final : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+}  // namespace
+
+int open_report(const std::optional<std::filesystem::path>& results_file, std::ostream& errors,
+                const char* viewer, const Environment& environment) {
+    const auto fail = [&](const std::string& message) {
+        errors << "zumplek: " << message << '\n' << std::flush;
+        return 1;
+    };
+    if (!results_file) return fail(tr("the settings keep no results (RESULTS_FILE is not set)"));
+    const auto file = results_path(*results_file, environment);
+    if (const auto* why = std::get_if<std::string>(&file)) {
+        return fail(tr_fill("RESULTS_FILE {file}: {cause}",
+                            {{"file", terminal_safe(results_file->string())}, {"cause", *why}}));
+    }
+    const auto folder = report_cache_folder(environment);
+    if (const auto* why = std::get_if<std::string>(&folder)) return fail(*why);
+
+    ReportRequest request;
+    request.results_file = std::get<std::filesystem::path>(file);
+    request.html_file = std::get<std::filesystem::path>(folder) / REPORT_PAGE_NAME;
+    DiscardingBuffer discard;  // only the page is wanted
+    std::ostream terminal(&discard);
+    if (run_report(request, terminal, errors) != 0) return 1;
+
+    const std::string page = request.html_file->string();
+    std::vector<char*> arguments = {const_cast<char*>(viewer), const_cast<char*>(page.c_str()),
+                                    nullptr};
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, viewer, nullptr, nullptr, arguments.data(), environ);
+    if (spawned != 0) {
+        return fail(tr_fill("cannot start {program}: {cause}",
+                            {{"program", viewer}, {"cause", std::strerror(spawned)}}));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return fail(tr_fill("{program} could not open {file}",
+                            {{"program", viewer}, {"file", terminal_safe(page)}}));
+    }
+    return 0;
+}
+
+}  // namespace zumplek

@@ -1,0 +1,24 @@
+// `zumplek --report FILE` (and --html OUT.html): the teacher's summary of a results file. It is
+// streamed, so memory stays constant whatever its size. A first row that is not a results
+// header refuses the file; a later row that is not a pass (cut off, edited by hand) is skipped
+// with a "FILE:LINE: ..." warning on standard error.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "app/report/report_request.hpp"
+
+namespace zumplek {
+
+// Prints the report on `out` (and writes the page when asked) and the warnings on `errors`.
+// Returns 0, or 1 when the file cannot be read or is not a results file, or the report or the
+// page cannot be written.
+int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors);
+
+// The report of `file` with no filter and no page.
+int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors);
+
+}  // namespace zumplek

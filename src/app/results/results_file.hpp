@@ -1,0 +1,50 @@
+// The results record for the teacher: one row of the results format (row_format.hpp) per pass,
+// appended to the file RESULTS_FILE names. Only a regular file that is absent, empty or a results
+// file is touched (a settings file or a device named by mistake is safe), under an exclusive flock,
+// so that two programs on one file write one header and never mix their rows.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "app/results/row_format.hpp"
+#include "quiz/pass_record.hpp"
+
+namespace zumplek {
+
+// Why rows could not be appended to `file`, as a cause to put after its name, or nothing when
+// they can: the file is absent in a folder the program may create files in, or it is a regular
+// file the program may append to that is empty or begins with a header. Writes nothing.
+std::optional<std::string> results_file_problem(const std::filesystem::path& file);
+
+// Appends `row` under an exclusive flock, to a file created with mode 0600 when it does not
+// exist (an existing file's mode is left alone): the header first when the file is empty, a
+// line end first when its last row was cut off, and all of it in one write followed by fsync,
+// so earlier rows are never harmed. Refuses what results_file_problem() refuses. Returns what
+// went wrong, or nothing when the row is on disk.
+std::optional<std::string> append_results_row(const std::filesystem::path& file,
+                                              std::string_view row);
+
+// The recorder behind RESULTS_FILE. A row that cannot be written is reported on `errors` as
+// "zumplek: cannot save the results in FILE: CAUSE"; record() then returns false.
+class ResultsFile final : public PassRecorder {
+public:
+    using Clock = std::function<std::time_t()>;
+    ResultsFile(
+        std::filesystem::path file, std::ostream& errors,
+        Clock now = [] { return std::time(nullptr); }, std::string class_label = {});
+    bool record(const PassRecord& pass) override;
+
+private:
+    std::filesystem::path file_;
+    std::ostream& errors_;
+    std::string class_label_;
+    Clock now_;
+};
+
+}  // namespace zumplek

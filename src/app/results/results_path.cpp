@@ -1,0 +1,80 @@
+#include "app/results/results_path.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "app/results/results_file.hpp"
+#include "text/terminal_text.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> absolute_dir(const char* value) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    fs::path dir(value);
+    if (!dir.is_absolute()) return std::nullopt;
+    return dir;
+}
+
+// $VARIABLE/zumplek, or $HOME/FALLBACK/zumplek, made with mode 0700 where it is missing.
+std::variant<fs::path, std::string> own_folder(const Environment& environment, const char* variable,
+                                               const char* fallback) {
+    std::optional<fs::path> base = absolute_dir(environment(variable));
+    if (!base) {
+        const auto home = absolute_dir(environment("HOME"));
+        if (!home) return std::string(tr("HOME is not set"));
+        base = *home / fallback;
+    }
+    const fs::path folder = *base / "zumplek";
+    // Each missing level is made for the user alone, as the desktop's rules ask.
+    fs::path made;
+    for (const fs::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            return made.string() + ": " + std::strerror(errno);
+        }
+    }
+    return folder;
+}
+
+}  // namespace
+
+std::variant<fs::path, std::string> results_path(const fs::path& written,
+                                                 const Environment& environment) {
+    const std::string text = written.string();
+    if (text.starts_with("~/")) {
+        const auto home = absolute_dir(environment("HOME"));
+        if (!home) return std::string(tr("it begins with ~/ but HOME is not set"));
+        return *home / text.substr(2);
+    }
+    if (written.is_absolute()) return written;
+    auto folder = own_folder(environment, "XDG_DATA_HOME", ".local/share");
+    if (const auto* why = std::get_if<std::string>(&folder)) return *why;
+    return std::get<fs::path>(folder) / written;
+}
+
+std::variant<fs::path, std::string> checked_results_file(const fs::path& written,
+                                                         const Environment& environment) {
+    const auto message = [&](const std::string& shown, const std::string& why) {
+        return tr_fill("RESULTS_FILE {file}: {cause}",
+                       {{"file", terminal_safe(shown)}, {"cause", why}});
+    };
+    auto path = results_path(written, environment);
+    if (const auto* why = std::get_if<std::string>(&path)) return message(written.string(), *why);
+    const fs::path& file = std::get<fs::path>(path);
+    if (const auto why = results_file_problem(file)) return message(file.string(), *why);
+    return file;
+}
+
+std::variant<fs::path, std::string> report_cache_folder(const Environment& environment) {
+    return own_folder(environment, "XDG_CACHE_HOME", ".cache");
+}
+
+}  // namespace zumplek

@@ -1,0 +1,381 @@
+#include "app/settings/settings.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/settings/word_hash.hpp"
+#include "console/line_delivery.hpp"
+#include "console/line_editor.hpp"
+#include "platform/files/input_file.hpp"
+#include "text/translation.hpp"
+#include "text/utf8.hpp"
+
+namespace zumplek {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view RESTART_KEY = "RESTART_WORD";
+constexpr std::string_view QUIT_KEY = "QUIT_WORD";
+constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
+constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
+constexpr std::string_view CLASS_KEY = "CLASS";
+constexpr std::size_t MAX_CLASS_LENGTH = 64;
+constexpr std::string_view LOCK_KEY = "LOCK";
+constexpr std::string_view HASH_SUFFIX = "_HASH";
+constexpr std::string_view VOLUME_KEY = "VOLUME";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+bool is_file_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim_blanks(std::string_view s) {
+    while (!s.empty() && is_file_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_file_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// One word being read: the word or its hash, and the line that set it (0: not set yet).
+struct WordEntry {
+    std::string_view key;
+    WordCheck check;
+    std::int64_t line = 0;
+};
+
+// Whether two words that the settings give would be the same line at the prompt. Two hashes
+// with their own salts cannot be told apart, so they count as different.
+bool same_word(const WordCheck& a, const WordCheck& b) {
+    if (!a.is_hashed() && !b.is_hashed()) return a.word == b.word;
+    if (a.is_hashed() && b.is_hashed()) return a.hash == b.hash;
+    const WordCheck& plain = a.is_hashed() ? b : a;
+    const WordCheck& hashed = a.is_hashed() ? a : b;
+    return word_matches_hash(plain.word, hashed.hash);
+}
+
+class SettingsParser {
+public:
+    explicit SettingsParser(const std::string& file_name) : file_name_(file_name) {}
+
+    void take_line(std::string_view line, std::int64_t number) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view content = trim_blanks(line);
+        if (content.empty() || content.front() == '#') return;
+        const std::size_t equals = content.find('=');
+        if (equals == std::string_view::npos)
+            fail(number, tr("expected a line of the form NAME = VALUE"));
+        const std::string_view key = trim_blanks(content.substr(0, equals));
+        const std::string_view value = trim_blanks(content.substr(equals + 1));
+        if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
+        if (key == FULLSCREEN_KEY) {
+            return take_flag(key, value, number, fullscreen_,
+                             tr("FULLSCREEN must be true or false"));
+        }
+        if (key == CLASS_KEY) return take_class(value, number);
+        if (key == LOCK_KEY) {
+            return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
+        }
+        if (key == VOLUME_KEY) return take_volume(value, number);
+        const bool hashed = key.ends_with(HASH_SUFFIX);
+        const std::string_view word_key =
+            hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
+        WordEntry* entry = word_key == RESTART_KEY ? &restart_
+                           : word_key == QUIT_KEY  ? &quit_
+                                                   : nullptr;
+        if (entry == nullptr) {
+            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
+                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
+                            "VOLUME and CLASS"));
+        }
+        if (entry->line != 0 && entry->check.is_hashed() != hashed) {
+            fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
+                                 "word or its hash, not both",
+                                 {{"setting", key}, {"line", std::to_string(entry->line)}}));
+        }
+        check_once(key, entry->line, number);
+        WordCheck check = hashed ? hashed_word(key, value, number) : plain_word(key, value, number);
+        const WordEntry& other = entry == &restart_ ? quit_ : restart_;
+        if (other.line != 0 && same_word(other.check, check)) {
+            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the two "
+                                 "words must differ",
+                                 {{"setting", key},
+                                  {"other", other.key},
+                                  {"line", std::to_string(other.line)}}));
+        }
+        entry->check = std::move(check);
+        entry->line = number;
+    }
+
+    Settings finish() const {
+        for (const WordEntry* entry : {&restart_, &quit_}) {
+            if (entry->line == 0) {
+                throw SettingsError(file_name_ + ": " +
+                                    tr_fill("{setting} is not set", {{"setting", entry->key}}));
+            }
+        }
+        Settings settings;
+        settings.words = SettingsWords(restart_.check, quit_.check);
+        settings.results_file = results_file_;
+        settings.fullscreen = fullscreen_.value;
+        settings.lock = lock_.value;
+        settings.class_label = class_label_;
+        settings.volume = volume_;
+        return settings;
+    }
+
+private:
+    // A true/false setting and the line that set it.
+    struct Flag {
+        bool value = false;
+        std::int64_t line = 0;
+    };
+
+    WordCheck plain_word(std::string_view key, std::string_view value, std::int64_t number) const {
+        Text word;
+        if (!text_from_utf8(value, word)) {
+            fail(number, tr_fill("{setting} holds a character that code page 437 has no form "
+                                 "for, so it cannot be typed at the prompt",
+                                 {{"setting", key}}));
+        }
+        if (const auto reason = undeliverable_reason(word)) {
+            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
+        }
+        return WordCheck::plain(std::move(word));
+    }
+
+    WordCheck hashed_word(std::string_view key, std::string_view value, std::int64_t number) const {
+        if (const auto problem = word_hash_problem(value)) {
+            fail(number, std::string(key) + " " + *problem);  // the problem is a predicate
+        }
+        return WordCheck::hashed(std::string(value));
+    }
+
+    void take_flag(std::string_view key, std::string_view value, std::int64_t number, Flag& flag,
+                   const std::string& not_a_truth_value) {
+        check_once(key, flag.line, number);
+        if (value != "true" && value != "false") fail(number, not_a_truth_value);
+        flag.value = value == "true";
+        flag.line = number;
+    }
+
+    void take_results_file(std::string_view value, std::int64_t number) {
+        check_once(RESULTS_FILE_KEY, results_file_line_, number);
+        if (value.empty()) {
+            fail(number, tr("RESULTS_FILE is empty; leave the line out to keep no results"));
+        }
+        if (value.find('\0') != std::string_view::npos) {
+            fail(number, tr("RESULTS_FILE holds a NUL character"));
+        }
+        if (value.back() == '/') fail(number, tr("RESULTS_FILE names a folder, not a file"));
+        results_file_ = std::filesystem::path(std::string(value));
+        results_file_line_ = number;
+    }
+
+    // A label for the rows of the results file: printable UTF-8, short.
+    void take_class(std::string_view value, std::int64_t number) {
+        check_once(CLASS_KEY, class_line_, number);
+        if (value.empty()) fail(number, tr("CLASS is empty; leave the line out to give no class"));
+        if (value.size() > MAX_CLASS_LENGTH) {
+            fail(number, tr_fill("CLASS is longer than {most} bytes",
+                                 {{"most", std::to_string(MAX_CLASS_LENGTH)}}));
+        }
+        for (std::size_t at = 0; at < value.size();) {
+            const Utf8Step step = utf8_step(value, at);
+            if (!step.valid || step.character < 0x20 ||
+                (step.character >= 0x7F && step.character <= 0x9F)) {
+                fail(number, tr("CLASS holds a control character or is not UTF-8"));
+            }
+            at += step.length;
+        }
+        class_label_ = std::string(value);
+        class_line_ = number;
+    }
+
+    void take_volume(std::string_view value, std::int64_t number) {
+        check_once(VOLUME_KEY, volume_line_, number);
+        const bool digits =
+            !value.empty() && value.size() <= 3 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const int volume = digits ? std::stoi(std::string(value)) : -1;
+        if (volume < 0 || volume > 100) {
+            fail(number, tr("VOLUME must be a whole number from 0 to 100"));
+        }
+        volume_ = volume;
+        volume_line_ = number;
+    }
+
+    void check_once(std::string_view key, std::int64_t first_line, std::int64_t number) const {
+        if (first_line != 0) {
+            fail(number, tr_fill("{setting} is set twice (first on line {line})",
+                                 {{"setting", key}, {"line", std::to_string(first_line)}}));
+        }
+    }
+
+    [[noreturn]] void fail(std::int64_t line, const std::string& what) const {
+        throw SettingsError(file_name_ + ":" + std::to_string(line) + ": " + what);
+    }
+
+    const std::string& file_name_;
+    WordEntry restart_{RESTART_KEY, {}, 0};
+    WordEntry quit_{QUIT_KEY, {}, 0};
+    std::optional<std::filesystem::path> results_file_;
+    std::int64_t results_file_line_ = 0;
+    Flag fullscreen_;
+    Flag lock_;
+    std::string class_label_;
+    std::int64_t class_line_ = 0;
+    int volume_ = 100;
+    std::int64_t volume_line_ = 0;
+};
+
+// An absolute folder named by the variable, or nothing when it is unset, empty or relative.
+std::optional<fs::path> absolute_dir(const char* value) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    fs::path dir(value);
+    if (!dir.is_absolute()) return std::nullopt;
+    return dir;
+}
+
+// The bytes of the settings file at `path` and which file it is.
+struct SettingsContent {
+    std::string bytes;
+    FileIdentity identity;
+};
+
+// Reads the file; nothing when there is no such file (`missing` then holds the cause). Any
+// other failure is a SettingsError naming the file and the cause.
+std::optional<SettingsContent> read_settings_content(const fs::path& path, std::string& missing) {
+    try {
+        InputFile file(path.string());
+        SettingsContent content;
+        content.bytes = file.read_all(SETTINGS_SIZE_LIMIT);
+        content.identity = file.identity();
+        return content;
+    } catch (const InputFileError& error) {
+        if (error.kind() == InputFileError::Kind::missing) {
+            missing = error.what();
+            return std::nullopt;
+        }
+        throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
+                                    {{"file", path.string()}, {"cause", error.what()}}));
+    }
+}
+
+Settings settings_from(const SettingsContent& content, const fs::path& path) {
+    // RESULTS_FILE stays as written: results_path.hpp says where it leads.
+    Settings settings = parse_settings(content.bytes, path.string());
+    settings.file = path;
+    settings.file_identity = content.identity;
+    return settings;
+}
+
+}  // namespace
+
+// TRANSLATORS: the reasons below follow the name of the setting, as in "QUIT_WORD is empty".
+std::optional<std::string> undeliverable_reason(const Text& word) {
+    if (word.empty()) return tr("is empty");
+    const std::optional<LineRefusal> refusal = line_refusal(word);
+    if (!refusal) return std::nullopt;
+    switch (*refusal) {
+        case LineRefusal::too_long:
+            return tr_fill("is longer than {count} characters, more than line input takes",
+                           {{"count", std::to_string(MAX_LINE_LENGTH)}});
+        case LineRefusal::blanks_removed:
+            return tr("begins or ends with a blank, which line input removes");
+        case LineRefusal::taken_as_quoted:
+            return tr(
+                "begins with a double quote, which line input takes as the start of a quoted "
+                "reply (write the word without quotes)");
+        case LineRefusal::more_than_one_item:
+            return tr("holds a comma, which line input refuses in a reply");
+        case LineRefusal::not_typed:
+            break;
+    }
+    return tr("holds a character that no key enters at a prompt");
+}
+
+Settings parse_settings(std::string_view content, const std::string& file_name) {
+    if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
+    SettingsParser parser(file_name);
+    std::int64_t number = 0;
+    while (!content.empty()) {
+        const std::size_t end = content.find('\n');
+        parser.take_line(content.substr(0, end), ++number);
+        if (end == std::string_view::npos) break;
+        content.remove_prefix(end + 1);
+    }
+    return parser.finish();
+}
+
+Settings load_settings_file(const fs::path& path) {
+    std::string missing;
+    const std::optional<SettingsContent> content = read_settings_content(path, missing);
+    if (!content) {
+        throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
+                                    {{"file", path.string()}, {"cause", missing}}));
+    }
+    return settings_from(*content, path);
+}
+
+std::vector<fs::path> settings_places(const SettingsSearch& search) {
+    if (search.config_file) return {*search.config_file};
+    const fs::path own = fs::path("zumplek") / SETTINGS_FILE_NAME;
+    std::vector<fs::path> places;
+    if (const auto home = absolute_dir(search.environment("XDG_CONFIG_HOME"))) {
+        places.push_back(*home / own);
+    } else if (const auto user = absolute_dir(search.environment("HOME"))) {
+        places.push_back(*user / ".config" / own);
+    }
+    const char* dirs = search.environment("XDG_CONFIG_DIRS");
+    std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
+    bool any_dir = false;
+    while (true) {
+        const std::size_t colon = list.find(':');
+        if (const auto dir = absolute_dir(std::string(list.substr(0, colon)).c_str())) {
+            places.push_back(*dir / own);
+            any_dir = true;
+        }
+        if (colon == std::string_view::npos) break;
+        list.remove_prefix(colon + 1);
+    }
+    if (!any_dir) places.push_back(fs::path("/etc/xdg") / own);
+    if (search.program_dir) {
+        places.push_back(*search.program_dir / SETTINGS_FILE_NAME);
+        places.push_back((*search.program_dir / ".." / "share" / "zumplek" / SETTINGS_FILE_NAME)
+                             .lexically_normal());
+    }
+    return places;
+}
+
+Settings find_settings(const SettingsSearch& search) {
+    const std::vector<fs::path> places = settings_places(search);
+    std::string missing;
+    for (const fs::path& place : places) {
+        // Only a file that is not there moves the search on: one that is there but cannot be
+        // read (its folder shut, a loop of links) stops the start, so that the next place's
+        // words never take over unnoticed.
+        const std::optional<SettingsContent> content = read_settings_content(place, missing);
+        if (content) return settings_from(*content, place);
+    }
+    if (search.config_file) {
+        throw SettingsError(tr_fill("{file}: no such settings file (given with --config)",
+                                    {{"file", search.config_file->string()}}));
+    }
+    std::string message = tr("no settings file was found; looked for:");
+    for (const fs::path& place : places) message += "\n  " + place.string();
+    message += '\n';
+    message +=
+        tr("Copy zumplek.conf, which comes with the program, to one of these places, or "
+           "name a file with --config FILE.");
+    throw SettingsError(message);
+}
+
+std::optional<fs::path> running_program_dir() {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error || exe.empty()) return std::nullopt;
+    return exe.parent_path();
+}
+
+}  // namespace zumplek

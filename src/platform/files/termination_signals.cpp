@@ -1,0 +1,117 @@
+#include "platform/files/termination_signals.hpp"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace zumplek {
+
+namespace {
+
+sigset_t termination_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void set_termination_mask(int how) {
+    const sigset_t set = termination_set();
+    if (const int error = pthread_sigmask(how, &set, nullptr); error != 0) {
+        throw std::system_error(error, std::generic_category(), "pthread_sigmask");
+    }
+}
+
+// Reads every signal waiting on `signal_fd` (non-blocking); true when one of them ends the
+// program.
+bool drain(int signal_fd, Interrupt interrupt) {
+    bool any = false;
+    signalfd_siginfo info{};
+    while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        any = any || interrupt == Interrupt::ends || static_cast<int>(info.ssi_signo) != SIGINT;
+    }
+    return any;
+}
+
+// Makes an eventfd readable. A write of 1 cannot block or fail short of a counter overflow.
+void signal_ready(int event_fd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(event_fd, &one, sizeof one);
+}
+
+}  // namespace
+
+TerminationSignals::TerminationSignals(std::function<void()> notify, Interrupt interrupt)
+    : notify_(std::move(notify)) {
+    set_termination_mask(SIG_BLOCK);
+    const sigset_t set = termination_set();
+    const int signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signal_fd < 0) {
+        const int error = errno;
+        set_termination_mask(SIG_UNBLOCK);
+        throw std::system_error(error, std::generic_category(), "signalfd");
+    }
+    wake_fd_ = eventfd(0, EFD_CLOEXEC);
+    requested_fd_ = eventfd(0, EFD_CLOEXEC);
+    if (wake_fd_ < 0 || requested_fd_ < 0) {
+        const int error = errno;
+        if (wake_fd_ >= 0) close(wake_fd_);
+        if (requested_fd_ >= 0) close(requested_fd_);
+        close(signal_fd);
+        set_termination_mask(SIG_UNBLOCK);
+        throw std::system_error(error, std::generic_category(), "eventfd");
+    }
+    try {
+        watcher_ = std::thread([this, signal_fd, interrupt] {
+            pollfd fds[2] = {{signal_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            for (;;) {
+                if (poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                if ((fds[0].revents & POLLIN) != 0 && drain(signal_fd, interrupt)) {
+                    requested_.store(true);
+                    signal_ready(requested_fd_);
+                    if (notify_) {
+                        try {
+                            notify_();
+                        } catch (...) {
+                            // The request stands; waking the backend is only a courtesy.
+                        }
+                    }
+                }
+                if ((fds[1].revents & POLLIN) != 0) break;
+            }
+            // A signal that came while stopping is taken as a request too, instead of being
+            // delivered with its default action once the mask is restored.
+            if (drain(signal_fd, interrupt)) requested_.store(true);
+            close(signal_fd);
+        });
+    } catch (...) {
+        close(signal_fd);
+        close(wake_fd_);
+        close(requested_fd_);
+        set_termination_mask(SIG_UNBLOCK);
+        throw;
+    }
+}
+
+TerminationSignals::~TerminationSignals() {
+    signal_ready(wake_fd_);
+    watcher_.join();
+    close(wake_fd_);
+    close(requested_fd_);
+    const sigset_t set = termination_set();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace zumplek
