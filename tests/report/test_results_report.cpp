@@ -345,6 +345,22 @@ TEST_F(Report, ShowsNoControlCharacterOfANameOrAFileName) {
                              ": not a results file of zumplek\n");
 }
 
+// A quote that the pupil typed before a name is the name's: only the writer's formula guard is
+// taken off, by the report as by the page's results view.
+TEST_F(Report, KeepsAQuoteTypedBeforeAName) {
+    const std::string rows = HEADER +
+                             "2026-12-23T09:41:05,'Bob,0,00:04:10,5,30,no,,7.b\r\n"
+                             "2026-12-23T09:48:30,\"'=Nagy, Éva\",3,00:05:02,4,30,no,He,7.b\r\n";
+    EXPECT_EQ(report(rows), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"'Bob", "=Nagy, Éva"}));
+    testing::ProgramRun run;
+    run.arguments = {"--report", file()};
+    run.environment = {{"LC_ALL", "C.UTF-8"}};
+    const testing::ProgramResult result = testing::run_program(run, dir_.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, out_.str());
+}
+
 TEST_F(Report, CutsALongNameWithAnEllipsis) {
     const std::string name = "Ádám " + std::string(60000, 'x');
     EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,\r\n"), 0);
