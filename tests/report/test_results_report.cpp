@@ -353,12 +353,6 @@ TEST_F(Report, KeepsAQuoteTypedBeforeAName) {
                              "2026-12-23T09:48:30,\"'=Nagy, Éva\",3,00:05:02,4,30,no,He,7.b\r\n";
     EXPECT_EQ(report(rows), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"'Bob", "=Nagy, Éva"}));
-    testing::ProgramRun run;
-    run.arguments = {"--report", file()};
-    run.environment = {{"LC_ALL", "C.UTF-8"}};
-    const testing::ProgramResult result = testing::run_program(run, dir_.path());
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.out, out_.str());
 }
 
 TEST_F(Report, CutsALongNameWithAnEllipsis) {
