@@ -1,8 +1,9 @@
 # Fails when a file in src/ includes across the rooms. Every folder of src/ is a room with a rank;
 # a file may include its own room and rooms of a lower rank only. Rooms of one rank stand side by
 # side and include none of each other, so no two rooms can include each other in a circle.
-# Beside the ranks: SDL only in src/platform/sdl, emscripten only in src/platform/web, and the
-# quiz sees of the console only console.hpp, console_errors.hpp and screen.hpp.
+# Beside the ranks: SDL only in src/platform/sdl, emscripten only in src/platform/web, a backend
+# (sdl, headless, web) included only by the program's and the page's entries (app/program,
+# app/web), and the quiz sees of the console only console.hpp, console_errors.hpp and screen.hpp.
 #   cmake -DSOURCE_DIR=<tree> -P tests/check_layers.cmake
 
 # Lowest first; a room is named by its folder under src/. "platform" is the interface alone (platform.hpp, key.hpp, timer_periods.hpp): it
@@ -79,6 +80,8 @@ foreach(f ${files})
             list(APPEND faults "${where}: \"${target}\" runs up from ${room} to ${to}")
         elseif(${rank_of_${to}} EQUAL ${rank_of_${room}})
             list(APPEND faults "${where}: \"${target}\" runs across from ${room} to ${to} (side by side: neither includes the other)")
+        elseif(to MATCHES "^platform/(sdl|headless|web)$" AND NOT room MATCHES "^app/(program|web)$")
+            list(APPEND faults "${where}: \"${target}\": only app/program and app/web pick a backend")
         elseif(room STREQUAL "quiz" AND NOT to STREQUAL "text" AND
                NOT target MATCHES "^console/(console|console_errors|screen)\\.hpp$")
             list(APPEND faults "${where}: \"${target}\": the quiz uses only the texts and console.hpp, console_errors.hpp, screen.hpp")
