@@ -6,8 +6,8 @@
 # app/web), and the quiz sees of the console only console.hpp, console_errors.hpp and screen.hpp.
 #   cmake -DSOURCE_DIR=<tree> -P tests/check_layers.cmake
 
-# Lowest first; a room is named by its folder under src/. "platform" is the interface alone (platform.hpp, key.hpp, timer_periods.hpp): it
-# may include the texts and nothing else.
+# Lowest first; a room is named by its folder under src/. "platform" is the interface alone
+# (platform.hpp, key.hpp, timer_periods.hpp): it may include the texts and nothing else.
 set(room_ranks
     text=0
     platform=1
