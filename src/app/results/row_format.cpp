@@ -1,5 +1,6 @@
 #include "app/results/row_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
