@@ -3,7 +3,8 @@
 # side and include none of each other, so no two rooms can include each other in a circle.
 # Beside the ranks: SDL only in src/platform/sdl, emscripten only in src/platform/web, a backend
 # (sdl, headless, web) included only by the program's and the page's entries (app/program,
-# app/web), and the quiz sees of the console only console.hpp, console_errors.hpp and screen.hpp.
+# app/web), the quiz sees of the console only console.hpp, console_errors.hpp and screen.hpp, and
+# the class server (app/server) includes nothing of the quiz or the console.
 #   cmake -DSOURCE_DIR=<tree> -P tests/check_layers.cmake
 
 # Lowest first; a room is named by its folder under src/. "platform" is the interface alone
@@ -18,7 +19,8 @@ set(room_ranks
     quiz=6
     app/settings=7 app/results=7
     app/report=8
-    app/program=9 app/web=9)
+    app/server=9
+    app/program=10 app/web=10)
 set(rooms "")
 foreach(entry ${room_ranks})
     string(REPLACE "=" ";" entry "${entry}")
@@ -85,6 +87,8 @@ foreach(f ${files})
         elseif(room STREQUAL "quiz" AND NOT to STREQUAL "text" AND
                NOT target MATCHES "^console/(console|console_errors|screen)\\.hpp$")
             list(APPEND faults "${where}: \"${target}\": the quiz uses only the texts and console.hpp, console_errors.hpp, screen.hpp")
+        elseif(room STREQUAL "app/server" AND to MATCHES "^(quiz|console)$")
+            list(APPEND faults "${where}: \"${target}\": the class server reaches the drill only through the results row")
         endif()
     endforeach()
 endforeach()

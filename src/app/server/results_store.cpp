@@ -1,0 +1,189 @@
+#include "app/server/results_store.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "app/results/row_format.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+namespace {
+
+// A prepared statement, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK)
+            statement_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    explicit operator bool() const { return statement_ != nullptr; }
+    void bind(int index, std::string_view text) {
+        sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int index, std::int64_t number) { sqlite3_bind_int64(statement_, index, number); }
+    int step() { return sqlite3_step(statement_); }
+    std::string text(int column) const {
+        const auto* bytes = sqlite3_column_text(statement_, column);
+        return bytes == nullptr
+                   ? std::string()
+                   : std::string(
+                         reinterpret_cast<const char*>(bytes),
+                         static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+    }
+    std::int64_t number(int column) const { return sqlite3_column_int64(statement_, column); }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+constexpr const char* SCHEMA_1 =
+    "CREATE TABLE zumplek_schema (version INTEGER NOT NULL);"
+    "INSERT INTO zumplek_schema (version) VALUES (1);"
+    "CREATE TABLE zumplek_results ("
+    " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " pass_id TEXT NOT NULL UNIQUE,"
+    " lesson TEXT NOT NULL,"
+    " received TEXT NOT NULL,"
+    " date_time TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " mark INTEGER NOT NULL,"
+    " class TEXT NOT NULL,"
+    " csv_row TEXT NOT NULL);"
+    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);";
+
+}  // namespace
+
+ResultsStore::ResultsStore(const std::filesystem::path& file) : file_(file) {
+    const mode_t old_mask = ::umask(077);
+    const int opened = sqlite3_open_v2(
+        file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    ::umask(old_mask);
+    if (opened != SQLITE_OK) fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    sqlite3_busy_timeout(db_, 5000);
+    execute("PRAGMA journal_mode=WAL");
+    execute("PRAGMA synchronous=FULL");
+    execute("BEGIN IMMEDIATE");
+    int version = 0;
+    {
+        Statement has(db_,
+                      "SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                      "name='zumplek_schema'");
+        if (!has || has.step() != SQLITE_ROW) fail(sqlite3_errmsg(db_));
+        if (has.number(0) > 0) {
+            Statement read(db_, "SELECT max(version) FROM zumplek_schema");
+            if (!read || read.step() != SQLITE_ROW) fail(sqlite3_errmsg(db_));
+            version = static_cast<int>(read.number(0));
+        } else {
+            Statement any(db_, "SELECT count(*) FROM sqlite_master");
+            if (!any || any.step() != SQLITE_ROW) fail(sqlite3_errmsg(db_));
+            if (any.number(0) > 0) {
+                execute("ROLLBACK");
+                fail(tr("the file is a database, but not a results store of this program"));
+            }
+        }
+    }
+    if (version > STORE_SCHEMA_VERSION) {
+        execute("ROLLBACK");
+        fail(tr_fill("the store was made by a later version of the program (schema {version})",
+                     {{"version", std::to_string(version)}}));
+    }
+    if (version == 0) execute(SCHEMA_1);
+    execute("COMMIT");
+}
+
+ResultsStore::~ResultsStore() {
+    sqlite3_close(db_);
+}
+
+void ResultsStore::fail(const std::string& what) const {
+    throw StoreError(file_.string() + ": " + what);
+}
+
+void ResultsStore::execute(const char* sql) const {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string what = error != nullptr ? error : sqlite3_errmsg(db_);
+        sqlite3_free(error);
+        if (sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(what);
+    }
+}
+
+PutAnswer ResultsStore::put(std::string_view pass_id, std::string_view lesson,
+                            const ReceivedRow& row) {
+    const std::lock_guard lock(mutex_);
+    {
+        Statement find(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = ?1");
+        if (!find) fail(sqlite3_errmsg(db_));
+        find.bind(1, pass_id);
+        const int found = find.step();
+        if (found == SQLITE_ROW) {
+            return find.text(0) == lesson && find.text(1) == row.csv ? PutAnswer::already_stored
+                                                                     : PutAnswer::conflicts;
+        }
+        if (found != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+    }
+    Statement insert(db_,
+                     "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, "
+                     "errors, mark, class, csv_row) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!insert) fail(sqlite3_errmsg(db_));
+    insert.bind(1, pass_id);
+    insert.bind(2, lesson);
+    insert.bind(3, local_date_time(std::time(nullptr)));
+    insert.bind(4, row.date_time);
+    insert.bind(5, row.name);
+    insert.bind(6, std::int64_t{row.errors});
+    insert.bind(7, std::int64_t{row.mark});
+    insert.bind(8, row.class_name);
+    insert.bind(9, row.csv);
+    // One statement outside a transaction is its own transaction: committed (and, with
+    // synchronous=FULL, on disk) when step() returns.
+    const int done = insert.step();
+    if (done == SQLITE_CONSTRAINT) {
+        // Stored by another server on the same file between the look and the insert.
+        Statement find(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = ?1");
+        find.bind(1, pass_id);
+        if (find && find.step() == SQLITE_ROW && find.text(0) == lesson &&
+            find.text(1) == row.csv) {
+            return PutAnswer::already_stored;
+        }
+        return PutAnswer::conflicts;
+    }
+    if (done != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+    return PutAnswer::stored;
+}
+
+std::vector<StoredResult> ResultsStore::results(std::optional<std::string_view> lesson,
+                                                std::int64_t after_sequence) const {
+    const std::lock_guard lock(mutex_);
+    Statement select(db_,
+                     "SELECT pass_id, lesson, csv_row, name, errors, mark, sequence FROM "
+                     "zumplek_results WHERE sequence > ?1 AND (?2 IS NULL OR lesson = ?2) "
+                     "ORDER BY sequence");
+    if (!select) fail(sqlite3_errmsg(db_));
+    select.bind(1, after_sequence);
+    if (lesson) select.bind(2, *lesson);
+    std::vector<StoredResult> out;
+    int step = 0;
+    while ((step = select.step()) == SQLITE_ROW) {
+        out.push_back({select.text(0), select.text(1), select.text(2), select.text(3),
+                       static_cast<int>(select.number(4)), static_cast<int>(select.number(5)),
+                       select.number(6)});
+    }
+    if (step != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+    return out;
+}
+
+void ResultsStore::export_csv(const std::function<void(std::string_view)>& write) const {
+    write(RESULTS_HEADER);
+    for (const StoredResult& result : results()) write(result.csv);
+}
+
+}  // namespace zumplek

@@ -1,0 +1,76 @@
+// The class server's store of results: one SQLite database (WAL, synchronous=FULL) with a
+// versioned schema, one row per pass id. A row is stored once: the same pass id sent again
+// with the same row changes nothing, and with another row is refused. put() returns only after
+// the row is committed to disk.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/server/received_row.hpp"
+
+struct sqlite3;
+
+namespace zumplek {
+
+// The store cannot be opened or written; what() names the file and the cause.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The schema this program writes; a store of a later version is refused, an earlier one is
+// brought up to it.
+inline constexpr int STORE_SCHEMA_VERSION = 1;
+
+enum class PutAnswer { stored, already_stored, conflicts };
+
+// One stored result.
+struct StoredResult {
+    std::string pass_id;
+    std::string lesson;
+    std::string csv;  // the row as the results file holds it, ending with CRLF
+    std::string name;
+    int errors = 0;
+    int mark = 0;
+    std::int64_t sequence = 0;  // rises with every row stored
+};
+
+class ResultsStore {
+public:
+    // Opens (or makes, readable by its owner only) the store at `file`.
+    explicit ResultsStore(const std::filesystem::path& file);
+    ~ResultsStore();
+    ResultsStore(const ResultsStore&) = delete;
+    ResultsStore& operator=(const ResultsStore&) = delete;
+
+    // Stores the row of one pass in its lesson. Throws StoreError when it cannot be committed.
+    PutAnswer put(std::string_view pass_id, std::string_view lesson, const ReceivedRow& row);
+
+    // The rows of one lesson (or of all, with no lesson) stored after `after_sequence`, oldest
+    // first.
+    std::vector<StoredResult> results(std::optional<std::string_view> lesson = {},
+                                      std::int64_t after_sequence = 0) const;
+
+    // Every row in the results file's form, header first, oldest first: the native CSV.
+    void export_csv(const std::function<void(std::string_view)>& write) const;
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void execute(const char* sql) const;
+    [[noreturn]] void fail(const std::string& what) const;
+
+    std::filesystem::path file_;
+    sqlite3* db_ = nullptr;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace zumplek
