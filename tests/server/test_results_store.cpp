@@ -131,6 +131,27 @@ TEST(ResultsStore, StoresEachPassOnceAndRefusesAnotherRowUnderItsId) {
     EXPECT_EQ(csv.substr(RESULTS_HEADER.size(), GOOD.size()), GOOD);
 }
 
+TEST(ResultsStore, KeepsTheLessonGoingOnAcrossARestart) {
+    testing::TempDir dir;
+    const auto file = dir.path() / "zumplek.sqlite";
+    std::vector<std::string> codes = {"AAAA11", "AAAA11", "BBBB22"};
+    std::size_t next = 0;
+    const auto new_code = [&] { return codes.at(next++); };
+    std::string first;
+    {
+        ResultsStore store(file);
+        first = store.current_lesson(new_code);
+        EXPECT_EQ(first, "AAAA11");
+        EXPECT_EQ(store.current_lesson(new_code), "AAAA11");
+    }
+    ResultsStore store(file);
+    EXPECT_EQ(store.current_lesson(new_code), "AAAA11");
+    // A new lesson never takes a code that an earlier one had.
+    EXPECT_EQ(store.end_lesson(first, new_code), "BBBB22");
+    EXPECT_EQ(store.current_lesson(new_code), "BBBB22");
+    EXPECT_EQ(next, 3U);
+}
+
 TEST(ResultsStore, IsDurableAndVersioned) {
     testing::TempDir dir;
     const auto file = dir.path() / "zumplek.sqlite";

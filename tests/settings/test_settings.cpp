@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
                 "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME and "
-                "CLASS"},
+                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, "
+                "CLASS and LISTEN"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -128,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
         BadCase{"volume_not_whole", "VOLUME = 50.5\n",
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
+        BadCase{"listen_without_port", "LISTEN = 0.0.0.0\n",
+                "t.conf:1: LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"},
+        BadCase{"listen_ipv6_without_brackets", "LISTEN = ::1:8437\n",
+                "t.conf:1: LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"},
+        BadCase{"listen_port_not_a_number", "LISTEN = 0.0.0.0:http\n",
+                "t.conf:1: LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"},
+        BadCase{"listen_twice", "LISTEN = a:1\nLISTEN = a:1\n",
+                "t.conf:2: LISTEN is set twice (first on line 1)"},
         BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
                 "t.conf:2: VOLUME is set twice (first on line 1)"},
         BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
@@ -172,6 +180,14 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
         const auto line = "VOLUME = " + std::to_string(volume) + "\n";
         EXPECT_EQ(parse_settings(words + line, "t.conf").volume, volume);
     }
+
+    EXPECT_EQ(none.listen, (ListenAddress{"0.0.0.0", 8437}));
+    EXPECT_EQ(parse_settings(words + "LISTEN = 192.168.1.5:80\n", "t.conf").listen,
+              (ListenAddress{"192.168.1.5", 80}));
+    EXPECT_EQ(parse_settings(words + "LISTEN = [::]:8437\n", "t.conf").listen,
+              (ListenAddress{"::", 8437}));
+    EXPECT_EQ(parse_settings(words + "LISTEN = tanari-gep:0\n", "t.conf").listen,
+              (ListenAddress{"tanari-gep", 0}));
 }
 
 TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/report/results_report.hpp"
+#include "app/settings/settings.hpp"
 #include "text/translation.hpp"
 
 #ifndef ZUMPLEK_VERSION
@@ -69,6 +70,21 @@ private:
             return std::nullopt;
         }
         if (option.name == "--hash-word") return take_purpose(option);
+        if (option.name == "--serve") {
+            if (option.inline_value) return error(takes_no_argument(option.name));
+            if (serve_) return error(given_twice(option.name));
+            serve_ = true;
+            other_option_ = std::string(option.name);
+            return std::nullopt;
+        }
+        if (option.name == "--listen") {
+            other_option_ = std::string(option.name);
+            if (auto failure = take_value(option, listen_)) return failure;
+            if (!parse_listen_address(*listen_)) {
+                return error(tr("--listen needs HOST:PORT, such as 0.0.0.0:8437"));
+            }
+            return std::nullopt;
+        }
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name.starts_with("-") && option.name != "--config") {
             not_config_option_ = std::string(option.name);
@@ -147,12 +163,27 @@ private:
     }
 
     CommandLine check() {
+        if (listen_ && !serve_) {
+            return error(
+                tr_fill("{option} needs {other}", {{"option", "--listen"}, {"other", "--serve"}}));
+        }
         if (hash_word_) {
             if (report_file_) return error(cannot_go_with("--hash-word", "--report"));
             if (other_option_) return error(cannot_go_with("--hash-word", *other_option_));
             if (open_report_) return error(cannot_go_with("--hash-word", "--open-report"));
             if (report_option_) return error(cannot_go_with("--hash-word", *report_option_));
             return *hash_word_;
+        }
+        if (serve_) {
+            if (report_file_) return error(cannot_go_with("--serve", "--report"));
+            if (open_report_) return error(cannot_go_with("--serve", "--open-report"));
+            if (report_option_) return error(cannot_go_with("--serve", *report_option_));
+            if (not_config_option_) return error(cannot_go_with("--serve", *not_config_option_));
+            return Serve{options_.config_file, listen_};
+        }
+        if (listen_) {
+            return error(
+                tr_fill("{option} needs {other}", {{"option", "--listen"}, {"other", "--serve"}}));
         }
         if (report_file_) {
             if (open_report_) return error(cannot_go_with("--report", "--open-report"));
@@ -198,6 +229,8 @@ private:
     bool open_report_ = false;                      // --open-report
     std::optional<std::string> not_config_option_;  // the last option other than --config
     std::optional<HashWord> hash_word_;             // --hash-word restart|quit
+    bool serve_ = false;                            // --serve
+    std::optional<std::string> listen_;             // --listen HOST:PORT
 };
 
 }  // namespace
@@ -217,6 +250,7 @@ std::string usage_text() {
            "               [--until DAY]\n"
            "       zumplek --open-report [--config FILE]\n");
     text += tr("       zumplek --hash-word restart|quit\n");
+    text += tr("       zumplek --serve [--config FILE] [--listen HOST:PORT]\n");
     text += '\n';
     text += tr("A timed drill of the chemical elements' symbols, for one class on one machine.\n");
     text += '\n';
@@ -246,6 +280,12 @@ std::string usage_text() {
         tr("  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
            "                        print the settings line that holds its hash, to keep\n"
            "                        the word out of the settings file\n");
+    text +=
+        tr("  --serve               serve the drill to the pupils' browsers on this network\n"
+           "                        and keep their results (no window; ends with Ctrl+C)\n");
+    text +=
+        tr("  --listen HOST:PORT    with --serve: listen there instead of the setting LISTEN\n"
+           "                        (0.0.0.0:8437)\n");
     text += tr("  --help                show this text and end\n");
     text += tr("  --version             show the program's version and end\n");
     text += '\n';

@@ -47,6 +47,13 @@ struct HashWord {
     WordPurpose purpose = WordPurpose::restart;
     friend bool operator==(const HashWord&, const HashWord&) = default;
 };
+// --serve: the class server, with no window: serves the page to the pupils' browsers and keeps
+// their results; --listen HOST:PORT in place of the LISTEN setting.
+struct Serve {
+    std::optional<std::string> config_file;  // --config FILE
+    std::optional<std::string> listen;       // --listen HOST:PORT
+    friend bool operator==(const Serve&, const Serve&) = default;
+};
 struct ShowVersion {
     friend bool operator==(const ShowVersion&, const ShowVersion&) = default;
 };
@@ -57,12 +64,13 @@ struct CommandLineError {
 };
 
 using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, OpenReport,
-                                 HashWord, CommandLineError>;
+                                 HashWord, Serve, CommandLineError>;
 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
 // --report goes only with its own options (--html, --class, --since, --until);
-// --open-report only with --config; --hash-word with no other option.
+// --open-report only with --config; --serve only with --config and --listen; --hash-word with
+// no other option.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

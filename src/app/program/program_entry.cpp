@@ -21,6 +21,8 @@
 #include "app/report/results_report.hpp"
 #include "app/results/results_file.hpp"
 #include "app/results/results_path.hpp"
+#include "app/server/class_server.hpp"
+#include "app/server/served_page.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
 #include "console/console.hpp"
@@ -218,6 +220,40 @@ int run_program(std::span<char* const> arguments) {
         try {
             const Settings settings = read_settings(options);
             return open_report(settings.results_file, std::cerr);
+        } catch (const StartFailure& failure) {
+            report_failure(failure.what());
+            return EXIT_FAILURE_AT_START;
+        }
+    }
+    if (const auto* serve = std::get_if<Serve>(&command_line)) {
+        RunOptions options;
+        options.config_file = serve->config_file;
+        try {
+            ServerSetup setup;
+            setup.settings = read_settings(options);
+            setup.listen =
+                serve->listen ? *parse_listen_address(*serve->listen) : setup.settings.listen;
+            const auto store = results_path("zumplek.sqlite", [](const char* name) {
+                return static_cast<const char*>(std::getenv(name));
+            });
+            if (const auto* why = std::get_if<std::string>(&store)) throw StartFailure(*why);
+            setup.store_file = std::get<std::filesystem::path>(store);
+            const auto places = page_places(running_program_dir(), std::getenv("ZUMPLEK_PAGE"));
+            std::string searched;
+            for (const auto& place : places) {
+                std::error_code ignored;
+                if (std::filesystem::is_regular_file(place, ignored)) {
+                    setup.page_file = place;
+                    break;
+                }
+                searched += "\n  " + place.string();
+            }
+            if (setup.page_file.empty()) {
+                throw StartFailure(tr("the browser edition's page (zumplek.html) is in none of "
+                                      "these places:") +
+                                   searched);
+            }
+            return run_class_server(setup, std::cout, std::cerr);
         } catch (const StartFailure& failure) {
             report_failure(failure.what());
             return EXIT_FAILURE_AT_START;

@@ -54,7 +54,11 @@ constexpr const char* SCHEMA_1 =
     " mark INTEGER NOT NULL,"
     " class TEXT NOT NULL,"
     " csv_row TEXT NOT NULL);"
-    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);";
+    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);"
+    "CREATE TABLE zumplek_lessons ("
+    " code TEXT PRIMARY KEY,"
+    " started TEXT NOT NULL,"
+    " ended TEXT);";
 
 }  // namespace
 
@@ -158,6 +162,44 @@ PutAnswer ResultsStore::put(std::string_view pass_id, std::string_view lesson,
     }
     if (done != SQLITE_DONE) fail(sqlite3_errmsg(db_));
     return PutAnswer::stored;
+}
+
+std::string ResultsStore::current_lesson(const std::function<std::string()>& new_code) {
+    const std::lock_guard lock(mutex_);
+    {
+        Statement open(
+            db_,
+            "SELECT code FROM zumplek_lessons WHERE ended IS NULL ORDER BY started DESC, "
+            "rowid DESC LIMIT 1");
+        if (!open) fail(sqlite3_errmsg(db_));
+        const int step = open.step();
+        if (step == SQLITE_ROW) return open.text(0);
+        if (step != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+    }
+    for (;;) {
+        const std::string code = new_code();
+        Statement insert(db_, "INSERT INTO zumplek_lessons (code, started) VALUES (?1, ?2)");
+        if (!insert) fail(sqlite3_errmsg(db_));
+        insert.bind(1, code);
+        insert.bind(2, local_date_time(std::time(nullptr)));
+        const int step = insert.step();
+        if (step == SQLITE_DONE) return code;
+        if (step != SQLITE_CONSTRAINT) fail(sqlite3_errmsg(db_));
+    }
+}
+
+std::string ResultsStore::end_lesson(std::string_view code,
+                                     const std::function<std::string()>& new_code) {
+    {
+        const std::lock_guard lock(mutex_);
+        Statement end(db_,
+                      "UPDATE zumplek_lessons SET ended = ?2 WHERE code = ?1 AND ended IS NULL");
+        if (!end) fail(sqlite3_errmsg(db_));
+        end.bind(1, code);
+        end.bind(2, local_date_time(std::time(nullptr)));
+        if (end.step() != SQLITE_DONE) fail(sqlite3_errmsg(db_));
+    }
+    return current_lesson(new_code);
 }
 
 std::vector<StoredResult> ResultsStore::results(std::optional<std::string_view> lesson,

@@ -54,6 +54,14 @@ public:
     // Stores the row of one pass in its lesson. Throws StoreError when it cannot be committed.
     PutAnswer put(std::string_view pass_id, std::string_view lesson, const ReceivedRow& row);
 
+    // The join code of the lesson going on: the newest one not ended, or a new one made with
+    // `new_code` (called until it gives a code no lesson has had) when there is none. A lesson
+    // outlives a restart of the server, so that pages still holding its code can send.
+    std::string current_lesson(const std::function<std::string()>& new_code);
+
+    // Ends the lesson `code` and begins a new one; returns the new one's code.
+    std::string end_lesson(std::string_view code, const std::function<std::string()>& new_code);
+
     // The rows of one lesson (or of all, with no lesson) stored after `after_sequence`, oldest
     // first.
     std::vector<StoredResult> results(std::optional<std::string_view> lesson = {},

@@ -21,6 +21,7 @@ constexpr std::size_t MAX_CLASS_LENGTH = 64;
 constexpr std::string_view LOCK_KEY = "LOCK";
 constexpr std::string_view HASH_SUFFIX = "_HASH";
 constexpr std::string_view VOLUME_KEY = "VOLUME";
+constexpr std::string_view LISTEN_KEY = "LISTEN";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_file_blank(char c) {
@@ -73,6 +74,7 @@ public:
             return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
         }
         if (key == VOLUME_KEY) return take_volume(value, number);
+        if (key == LISTEN_KEY) return take_listen(value, number);
         const bool hashed = key.ends_with(HASH_SUFFIX);
         const std::string_view word_key =
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
@@ -82,7 +84,7 @@ public:
         if (entry == nullptr) {
             fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
                             "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
-                            "VOLUME and CLASS"));
+                            "VOLUME, CLASS and LISTEN"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -117,6 +119,7 @@ public:
         settings.lock = lock_.value;
         settings.class_label = class_label_;
         settings.volume = volume_;
+        settings.listen = listen_;
         return settings;
     }
 
@@ -201,6 +204,16 @@ private:
         volume_line_ = number;
     }
 
+    void take_listen(std::string_view value, std::int64_t number) {
+        check_once(LISTEN_KEY, listen_line_, number);
+        const auto address = parse_listen_address(value);
+        if (!address) {
+            fail(number, tr("LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"));
+        }
+        listen_ = *address;
+        listen_line_ = number;
+    }
+
     void check_once(std::string_view key, std::int64_t first_line, std::int64_t number) const {
         if (first_line != 0) {
             fail(number, tr_fill("{setting} is set twice (first on line {line})",
@@ -213,6 +226,8 @@ private:
     }
 
     const std::string& file_name_;
+    ListenAddress listen_;
+    std::int64_t listen_line_ = 0;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
     std::optional<std::filesystem::path> results_file_;
@@ -226,6 +241,31 @@ private:
 };
 
 }  // namespace
+
+std::optional<ListenAddress> parse_listen_address(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    std::string_view host = text.substr(0, colon);
+    const std::string_view port = text.substr(colon + 1);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return std::nullopt;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string_view::npos) {
+        return std::nullopt;  // an IPv6 address goes in brackets
+    }
+    const auto host_character = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '-' || c == ':';
+    };
+    if (host.empty() || host.size() > 253 || !std::all_of(host.begin(), host.end(), host_character))
+        return std::nullopt;
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int number = std::stoi(std::string(port));
+    if (number > 65535) return std::nullopt;
+    return ListenAddress{std::string(host), number};
+}
 
 // TRANSLATORS: the reasons below follow the name of the setting, as in "QUIT_WORD is empty".
 std::optional<std::string> undeliverable_reason(const Text& word) {

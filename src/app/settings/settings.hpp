@@ -26,6 +26,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where the class server listens: a host (a name, an IPv4 address, or an IPv6 one in
+// brackets) and a port (0: any free one).
+struct ListenAddress {
+    std::string host = "0.0.0.0";
+    int port = 8437;
+    friend bool operator==(const ListenAddress&, const ListenAddress&) = default;
+};
+
+// "HOST:PORT" as LISTEN and --listen give it, or nothing when it is not one.
+std::optional<ListenAddress> parse_listen_address(std::string_view text);
+
 struct Settings {
     SettingsWords words;                                // RESTART_WORD and QUIT_WORD
     std::optional<std::filesystem::path> results_file;  // RESULTS_FILE: where passes are kept
@@ -37,6 +48,7 @@ struct Settings {
     // LOCK = true: the pass ends only through the operator words; closing the window and the
     // break keys are ignored (termination signals other than SIGINT still end the program).
     bool lock = false;
+    ListenAddress listen;  // LISTEN = 0.0.0.0:8437: where --serve listens
 };
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.

@@ -1,0 +1,291 @@
+#include "app/server/class_server.hpp"
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <pthread.h>
+#include <qrencode.h>
+#include <signal.h>
+#include <sys/random.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "app/server/received_row.hpp"
+#include "app/server/results_store.hpp"
+#include "app/server/served_page.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+namespace {
+
+// Join codes leave out the letters and digits that are easily mistaken for each other.
+constexpr std::string_view JOIN_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr std::size_t JOIN_LENGTH = 6;
+constexpr int REQUEST_SECONDS = 5;
+constexpr std::size_t WORKER_THREADS = 32;
+
+std::string random_join_code() {
+    std::string code;
+    while (code.size() < JOIN_LENGTH) {
+        unsigned char byte = 0;
+        if (::getrandom(&byte, 1, 0) != 1) continue;
+        if (byte >= 256 - 256 % JOIN_ALPHABET.size()) continue;  // no bias toward early letters
+        code += JOIN_ALPHABET[byte % JOIN_ALPHABET.size()];
+    }
+    return code;
+}
+
+// The addresses pupils can reach: every IPv4 address of the machine's interfaces that are up
+// when the server listens on all of them (the loopback one only when there is no other), else
+// the one it listens on.
+std::vector<std::string> reachable_hosts(const std::string& host) {
+    if (host != "0.0.0.0" && host != "::") {
+        return {host.find(':') != std::string::npos ? "[" + host + "]" : host};
+    }
+    std::vector<std::string> hosts;
+    std::vector<std::string> loopback;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+            if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+            if ((a->ifa_flags & IFF_UP) == 0) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
+            ((a->ifa_flags & IFF_LOOPBACK) != 0 ? loopback : hosts).emplace_back(text);
+        }
+        ::freeifaddrs(list);
+    }
+    return hosts.empty() ? (loopback.empty() ? std::vector<std::string>{"127.0.0.1"} : loopback)
+                         : hosts;
+}
+
+void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
+    response.status = status;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(body.dump(), "application/json");
+}
+
+// Headers every answer carries.
+void set_safe_headers(httplib::Response& response) {
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("Referrer-Policy", "no-referrer");
+    response.set_header("X-Frame-Options", "DENY");
+}
+
+class Server {
+public:
+    Server(const ServerSetup& setup, std::string page, std::ostream& err)
+        : store_(setup.store_file), page_template_(std::move(page)), err_(err) {
+        settings_lines_ = page_settings(setup.settings);
+        join_code_ = store_.current_lesson(random_join_code);
+        rebuild_page();
+        http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
+        http_.set_payload_max_length(MAX_REQUEST_BYTES);
+        // SO_REUSEADDR only: a second server may not share the port (SO_REUSEPORT would let it).
+        http_.set_socket_options([](socket_t socket) {
+            const int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        http_.set_read_timeout(REQUEST_SECONDS, 0);
+        http_.set_write_timeout(REQUEST_SECONDS, 0);
+        http_.set_keep_alive_timeout(REQUEST_SECONDS);
+        http_.set_keep_alive_max_count(100);
+        http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
+            set_safe_headers(response);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        http_.Get("/", [this](const httplib::Request&, httplib::Response& response) {
+            std::lock_guard lock(page_mutex_);
+            response.set_header("Cache-Control", "no-store");
+            response.set_content(page_, "text/html; charset=utf-8");
+        });
+        http_.Post("/api/result",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       take_result(request, response);
+                   });
+        http_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+            if (response.body.empty()) {
+                answer_json(response, response.status, {{"error", response.status}});
+            }
+        });
+    }
+
+    const std::string& join_code() const { return join_code_; }
+    httplib::Server& http() { return http_; }
+
+private:
+    void rebuild_page() {
+        std::lock_guard lock(page_mutex_);
+        page_ = *served_page(page_template_, settings_lines_, join_code_);
+    }
+
+    void take_result(const httplib::Request& request, httplib::Response& response) {
+        const auto body = nlohmann::json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("pass") ||
+            !body.contains("join") || !body.contains("row") || !body["pass"].is_string() ||
+            !body["join"].is_string() || !body["row"].is_string()) {
+            return answer_json(response, 400, {{"error", "malformed"}});
+        }
+        const std::string pass = body["pass"];
+        const std::string join = body["join"];
+        if (!is_pass_id(pass)) return answer_json(response, 400, {{"error", "pass"}});
+        if (!is_join_code(join) || join != join_code_) {
+            return answer_json(response, 403, {{"error", "join"}});
+        }
+        auto checked = checked_row(body["row"].get<std::string>());
+        if (std::holds_alternative<std::string>(checked)) {
+            return answer_json(response, 422, {{"error", "row"}});
+        }
+        try {
+            switch (store_.put(pass, join, std::get<ReceivedRow>(checked))) {
+                case PutAnswer::stored:
+                case PutAnswer::already_stored:
+                    return answer_json(response, 200, {{"stored", true}});
+                case PutAnswer::conflicts:
+                    return answer_json(response, 409, {{"error", "conflict"}});
+            }
+        } catch (const StoreError& error) {
+            {
+                std::lock_guard lock(err_mutex_);
+                err_ << "zumplek: " << error.what() << '\n' << std::flush;
+            }
+            return answer_json(response, 503, {{"error", "store"}});
+        }
+    }
+
+    ResultsStore store_;
+    std::string page_template_;
+    std::string settings_lines_;
+    std::string join_code_;
+    std::mutex page_mutex_;
+    std::string page_;
+    std::ostream& err_;
+    std::mutex err_mutex_;
+    httplib::Server http_;
+};
+
+std::optional<std::string> read_whole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+}  // namespace
+
+std::string terminal_qr_code(const std::string& text) {
+    QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
+    if (code == nullptr) return {};
+    const int width = code->width;
+    constexpr int QUIET = 2;
+    // Light modules are drawn, dark ones left blank: right on a dark terminal, and phones'
+    // readers take the inverse too.
+    const auto dark = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= width) return false;
+        return (code->data[y * width + x] & 1) != 0;
+    };
+    std::string out;
+    for (int y = -QUIET; y < width + QUIET; y += 2) {
+        for (int x = -QUIET; x < width + QUIET; ++x) {
+            const bool top = !dark(x, y);
+            const bool bottom = y + 1 < width + QUIET && !dark(x, y + 1);
+            out += top && bottom ? "\u2588" : top ? "\u2580" : bottom ? "\u2584" : " ";
+        }
+        out += '\n';
+    }
+    QRcode_free(code);
+    return out;
+}
+
+int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& err) {
+    const auto page = read_whole(setup.page_file);
+    if (!page) {
+        err << "zumplek: " << setup.page_file.string() << ": "
+            << tr("the browser edition's page cannot be read") << '\n';
+        return 1;
+    }
+    if (!served_page(*page, "", "A")) {
+        err << "zumplek: " << setup.page_file.string() << ": "
+            << tr("this is not the browser edition's page (it has no settings block)") << '\n';
+        return 1;
+    }
+    // SIGINT and SIGTERM are taken by one thread alone, which stops the server; every other
+    // thread (the workers too, started after this) has them blocked.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    std::unique_ptr<Server> server;
+    try {
+        server = std::make_unique<Server>(setup, *page, err);
+    } catch (const StoreError& error) {
+        err << "zumplek: " << error.what() << '\n';
+        return 1;
+    } catch (const std::runtime_error& error) {
+        err << "zumplek: " << error.what() << '\n';
+        return 1;
+    }
+    const int port =
+        setup.listen.port == 0
+            ? server->http().bind_to_any_port(setup.listen.host)
+            : (server->http().bind_to_port(setup.listen.host, setup.listen.port) ? setup.listen.port
+                                                                                 : -1);
+    if (port <= 0) {
+        err << "zumplek: "
+            << tr_fill(
+                   "cannot listen on {address} (is another server there, or is the address "
+                   "not this machine's?)",
+                   {{"address", setup.listen.host + ":" + std::to_string(setup.listen.port)}})
+            << '\n';
+        return 1;
+    }
+    out << tr("The class server is running. The pupils open this address in their browser:")
+        << "\n\n";
+    const std::vector<std::string> hosts = reachable_hosts(setup.listen.host);
+    for (const std::string& host : hosts) {
+        const std::string address = "http://" + host + ":" + std::to_string(port) + "/";
+        out << "  " << address << "\n";
+    }
+    out << '\n'
+        << terminal_qr_code("http://" + hosts.front() + ":" + std::to_string(port) + "/") << '\n';
+    out << tr_fill("The lesson's join code: {code}", {{"code", server->join_code()}}) << '\n';
+    out << tr_fill("The results are kept in {file}", {{"file", setup.store_file.string()}}) << '\n';
+    out << tr("Ctrl+C ends the server; every result it has confirmed stays stored.") << '\n'
+        << std::flush;
+
+    httplib::Server& http = server->http();
+    std::atomic<bool> listening_ended = false;
+    std::atomic<bool> stop_asked = false;
+    std::thread stopper([&] {
+        int signal = 0;
+        sigwait(&stop_signals, &signal);
+        if (listening_ended) return;  // woken by the main thread
+        stop_asked = true;
+        // A signal that came before the server began listening stops it as soon as it does.
+        while (!listening_ended) {
+            http.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    http.listen_after_bind();
+    listening_ended = true;
+    if (!stop_asked) pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    server.reset();
+    out << tr("The class server has ended.") << '\n' << std::flush;
+    return 0;
+}
+
+}  // namespace zumplek

@@ -1,0 +1,226 @@
+// `zumplek --serve` as a real process on loopback, spoken to over real HTTP.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/server/results_store.hpp"
+#include "support/read_file.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zumplek {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string ROW = "2026-12-23T09:41:05,Győző,2,00:05:12,4,30,no,He Au,7.b\r\n";
+const std::string PASS = "a1b2c3d4e5f6a7b8c9d0";
+// Words that must never reach a page.
+constexpr std::string_view RESTART = "kezdjukujra";
+constexpr std::string_view QUIT = "vegeazorank";
+
+// One lesson's folder: the settings, a page with a settings block, and the data folder.
+struct Lesson {
+    testing::TempDir dir;
+    Lesson() {
+        dir.write("zumplek.conf", "RESTART_WORD = " + std::string(RESTART) +
+                                      "\nQUIT_WORD = " + std::string(QUIT) +
+                                      "\nCLASS = 7.b\nLISTEN = 127.0.0.1:0\nLOCK = true\n");
+        dir.write("page.html",
+                  "<!doctype html><html><body><p id=\"hint\">Hang</p>\n"
+                  "<script type=\"text/plain\" id=\"settings\" data-line=\"3\">\n"
+                  "RESTART_WORD = pim\nQUIT_WORD = hoxa\n</script>\n<script>drill()</script>\n"
+                  "</body></html>\n");
+    }
+    testing::ProgramRun run(std::vector<std::string> extra = {}) const {
+        testing::ProgramRun run;
+        run.arguments = {"--serve", "--config", (dir.path() / "zumplek.conf").string()};
+        run.arguments.insert(run.arguments.end(), extra.begin(), extra.end());
+        run.environment = {{"XDG_DATA_HOME", (dir.path() / "data").string()},
+                           {"ZUMPLEK_PAGE", (dir.path() / "page.html").string()},
+                           {"HOME", dir.path().string()}};
+        return run;
+    }
+    std::filesystem::path store() const {
+        return dir.path() / "data" / "zumplek" / "zumplek.sqlite";
+    }
+};
+
+// A running server, with the port and join code it printed.
+struct RunningServer {
+    std::filesystem::path out_dir;
+    testing::ChildProgram child;
+    int port = 0;
+    std::string join;
+
+    RunningServer(const Lesson& lesson, const std::string& name)
+        : out_dir(make_dir(lesson, name)), child(lesson.run(), out_dir) {
+        const std::regex address(R"(http://127\.0\.0\.1:([0-9]+)/)");
+        const std::regex code(R"(join code: ([A-Z0-9]+))");
+        for (int i = 0; i < 1000 && join.empty(); ++i) {
+            const std::string out = testing::read_file(out_dir / "stdout.txt");
+            std::smatch a, c;
+            if (std::regex_search(out, a, address) && std::regex_search(out, c, code)) {
+                port = std::stoi(a[1]);
+                join = c[1];
+            } else {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        EXPECT_FALSE(join.empty()) << testing::read_file(out_dir / "stderr.txt");
+    }
+    static std::filesystem::path make_dir(const Lesson& lesson, const std::string& name) {
+        const auto dir = lesson.dir.path() / name;
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port);
+        c.set_connection_timeout(5, 0);
+        c.set_read_timeout(5, 0);
+        return c;
+    }
+    int post(const std::string& body) const {
+        auto answer = client().Post("/api/result", body, "application/json");
+        return answer ? answer->status : -1;
+    }
+    int send(const std::string& pass, const std::string& code, const std::string& row) const {
+        return post(nlohmann::json{{"pass", pass}, {"join", code}, {"row", row}}.dump());
+    }
+};
+
+std::vector<StoredResult> stored(const Lesson& lesson) {
+    return ResultsStore(lesson.store()).results();
+}
+
+TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
+    Lesson lesson;
+    RunningServer server(lesson, "first");
+    ASSERT_FALSE(server.join.empty());
+
+    const auto page = server.client().Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("RESTART_WORD_HASH = $argon2id$"), std::string::npos) << page->body;
+    EXPECT_NE(page->body.find("QUIT_WORD_HASH = $argon2id$"), std::string::npos);
+    EXPECT_NE(page->body.find("LOCK = true"), std::string::npos);
+    EXPECT_NE(page->body.find("CLASS = 7.b"), std::string::npos);
+    EXPECT_NE(page->body.find("\"join\":\"" + server.join + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("<script>drill()</script>"), std::string::npos);
+    for (std::string_view word : {RESTART, QUIT, std::string_view("hoxa")}) {
+        EXPECT_EQ(page->body.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+
+    EXPECT_EQ(server.send(PASS, server.join, ROW), 200);
+    EXPECT_EQ(server.send(PASS, server.join, ROW), 200);  // a retried send changes nothing
+
+    const std::string other_pass = "b1b2c3d4e5f6a7b8c9d0";
+    const std::string other_row = "2026-12-23T09:41:05,Győző,3,00:05:12,4,30,no,He Au H,7.b\r\n";
+    const std::string markup = "2026-12-23T09:45:00,<script>x</script>,0,00:02:00,5,30,no,,7.b\r\n";
+    struct Case {
+        const char* what;
+        std::string body;
+        int status;
+    };
+    const nlohmann::json good{{"pass", other_pass}, {"join", server.join}, {"row", other_row}};
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"pass\":", 400},
+        {"a JSON array", "[1,2]", 400},
+        {"no join code", nlohmann::json{{"pass", other_pass}, {"row", other_row}}.dump(), 400},
+        {"a join code of no lesson",
+         nlohmann::json{{"pass", other_pass}, {"join", "ZZZZ99"}, {"row", other_row}}.dump(), 403},
+        {"a pass id of the wrong form",
+         nlohmann::json{{"pass", "x"}, {"join", server.join}, {"row", other_row}}.dump(), 400},
+        {"a row cut off",
+         nlohmann::json{{"pass", other_pass}, {"join", server.join}, {"row", ROW.substr(0, 20)}}
+             .dump(),
+         422},
+        {"a name not UTF-8",
+         "{\"pass\":\"" + other_pass + "\",\"join\":\"" + server.join +
+             "\",\"row\":\"2026-12-23T09:41:05,G\xC3,2,00:05:12,4,30,no,He,7.b\\r\\n\"}",
+         400},
+        {"the row as a number",
+         nlohmann::json{{"pass", other_pass}, {"join", server.join}, {"row", 5}}.dump(), 400},
+        {"another row under a stored pass id",
+         nlohmann::json{{"pass", PASS}, {"join", server.join}, {"row", other_row}}.dump(), 409},
+        {"a body over the limit", std::string(64 * 1024, ' ') + good.dump(), 413},
+        {"a name with markup",
+         nlohmann::json{{"pass", "c1b2c3d4e5f6a7b8c9d0"}, {"join", server.join}, {"row", markup}}
+             .dump(),
+         200},
+    };
+    for (const Case& c : cases) EXPECT_EQ(server.post(c.body), c.status) << c.what;
+
+    const auto rows = stored(lesson);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].pass_id, PASS);
+    EXPECT_EQ(rows[0].csv, ROW);
+    EXPECT_EQ(rows[0].lesson, server.join);
+    EXPECT_EQ(rows[1].name, "<script>x</script>");
+
+    // SIGTERM ends it cleanly.
+    ASSERT_EQ(::kill(server.child.pid(), SIGTERM), 0);
+    const auto result = server.child.finish(20s);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("ended"), std::string::npos) << result.out;
+    for (std::string_view word : {RESTART, QUIT}) {
+        EXPECT_EQ(result.out.find(word), std::string::npos);
+        EXPECT_EQ(result.err.find(word), std::string::npos);
+    }
+}
+
+TEST(ServerProgram, AKilledServerKeepsEveryConfirmedRowAndItsLesson) {
+    Lesson lesson;
+    std::string join;
+    {
+        RunningServer server(lesson, "first");
+        join = server.join;
+        ASSERT_EQ(server.send(PASS, join, ROW), 200);
+        ASSERT_EQ(::kill(server.child.pid(), SIGKILL), 0);
+        server.child.finish(20s);
+    }
+    RunningServer again(lesson, "again");
+    // The lesson goes on, so a page that still holds its code sends its outbox to it.
+    EXPECT_EQ(again.join, join);
+    EXPECT_EQ(again.send(PASS, join, ROW), 200);
+    const auto rows = stored(lesson);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].csv, ROW);
+    ASSERT_EQ(::kill(again.child.pid(), SIGINT), 0);
+    EXPECT_EQ(again.child.finish(20s).exit_code, 0);
+}
+
+TEST(ServerProgram, RefusesToStartWithoutItsPageOrItsAddress) {
+    Lesson lesson;
+    RunningServer first(lesson, "first");
+    ASSERT_NE(first.port, 0);
+    // The port is taken by the first server.
+    const auto busy = testing::run_program(
+        lesson.run({"--listen", "127.0.0.1:" + std::to_string(first.port)}), lesson.dir.path());
+    EXPECT_EQ(busy.exit_code, 1);
+    EXPECT_NE(busy.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port)),
+              std::string::npos)
+        << busy.err;
+
+    auto no_page = lesson.run();
+    no_page.environment["ZUMPLEK_PAGE"] = (lesson.dir.path() / "missing.html").string();
+    no_page.program = testing::PROGRAM;
+    const auto result = testing::run_program(no_page, lesson.dir.path());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("missing.html"), std::string::npos) << result.err;
+    // A page that is not the browser edition's.
+    no_page.environment["ZUMPLEK_PAGE"] = lesson.dir.write("other.html", "<html></html>").string();
+    const auto other = testing::run_program(no_page, lesson.dir.path());
+    EXPECT_EQ(other.exit_code, 1);
+    EXPECT_NE(other.err.find("no settings block"), std::string::npos) << other.err;
+}
+
+}  // namespace
+}  // namespace zumplek
