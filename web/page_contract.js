@@ -57,8 +57,12 @@ var zumplekPage = {
   wordMatchesHash: zumplekDrill.wordMatchesHash,
   // The speaker (page_audio.js).
   audio: zumplekAudio,
-  // The passes kept in this browser (page_results.js).
-  storeRow: zumplekResults.append,
+  // The passes kept in this browser (page_results.js), and sent to the class server that
+  // served the page (page_outbox.js).
+  storeRow: (row) => {
+    zumplekOutbox.add(row);
+    return zumplekResults.append(row);
+  },
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,
   showEnded: zumplekDrill.showEnded,

@@ -1,0 +1,141 @@
+// The page served by a real class server (zumplek --serve on loopback): each pass's row goes
+// through the page's outbox to the server, is stored once, waits in the outbox (across a
+// reload) while the server is down, and arrives when it is back; the line under the drill says
+// which it is.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { NATIVE, PAGE, START, launch, parseScript, replay, tempDir } from './support.mjs';
+
+let browser;
+let dir;
+before(async () => {
+  browser = await launch();
+  dir = tempDir('zumplek-class-');
+  writeFileSync(path.join(dir, 'zumplek.conf'),
+                'RESTART_WORD = pim\nQUIT_WORD = hoxa\nCLASS = 7.b\n');
+});
+after(async () => {
+  await browser.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+const STORE = () => path.join(dir, 'data', 'zumplek', 'zumplek.sqlite');
+
+// Starts the server on `listen`; resolves with the child and its address once it prints it.
+function startServer(listen = '127.0.0.1:0') {
+  const child = spawn(NATIVE, ['--serve', '--config', path.join(dir, 'zumplek.conf'),
+                               '--listen', listen], {
+    env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), ZUMPLEK_PAGE: PAGE,
+           LC_ALL: 'C', LANGUAGE: '' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let out = '';
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (data) => {
+      out += data;
+      const address = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      const code = out.match(/join code: ([A-Z0-9]+)/);
+      if (address && code) resolve({ child, port: address[1], join: code[1] });
+    });
+    child.on('exit', (status) => reject(new Error(`the server ended (${status}): ${out}`)));
+  });
+}
+
+function stopServer(server, signal) {
+  return new Promise((resolve) => {
+    server.child.removeAllListeners('exit');
+    server.child.on('exit', (status) => resolve(status));
+    server.child.kill(signal);
+  });
+}
+
+function storedRows() {
+  const text = execFileSync('sqlite3', ['-list', '-separator', '\t', STORE(),
+                                        'SELECT pass_id, lesson, name FROM zumplek_results ' +
+                                        'ORDER BY sequence'], { encoding: 'utf8' });
+  return text.trim() ? text.trim().split('\n').map((line) => line.split('\t')) : [];
+}
+
+// A pass that reaches the results screen at once: the time runs out over question 2.
+const PASS = (name) => `type ${name}\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n` +
+                       'key Enter\nkey Enter\n';
+const NEXT_PUPIL = 'type pim\nkey Enter\n';
+
+async function openServed(port) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.clock.install({ time: START });
+  await page.goto(`http://127.0.0.1:${port}/`);
+  // Loading over HTTP may take longer than the page's first second: the clock stops soon after.
+  await page.clock.pauseAt(new Date((await page.evaluate(() => Date.now())) + 100));
+  return { page, errors };
+}
+
+const delivery = (page) => page.evaluate(
+  () => document.getElementById('delivery')?.textContent ?? '');
+
+test('each pass arrives once, and waits in the outbox across a reload while the server is down',
+     async () => {
+  let server = await startServer();
+  const { port, join } = server;
+  const { page, errors } = await openServed(port);
+  // The page holds the teacher's settings with both words as hashes.
+  const settings = await page.textContent('#settings');
+  assert.match(settings, /QUIT_WORD_HASH = \$argon2id\$/);
+  assert.doesNotMatch(settings, /hoxa|pim/);
+
+  await replay(page, parseScript(PASS('Kiss Anna')));
+  await page.waitForFunction(() => /megérkezett/.test(
+    document.getElementById('delivery')?.textContent ?? ''));
+  let rows = storedRows();
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0][1], join);
+  assert.equal(rows[0][2], 'Kiss Anna');
+  assert.equal(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')), null);
+
+  // The server is killed; the next pupil's result waits in the outbox.
+  await stopServer(server, 'SIGKILL');
+  await replay(page, parseScript(NEXT_PUPIL + PASS('Nagy Béla')));
+  await page.waitForFunction(() => /még nem/.test(
+    document.getElementById('delivery')?.textContent ?? ''));
+  const waiting = JSON.parse(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')));
+  assert.equal(waiting.length, 1);
+  assert.equal(waiting[0].join, join);
+  assert.match(waiting[0].row, /,Nagy Béla,/);
+
+  // Back on the same address, the lesson goes on; the outbox is sent when the browser says it
+  // is online again, and once more after a reload, which changes nothing.
+  server = await startServer(`127.0.0.1:${port}`);
+  assert.equal(server.join, join);
+  await page.evaluate(() => window.dispatchEvent(new Event('online')));
+  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') === null);
+  assert.match(await delivery(page), /megérkezett/);
+  rows = storedRows();
+  assert.deepEqual(rows.map((r) => r[2]), ['Kiss Anna', 'Nagy Béla']);
+  assert.deepEqual(errors, []);
+  await page.close();
+  assert.equal(await stopServer(server, 'SIGTERM'), 0);
+});
+
+test('a result kept while the server is down survives a reload and arrives after it',
+     async () => {
+  let server = await startServer();
+  const { port } = server;
+  const { page, errors } = await openServed(port);
+  await stopServer(server, 'SIGTERM');
+  await replay(page, parseScript(PASS('Tóth Cili')));
+  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') !== null);
+  server = await startServer(`127.0.0.1:${port}`);
+  await page.reload();
+  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') === null);
+  assert.match(await delivery(page), /megérkezett/);
+  const names = storedRows().map((r) => r[2]);
+  assert.equal(names.filter((n) => n === 'Tóth Cili').length, 1);
+  assert.deepEqual(errors, []);
+  await page.close();
+  assert.equal(await stopServer(server, 'SIGTERM'), 0);
+});
