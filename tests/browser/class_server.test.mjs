@@ -38,7 +38,8 @@ function startServer(listen = '127.0.0.1:0') {
       out += data;
       const address = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
       const code = out.match(/join code: ([A-Z0-9]+)/);
-      if (address && code) resolve({ child, port: address[1], join: code[1] });
+      const key = out.match(/\/tanar\?kulcs=([0-9a-f]+)/);
+      if (address && code && key) resolve({ child, port: address[1], join: code[1], key: key[1] });
     });
     child.on('exit', (status) => reject(new Error(`the server ended (${status}): ${out}`)));
   });
@@ -97,6 +98,20 @@ test('each pass arrives once, and waits in the outbox across a reload while the 
   assert.equal(rows[0][2], 'Kiss Anna');
   assert.equal(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')), null);
 
+  // The teacher's dashboard, opened with the printed key, lists the lesson's results.
+  const dashboard = await browser.context.newPage();
+  const dashboardErrors = [];
+  dashboard.on('pageerror', (error) => dashboardErrors.push(error.message));
+  // The policy refusing anything of the dashboard's own would show here.
+  dashboard.on('console', (m) => {
+    if (/Content Security Policy|Refused/.test(m.text())) dashboardErrors.push(m.text());
+  });
+  await dashboard.goto(`http://127.0.0.1:${port}/tanar?kulcs=${server.key}`);
+  assert.equal(new URL(dashboard.url()).search, '');  // the key left the address bar
+  await dashboard.waitForFunction(() => document.querySelectorAll('#passes tbody tr').length === 1);
+  assert.equal(await dashboard.textContent('#join'), join);
+  assert.match(await dashboard.textContent('#passes tbody'), /Kiss Anna/);
+
   // The server is killed; the next pupil's result waits in the outbox.
   await stopServer(server, 'SIGKILL');
   await replay(page, parseScript(NEXT_PUPIL + PASS('Nagy Béla')));
@@ -116,6 +131,12 @@ test('each pass arrives once, and waits in the outbox across a reload while the 
   assert.match(await delivery(page), /megérkezett/);
   rows = storedRows();
   assert.deepEqual(rows.map((r) => r[2]), ['Kiss Anna', 'Nagy Béla']);
+  // A restarted server prints a new key; its dashboard shows the late result once.
+  await dashboard.goto(`http://127.0.0.1:${port}/tanar?kulcs=${server.key}`);
+  await dashboard.waitForFunction(() => document.querySelectorAll('#passes tbody tr').length === 2);
+  assert.match(await dashboard.textContent('#passes tbody'), /Nagy Béla/);
+  assert.deepEqual(dashboardErrors, []);
+  await dashboard.close();
   assert.deepEqual(errors, []);
   await page.close();
   assert.equal(await stopServer(server, 'SIGTERM'), 0);

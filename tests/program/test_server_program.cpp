@@ -58,6 +58,7 @@ struct RunningServer {
     testing::ChildProgram child;
     int port = 0;
     std::string join;
+    std::string key;
 
     RunningServer(const Lesson& lesson, const std::string& name)
         : out_dir(make_dir(lesson, name)), child(lesson.run(), out_dir) {
@@ -66,9 +67,12 @@ struct RunningServer {
         for (int i = 0; i < 1000 && join.empty(); ++i) {
             const std::string out = testing::read_file(out_dir / "stdout.txt");
             std::smatch a, c;
-            if (std::regex_search(out, a, address) && std::regex_search(out, c, code)) {
+            std::smatch k;
+            if (std::regex_search(out, a, address) && std::regex_search(out, c, code) &&
+                std::regex_search(out, k, std::regex(R"(/tanar\?kulcs=([0-9a-f]+))"))) {
                 port = std::stoi(a[1]);
                 join = c[1];
+                key = k[1];
             } else {
                 std::this_thread::sleep_for(10ms);
             }
@@ -174,6 +178,99 @@ TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
         EXPECT_EQ(result.out.find(word), std::string::npos);
         EXPECT_EQ(result.err.find(word), std::string::npos);
     }
+}
+
+TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives) {
+    Lesson lesson;
+    RunningServer server(lesson, "first");
+    ASSERT_FALSE(server.key.empty());
+    auto client = server.client();
+    // No key, a wrong key, a made-up session: the locked page, nothing of the lesson.
+    for (const char* path :
+         {"/tanar", "/tanar?kulcs=0123", "/tanar/api/eredmenyek", "/tanar/eredmenyek.csv"}) {
+        const auto answer = client.Get(path);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 403) << path;
+        EXPECT_EQ(answer->body.find(server.join), std::string::npos) << path;
+    }
+    EXPECT_EQ(client.Get("/tanar", {{"Cookie", "zumplek_tanar=" + std::string(64, 'a')}})->status,
+              403);
+
+    const auto opened = client.Get("/tanar?kulcs=" + server.key);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->status, 303);
+    EXPECT_EQ(opened->get_header_value("Location"), "/tanar");
+    const std::string cookie = opened->get_header_value("Set-Cookie");
+    EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+    EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+    const std::string session = cookie.substr(0, cookie.find(';'));
+    const httplib::Headers with_session = {{"Cookie", session}};
+
+    const auto page = client.Get("/tanar", with_session);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
+              std::string::npos);
+    std::smatch token;
+    ASSERT_TRUE(std::regex_search(page->body, token, std::regex("data-csrf=\"([0-9a-f]+)\"")));
+    EXPECT_EQ(page->body.find(server.key), std::string::npos);
+
+    // A request for newer results is answered as soon as a pupil's result is stored.
+    const std::string markup = "2026-12-23T09:45:00,<b>Bea</b>,1,00:02:00,5,30,no,He,7.b\r\n";
+    std::optional<httplib::Result> held;
+    auto started = std::chrono::steady_clock::now();
+    std::thread follower([&] {
+        auto other = server.client();
+        other.set_read_timeout(30, 0);
+        held.emplace(other.Get("/tanar/api/eredmenyek?after=0", with_session));
+    });
+    std::this_thread::sleep_for(200ms);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.send(PASS, server.join, markup), 200);
+    follower.join();
+    const auto shown = std::chrono::steady_clock::now();
+    EXPECT_LT(shown - sent, 1s);
+    EXPECT_GT(shown - started, 150ms);  // it was held until the result came
+    ASSERT_TRUE(held && *held);
+    const auto state = nlohmann::json::parse((*held)->body);
+    EXPECT_EQ(state["join"], server.join);
+    ASSERT_EQ(state["results"].size(), 1U);
+    EXPECT_EQ(state["results"][0]["name"], "<b>Bea</b>");  // text, escaped by the page
+    EXPECT_EQ(state["results"][0]["mark"], 5);
+    EXPECT_EQ(state["results"][0]["time"], "00:02:00");
+
+    const auto csv = client.Get("/tanar/eredmenyek.csv", with_session);
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->body.substr(csv->body.find("\r\n") + 2), markup);
+
+    // Ending the lesson needs the session's CSRF token; then the old code is refused.
+    EXPECT_EQ(client.Post("/tanar/api/ora-vege", with_session, "", "text/plain")->status, 403);
+    httplib::Headers with_token = with_session;
+    with_token.emplace("X-CSRF-Token", std::string(64, '0'));
+    EXPECT_EQ(client.Post("/tanar/api/ora-vege", with_token, "", "text/plain")->status, 403);
+    with_token = with_session;
+    with_token.emplace("X-CSRF-Token", token[1].str());
+    const auto ended = client.Post("/tanar/api/ora-vege", with_token, "", "text/plain");
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ended->status, 200);
+    const std::string next = nlohmann::json::parse(ended->body)["join"];
+    EXPECT_NE(next, server.join);
+    EXPECT_EQ(server.send("d1b2c3d4e5f6a7b8c9d0", server.join, ROW), 403);
+    EXPECT_EQ(server.send("d1b2c3d4e5f6a7b8c9d0", next, ROW), 200);
+    EXPECT_NE(client.Get("/")->body.find("\"join\":\"" + next + "\""), std::string::npos);
+
+    // A held request does not keep the server from ending.
+    std::thread waiting([&] {
+        auto other = server.client();
+        other.set_read_timeout(30, 0);
+        other.Get("/tanar/api/eredmenyek?after=999", with_session);
+    });
+    std::this_thread::sleep_for(200ms);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(server.child.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.child.finish(20s).exit_code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+    waiting.join();
 }
 
 TEST(ServerProgram, AKilledServerKeepsEveryConfirmedRowAndItsLesson) {

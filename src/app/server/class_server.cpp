@@ -11,12 +11,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
+#include "app/results/row_format.hpp"
+#include "app/server/dashboard_page.hpp"
 #include "app/server/received_row.hpp"
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
@@ -30,6 +34,53 @@ constexpr std::string_view JOIN_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::size_t JOIN_LENGTH = 6;
 constexpr int REQUEST_SECONDS = 5;
 constexpr std::size_t WORKER_THREADS = 32;
+// How long a dashboard's request for newer results is held when nothing arrives.
+constexpr auto LONGEST_HOLD = std::chrono::seconds(20);
+constexpr std::size_t MOST_SESSIONS = 16;
+constexpr std::string_view SESSION_COOKIE = "zumplek_tanar";
+
+// A random text of `bytes` bytes as hex digits.
+std::string random_hex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    for (std::size_t got = 0; got < bytes;) {
+        const ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : raw) {
+        out += DIGITS[static_cast<unsigned char>(c) >> 4];
+        out += DIGITS[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+// Compares without leaving in the time it takes how much of `given` was right.
+bool same_secret(std::string_view given, std::string_view secret) {
+    if (given.size() != secret.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+        difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    }
+    return difference == 0;
+}
+
+std::string cookie_value(const httplib::Request& request, std::string_view name) {
+    const std::string cookies = request.get_header_value("Cookie");
+    std::string_view rest = cookies;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        std::string_view one = rest.substr(0, end);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        if (one.size() > name.size() && one.substr(0, name.size()) == name &&
+            one[name.size()] == '=') {
+            return std::string(one.substr(name.size() + 1));
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return {};
+}
 
 std::string random_join_code() {
     std::string code;
@@ -86,6 +137,8 @@ public:
         : store_(setup.store_file), page_template_(std::move(page)), err_(err) {
         settings_lines_ = page_settings(setup.settings);
         join_code_ = store_.current_lesson(random_join_code);
+        const auto stored = store_.results();
+        newest_ = stored.empty() ? 0 : stored.back().sequence;
         rebuild_page();
         http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
         http_.set_payload_max_length(MAX_REQUEST_BYTES);
@@ -111,6 +164,42 @@ public:
                    [this](const httplib::Request& request, httplib::Response& response) {
                        take_result(request, response);
                    });
+        http_.Get("/tanar", [this](const httplib::Request& request, httplib::Response& response) {
+            dashboard(request, response);
+        });
+        http_.Get("/tanar/tanar.js", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Security-Policy", std::string(DASHBOARD_POLICY));
+            response.set_content(std::string(dashboard_script()), "text/javascript; charset=utf-8");
+        });
+        http_.Get("/tanar/stilus.css", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(dashboard_style()), "text/css; charset=utf-8");
+        });
+        http_.Get("/tanar/api/eredmenyek",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (!session_of(request))
+                          return answer_json(response, 403, {{"error", "key"}});
+                      newer_results(request, response);
+                  });
+        http_.Get("/tanar/eredmenyek.csv",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (!session_of(request))
+                          return answer_json(response, 403, {{"error", "key"}});
+                      std::string csv(RESULTS_HEADER);
+                      for (const StoredResult& r : store_.results(lesson())) csv += r.csv;
+                      response.set_header("Cache-Control", "no-store");
+                      response.set_header("Content-Disposition",
+                                          "attachment; filename=\"zumplek-" + lesson() + ".csv\"");
+                      response.set_content(csv, "text/csv; charset=utf-8");
+                  });
+        http_.Post("/tanar/api/ora-vege",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       const auto csrf = session_of(request);
+                       if (!csrf || !same_secret(request.get_header_value("X-CSRF-Token"), *csrf)) {
+                           return answer_json(response, 403, {{"error", "csrf"}});
+                       }
+                       end_lesson();
+                       answer_json(response, 200, {{"join", lesson()}});
+                   });
         http_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
             if (response.body.empty()) {
                 answer_json(response, response.status, {{"error", response.status}});
@@ -118,13 +207,126 @@ public:
         });
     }
 
-    const std::string& join_code() const { return join_code_; }
+    std::string join_code() const { return lesson(); }
+    const std::string& dashboard_key() const { return key_; }
     httplib::Server& http() { return http_; }
 
+    // Lets every held request go, before the server stops.
+    void stop() {
+        {
+            std::lock_guard lock(wake_mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        http_.stop();
+    }
+
 private:
+    std::string lesson() const {
+        std::lock_guard lock(page_mutex_);
+        return join_code_;
+    }
+
     void rebuild_page() {
         std::lock_guard lock(page_mutex_);
         page_ = *served_page(page_template_, settings_lines_, join_code_);
+    }
+
+    void end_lesson() {
+        const std::string next = store_.end_lesson(lesson(), random_join_code);
+        {
+            std::lock_guard lock(page_mutex_);
+            join_code_ = next;
+        }
+        rebuild_page();
+        wake_.notify_all();
+    }
+
+    // The CSRF token of the request's session, or nothing when it has none.
+    std::optional<std::string> session_of(const httplib::Request& request) {
+        const std::string id = cookie_value(request, SESSION_COOKIE);
+        if (id.empty()) return std::nullopt;
+        std::lock_guard lock(sessions_mutex_);
+        for (const auto& [session, csrf] : sessions_) {
+            if (same_secret(id, session)) return csrf;
+        }
+        return std::nullopt;
+    }
+
+    void dashboard(const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Content-Security-Policy", std::string(DASHBOARD_POLICY));
+        response.set_header("Cache-Control", "no-store");
+        if (request.has_param("kulcs")) {
+            if (!same_secret(request.get_param_value("kulcs"), key_)) {
+                response.status = 403;
+                response.set_content(std::string(dashboard_locked_page()),
+                                     "text/html; charset=utf-8");
+                return;
+            }
+            const std::string session = random_hex(32);
+            {
+                std::lock_guard lock(sessions_mutex_);
+                if (sessions_.size() >= MOST_SESSIONS) sessions_.erase(sessions_.begin());
+                sessions_.emplace_back(session, random_hex(32));
+            }
+            // The key leaves the address bar (and the browser's history) at once.
+            response.set_header("Set-Cookie", std::string(SESSION_COOKIE) + "=" + session +
+                                                  "; Path=/tanar; HttpOnly; SameSite=Strict");
+            response.set_redirect("/tanar", 303);
+            return;
+        }
+        const auto csrf = session_of(request);
+        if (!csrf) {
+            response.status = 403;
+            response.set_content(std::string(dashboard_locked_page()), "text/html; charset=utf-8");
+            return;
+        }
+        response.set_content(dashboard_page(*csrf), "text/html; charset=utf-8");
+    }
+
+    // The lesson's results stored after `after`, answered as soon as there are any (or the
+    // lesson changes), else after LONGEST_HOLD with none.
+    void newer_results(const httplib::Request& request, httplib::Response& response) {
+        std::int64_t after = 0;
+        try {
+            after = request.has_param("after") ? std::stoll(request.get_param_value("after")) : 0;
+        } catch (const std::exception&) {
+            return answer_json(response, 400, {{"error", "after"}});
+        }
+        const std::string asked_lesson = lesson();
+        {
+            std::unique_lock lock(wake_mutex_);
+            wake_.wait_for(lock, LONGEST_HOLD, [&] {
+                return stopping_ || newest_ > after || lesson() != asked_lesson;
+            });
+        }
+        const std::string code = lesson();
+        nlohmann::json results = nlohmann::json::array();
+        std::int64_t last = code == asked_lesson ? after : 0;
+        try {
+            for (const StoredResult& r : store_.results(code, code == asked_lesson ? after : 0)) {
+                const auto row = checked_row(r.csv);
+                if (!std::holds_alternative<ReceivedRow>(row)) continue;
+                const auto& cells = std::get<ReceivedRow>(row);
+                results.push_back({{"pass", r.pass_id},
+                                   {"date_time", cells.date_time},
+                                   {"name", cells.name},
+                                   {"errors", cells.errors},
+                                   {"time", cells.time},
+                                   {"mark", cells.mark},
+                                   {"class", cells.class_name}});
+                last = r.sequence;
+            }
+        } catch (const StoreError& error) {
+            log(error.what());
+            return answer_json(response, 503, {{"error", "store"}});
+        }
+        answer_json(response, 200, {{"join", code}, {"after", last}, {"results", results}});
+    }
+
+    void log(const std::string& what) {
+        std::lock_guard lock(err_mutex_);
+        err_ << "zumplek: " << what << '\n' << std::flush;
     }
 
     void take_result(const httplib::Request& request, httplib::Response& response) {
@@ -137,7 +339,7 @@ private:
         const std::string pass = body["pass"];
         const std::string join = body["join"];
         if (!is_pass_id(pass)) return answer_json(response, 400, {{"error", "pass"}});
-        if (!is_join_code(join) || join != join_code_) {
+        if (!is_join_code(join) || join != lesson()) {
             return answer_json(response, 403, {{"error", "join"}});
         }
         auto checked = checked_row(body["row"].get<std::string>());
@@ -147,26 +349,46 @@ private:
         try {
             switch (store_.put(pass, join, std::get<ReceivedRow>(checked))) {
                 case PutAnswer::stored:
+                    note_stored();
+                    return answer_json(response, 200, {{"stored", true}});
                 case PutAnswer::already_stored:
                     return answer_json(response, 200, {{"stored", true}});
                 case PutAnswer::conflicts:
                     return answer_json(response, 409, {{"error", "conflict"}});
             }
         } catch (const StoreError& error) {
-            {
-                std::lock_guard lock(err_mutex_);
-                err_ << "zumplek: " << error.what() << '\n' << std::flush;
-            }
+            log(error.what());
             return answer_json(response, 503, {{"error", "store"}});
         }
+    }
+
+    void note_stored() {
+        std::int64_t known = 0;
+        {
+            std::lock_guard lock(wake_mutex_);
+            known = newest_;
+        }
+        const auto stored = store_.results(lesson(), known);
+        {
+            std::lock_guard lock(wake_mutex_);
+            if (!stored.empty()) newest_ = std::max<std::int64_t>(newest_, stored.back().sequence);
+        }
+        wake_.notify_all();
     }
 
     ResultsStore store_;
     std::string page_template_;
     std::string settings_lines_;
     std::string join_code_;
-    std::mutex page_mutex_;
+    mutable std::mutex page_mutex_;
     std::string page_;
+    std::string key_ = random_hex(16);
+    std::mutex sessions_mutex_;
+    std::vector<std::pair<std::string, std::string>> sessions_;  // session id, CSRF token
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    std::int64_t newest_ = 0;  // the newest stored row's sequence
+    bool stopping_ = false;
     std::ostream& err_;
     std::mutex err_mutex_;
     httplib::Server http_;
@@ -261,6 +483,9 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     out << '\n'
         << terminal_qr_code("http://" + hosts.front() + ":" + std::to_string(port) + "/") << '\n';
     out << tr_fill("The lesson's join code: {code}", {{"code", server->join_code()}}) << '\n';
+    out << tr("The teacher's page (keep its key to yourself; the pupils never see it):") << "\n  "
+        << "http://" << hosts.front() << ":" << port << "/tanar?kulcs=" << server->dashboard_key()
+        << "\n";
     out << tr_fill("The results are kept in {file}", {{"file", setup.store_file.string()}}) << '\n';
     out << tr("Ctrl+C ends the server; every result it has confirmed stays stored.") << '\n'
         << std::flush;
@@ -275,7 +500,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
         stop_asked = true;
         // A signal that came before the server began listening stops it as soon as it does.
         while (!listening_ended) {
-            http.stop();
+            server->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });

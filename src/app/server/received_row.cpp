@@ -74,6 +74,7 @@ std::variant<ReceivedRow, std::string> checked_row(std::string_view csv) {
     out.date_time = std::string(reported.date_time);
     out.name = std::string(reported.name);
     out.errors = reported.error_count;
+    out.time = std::string(reported.time_shown);
     out.mark = reported.mark;
     out.class_name = std::string(reported.class_name);
     return out;

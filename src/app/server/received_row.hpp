@@ -22,6 +22,7 @@ struct ReceivedRow {
     std::string date_time;
     std::string name;  // unguarded
     int errors = 0;
+    std::string time;  // as the results screen shows it, "00:05:12"
     int mark = 0;
     std::string class_name;  // unguarded
 };
