@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -178,6 +179,32 @@ TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
         EXPECT_EQ(result.out.find(word), std::string::npos);
         EXPECT_EQ(result.err.find(word), std::string::npos);
     }
+
+    // --report and --html read the store as they read a results file.
+    testing::ProgramRun report;
+    report.arguments = {"--report", lesson.store().string(), "--html",
+                        (lesson.dir.path() / "report.html").string()};
+    const auto summary = testing::run_program(report, lesson.dir.path());
+    EXPECT_EQ(summary.exit_code, 0) << summary.err;
+    EXPECT_NE(summary.out.find("Győző"), std::string::npos) << summary.out;
+    EXPECT_NE(summary.out.find("Passes: 2"), std::string::npos) << summary.out;
+    EXPECT_EQ(summary.err, "");
+    const std::string html = testing::read_file(lesson.dir.path() / "report.html");
+    EXPECT_NE(html.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<script>x</script>"), std::string::npos);
+    // A database that is no store is refused with its name, and left as it was.
+    const auto other = lesson.dir.path() / "other.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    report.arguments = {"--report", other.string()};
+    const auto refused = testing::run_program(report, lesson.dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(
+        refused.err.find(other.string() + ": the file is a database, but not a results store"),
+        std::string::npos)
+        << refused.err;
 }
 
 TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives) {

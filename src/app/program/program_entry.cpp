@@ -1,9 +1,12 @@
 #include "app/program/program_entry.hpp"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "app/results/results_file.hpp"
 #include "app/results/results_path.hpp"
 #include "app/server/class_server.hpp"
+#include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/settings_file.hpp"
@@ -173,6 +177,34 @@ int run(const RunOptions& options) {
     return exit_code;
 }
 
+// The rows of a class server's store as a results file that only this process sees.
+class StoreCopy {
+public:
+    explicit StoreCopy(const std::filesystem::path& store) {
+        fd_ = ::memfd_create("zumplek-store", MFD_CLOEXEC);
+        if (fd_ < 0) throw StoreError(store.string() + ": " + std::strerror(errno));
+        const ResultsStore opened(store);
+        bool written = true;
+        opened.export_csv([&](std::string_view piece) {
+            while (written && !piece.empty()) {
+                const ssize_t n = ::write(fd_, piece.data(), piece.size());
+                if (n <= 0)
+                    written = false;
+                else
+                    piece.remove_prefix(static_cast<std::size_t>(n));
+            }
+        });
+        if (!written) throw StoreError(store.string() + ": " + std::strerror(errno));
+    }
+    ~StoreCopy() { ::close(fd_); }
+    StoreCopy(const StoreCopy&) = delete;
+    StoreCopy& operator=(const StoreCopy&) = delete;
+    std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
 // Writes `text` to standard output; exit code 0, or 1 with a message when it cannot be written.
 int print_and_end(const std::string& text) {
     CheckedOutput out;
@@ -204,6 +236,18 @@ int run_program(std::span<char* const> arguments) {
         request.results_file = report->results_file;
         if (report->html_file) request.html_file = *report->html_file;
         request.filter = {report->class_name, report->since, report->until};
+        // A class server's store is reported from its rows in the results file's form.
+        std::optional<StoreCopy> copy;
+        if (report->results_file != "-" && looks_like_database(report->results_file)) {
+            try {
+                copy.emplace(report->results_file);
+            } catch (const StoreError& error) {
+                report_failure(error.what());
+                return EXIT_FAILURE_AT_START;
+            }
+            request.results_file = copy->path();
+            request.shown_name = report->results_file;
+        }
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;
         const int code = run_report(request, out.stream(), std::cerr);

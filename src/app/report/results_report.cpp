@@ -58,7 +58,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors) {
-    const std::string name = terminal_safe(request.results_file.string());
+    const std::string name =
+        terminal_safe(request.shown_name ? *request.shown_name : request.results_file.string());
     const auto fail = [&](const std::string& message) {
         errors << "zumplek: " << message << '\n' << std::flush;
         return 1;

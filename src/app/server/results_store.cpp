@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "app/results/row_format.hpp"
 #include "text/translation.hpp"
 
@@ -61,6 +63,14 @@ constexpr const char* SCHEMA_1 =
     " ended TEXT);";
 
 }  // namespace
+
+bool looks_like_database(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[16] = {};
+    in.read(magic, sizeof magic);
+    return in.gcount() == sizeof magic &&
+           std::string_view(magic, sizeof magic) == std::string_view("SQLite format 3\0", 16);
+}
 
 ResultsStore::ResultsStore(const std::filesystem::path& file) : file_(file) {
     const mode_t old_mask = ::umask(077);

@@ -43,6 +43,9 @@ struct StoredResult {
     std::int64_t sequence = 0;  // rises with every row stored
 };
 
+// Whether the file begins as every SQLite database does (a store, or another database).
+bool looks_like_database(const std::filesystem::path& file);
+
 class ResultsStore {
 public:
     // Opens (or makes, readable by its owner only) the store at `file`.
