@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
                 "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
                 "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, "
-                "CLASS and LISTEN"},
+                "CLASS, LISTEN and RESULTS_DB"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -134,6 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"},
         BadCase{"listen_port_not_a_number", "LISTEN = 0.0.0.0:http\n",
                 "t.conf:1: LISTEN must be HOST:PORT, such as 0.0.0.0:8437 or [::]:8437"},
+        BadCase{"results_db_not_postgres", "RESULTS_DB = mysql://x/y\n",
+                "t.conf:1: RESULTS_DB must be a PostgreSQL address, postgresql://..."},
         BadCase{"listen_twice", "LISTEN = a:1\nLISTEN = a:1\n",
                 "t.conf:2: LISTEN is set twice (first on line 1)"},
         BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
@@ -182,6 +184,10 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     }
 
     EXPECT_EQ(none.listen, (ListenAddress{"0.0.0.0", 8437}));
+    EXPECT_EQ(none.results_db, std::nullopt);
+    EXPECT_EQ(parse_settings(words + "RESULTS_DB = postgresql://iskola/eredmenyek\n", "t.conf")
+                  .results_db,
+              "postgresql://iskola/eredmenyek");
     EXPECT_EQ(parse_settings(words + "LISTEN = 192.168.1.5:80\n", "t.conf").listen,
               (ListenAddress{"192.168.1.5", 80}));
     EXPECT_EQ(parse_settings(words + "LISTEN = [::]:8437\n", "t.conf").listen,

@@ -183,7 +183,7 @@ public:
     explicit StoreCopy(const std::filesystem::path& store) {
         fd_ = ::memfd_create("zumplek-store", MFD_CLOEXEC);
         if (fd_ < 0) throw StoreError(store.string() + ": " + std::strerror(errno));
-        const ResultsStore opened(store);
+        ResultsStore opened(store);
         bool written = true;
         opened.export_csv([&](std::string_view piece) {
             while (written && !piece.empty()) {
@@ -282,6 +282,7 @@ int run_program(std::span<char* const> arguments) {
             });
             if (const auto* why = std::get_if<std::string>(&store)) throw StartFailure(*why);
             setup.store_file = std::get<std::filesystem::path>(store);
+            setup.database = setup.settings.results_db;
             const auto places = page_places(running_program_dir(), std::getenv("ZUMPLEK_PAGE"));
             std::string searched;
             for (const auto& place : places) {

@@ -21,6 +21,7 @@
 
 #include "app/results/row_format.hpp"
 #include "app/server/dashboard_page.hpp"
+#include "app/server/postgres_store.hpp"
 #include "app/server/received_row.hpp"
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
@@ -134,10 +135,15 @@ void set_safe_headers(httplib::Response& response) {
 class Server {
 public:
     Server(const ServerSetup& setup, std::string page, std::ostream& err)
-        : store_(setup.store_file), page_template_(std::move(page)), err_(err) {
+        : store_(setup.database
+                     ? std::unique_ptr<Store>(std::make_unique<PostgresStore>(*setup.database))
+                     : std::unique_ptr<Store>(std::make_unique<ResultsStore>(setup.store_file))),
+          page_template_(std::move(page)),
+          err_(err) {
         settings_lines_ = page_settings(setup.settings);
-        join_code_ = store_.current_lesson(random_join_code);
-        const auto stored = store_.results();
+        shared_ = setup.database.has_value();
+        join_code_ = store_->current_lesson(random_join_code);
+        const auto stored = store_->results();
         newest_ = stored.empty() ? 0 : stored.back().sequence;
         rebuild_page();
         http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
@@ -185,7 +191,7 @@ public:
                       if (!session_of(request))
                           return answer_json(response, 403, {{"error", "key"}});
                       std::string csv(RESULTS_HEADER);
-                      for (const StoredResult& r : store_.results(lesson())) csv += r.csv;
+                      for (const StoredResult& r : store_->results(lesson())) csv += r.csv;
                       response.set_header("Cache-Control", "no-store");
                       response.set_header("Content-Disposition",
                                           "attachment; filename=\"zumplek-" + lesson() + ".csv\"");
@@ -233,7 +239,7 @@ private:
     }
 
     void end_lesson() {
-        const std::string next = store_.end_lesson(lesson(), random_join_code);
+        const std::string next = store_->end_lesson(lesson(), random_join_code);
         {
             std::lock_guard lock(page_mutex_);
             join_code_ = next;
@@ -295,16 +301,34 @@ private:
         }
         const std::string asked_lesson = lesson();
         {
+            // A store shared with other servers gets rows this one is not told of: it is
+            // looked at once a second while a dashboard waits.
+            const auto give_up = std::chrono::steady_clock::now() + LONGEST_HOLD;
             std::unique_lock lock(wake_mutex_);
-            wake_.wait_for(lock, LONGEST_HOLD, [&] {
+            const auto ready = [&] {
                 return stopping_ || newest_ > after || lesson() != asked_lesson;
-            });
+            };
+            while (!ready() && std::chrono::steady_clock::now() < give_up) {
+                if (!shared_) {
+                    wake_.wait_until(lock, give_up, ready);
+                    break;
+                }
+                if (wake_.wait_for(lock, std::chrono::seconds(1), ready)) break;
+                lock.unlock();
+                bool newer = false;
+                try {
+                    newer = !store_->results(asked_lesson, after).empty();
+                } catch (const StoreError&) {
+                }
+                lock.lock();
+                if (newer) break;
+            }
         }
         const std::string code = lesson();
         nlohmann::json results = nlohmann::json::array();
         std::int64_t last = code == asked_lesson ? after : 0;
         try {
-            for (const StoredResult& r : store_.results(code, code == asked_lesson ? after : 0)) {
+            for (const StoredResult& r : store_->results(code, code == asked_lesson ? after : 0)) {
                 const auto row = checked_row(r.csv);
                 if (!std::holds_alternative<ReceivedRow>(row)) continue;
                 const auto& cells = std::get<ReceivedRow>(row);
@@ -347,7 +371,7 @@ private:
             return answer_json(response, 422, {{"error", "row"}});
         }
         try {
-            switch (store_.put(pass, join, std::get<ReceivedRow>(checked))) {
+            switch (store_->put(pass, join, std::get<ReceivedRow>(checked))) {
                 case PutAnswer::stored:
                     note_stored();
                     return answer_json(response, 200, {{"stored", true}});
@@ -368,7 +392,7 @@ private:
             std::lock_guard lock(wake_mutex_);
             known = newest_;
         }
-        const auto stored = store_.results(lesson(), known);
+        const auto stored = store_->results(lesson(), known);
         {
             std::lock_guard lock(wake_mutex_);
             if (!stored.empty()) newest_ = std::max<std::int64_t>(newest_, stored.back().sequence);
@@ -376,7 +400,7 @@ private:
         wake_.notify_all();
     }
 
-    ResultsStore store_;
+    std::unique_ptr<Store> store_;
     std::string page_template_;
     std::string settings_lines_;
     std::string join_code_;
@@ -389,6 +413,7 @@ private:
     std::condition_variable wake_;
     std::int64_t newest_ = 0;  // the newest stored row's sequence
     bool stopping_ = false;
+    bool shared_ = false;  // other servers may store into the same database
     std::ostream& err_;
     std::mutex err_mutex_;
     httplib::Server http_;
@@ -486,7 +511,10 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     out << tr("The teacher's page (keep its key to yourself; the pupils never see it):") << "\n  "
         << "http://" << hosts.front() << ":" << port << "/tanar?kulcs=" << server->dashboard_key()
         << "\n";
-    out << tr_fill("The results are kept in {file}", {{"file", setup.store_file.string()}}) << '\n';
+    out << tr_fill("The results are kept in {file}",
+                   {{"file", setup.database ? shown_postgres_address(*setup.database)
+                                            : setup.store_file.string()}})
+        << '\n';
     out << tr("Ctrl+C ends the server; every result it has confirmed stays stored.") << '\n'
         << std::flush;
 

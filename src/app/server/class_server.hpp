@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/settings/settings.hpp"
@@ -14,8 +15,9 @@ namespace zumplek {
 struct ServerSetup {
     Settings settings;
     ListenAddress listen;
-    std::filesystem::path page_file;   // the browser edition's HTML file
-    std::filesystem::path store_file;  // the SQLite store
+    std::filesystem::path page_file;      // the browser edition's HTML file
+    std::filesystem::path store_file;     // the SQLite store
+    std::optional<std::string> database;  // RESULTS_DB: a PostgreSQL database in its place
 };
 
 // The largest request body taken; a result's is far smaller.

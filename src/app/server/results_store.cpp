@@ -213,7 +213,7 @@ std::string ResultsStore::end_lesson(std::string_view code,
 }
 
 std::vector<StoredResult> ResultsStore::results(std::optional<std::string_view> lesson,
-                                                std::int64_t after_sequence) const {
+                                                std::int64_t after_sequence) {
     const std::lock_guard lock(mutex_);
     Statement select(db_,
                      "SELECT pass_id, lesson, csv_row, name, errors, mark, sequence FROM "
@@ -233,7 +233,7 @@ std::vector<StoredResult> ResultsStore::results(std::optional<std::string_view> 
     return out;
 }
 
-void ResultsStore::export_csv(const std::function<void(std::string_view)>& write) const {
+void Store::export_csv(const std::function<void(std::string_view)>& write) {
     write(RESULTS_HEADER);
     for (const StoredResult& result : results()) write(result.csv);
 }

@@ -46,32 +46,51 @@ struct StoredResult {
 // Whether the file begins as every SQLite database does (a store, or another database).
 bool looks_like_database(const std::filesystem::path& file);
 
-class ResultsStore {
+// What the class server keeps its results in: SQLite (ResultsStore) or PostgreSQL
+// (postgres_store.hpp), with the same schema. Every call throws StoreError when the store
+// cannot do it.
+class Store {
 public:
-    // Opens (or makes, readable by its owner only) the store at `file`.
-    explicit ResultsStore(const std::filesystem::path& file);
-    ~ResultsStore();
-    ResultsStore(const ResultsStore&) = delete;
-    ResultsStore& operator=(const ResultsStore&) = delete;
+    virtual ~Store() = default;
 
-    // Stores the row of one pass in its lesson. Throws StoreError when it cannot be committed.
-    PutAnswer put(std::string_view pass_id, std::string_view lesson, const ReceivedRow& row);
+    // Stores the row of one pass in its lesson; returns once it is committed.
+    virtual PutAnswer put(std::string_view pass_id, std::string_view lesson,
+                          const ReceivedRow& row) = 0;
 
     // The join code of the lesson going on: the newest one not ended, or a new one made with
     // `new_code` (called until it gives a code no lesson has had) when there is none. A lesson
-    // outlives a restart of the server, so that pages still holding its code can send.
-    std::string current_lesson(const std::function<std::string()>& new_code);
+    // outlives a restart of the server, so that pages still holding its code can send, and
+    // servers sharing a store share it.
+    virtual std::string current_lesson(const std::function<std::string()>& new_code) = 0;
 
     // Ends the lesson `code` and begins a new one; returns the new one's code.
-    std::string end_lesson(std::string_view code, const std::function<std::string()>& new_code);
+    virtual std::string end_lesson(std::string_view code,
+                                   const std::function<std::string()>& new_code) = 0;
 
     // The rows of one lesson (or of all, with no lesson) stored after `after_sequence`, oldest
     // first.
-    std::vector<StoredResult> results(std::optional<std::string_view> lesson = {},
-                                      std::int64_t after_sequence = 0) const;
+    virtual std::vector<StoredResult> results(std::optional<std::string_view> lesson = {},
+                                              std::int64_t after_sequence = 0) = 0;
 
     // Every row in the results file's form, header first, oldest first: the native CSV.
-    void export_csv(const std::function<void(std::string_view)>& write) const;
+    void export_csv(const std::function<void(std::string_view)>& write);
+};
+
+class ResultsStore final : public Store {
+public:
+    // Opens (or makes, readable by its owner only) the store at `file`.
+    explicit ResultsStore(const std::filesystem::path& file);
+    ~ResultsStore() override;
+    ResultsStore(const ResultsStore&) = delete;
+    ResultsStore& operator=(const ResultsStore&) = delete;
+
+    PutAnswer put(std::string_view pass_id, std::string_view lesson,
+                  const ReceivedRow& row) override;
+    std::string current_lesson(const std::function<std::string()>& new_code) override;
+    std::string end_lesson(std::string_view code,
+                           const std::function<std::string()>& new_code) override;
+    std::vector<StoredResult> results(std::optional<std::string_view> lesson = {},
+                                      std::int64_t after_sequence = 0) override;
 
     const std::filesystem::path& file() const { return file_; }
 

@@ -22,6 +22,7 @@ constexpr std::string_view LOCK_KEY = "LOCK";
 constexpr std::string_view HASH_SUFFIX = "_HASH";
 constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view LISTEN_KEY = "LISTEN";
+constexpr std::string_view RESULTS_DB_KEY = "RESULTS_DB";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_file_blank(char c) {
@@ -75,6 +76,15 @@ public:
         }
         if (key == VOLUME_KEY) return take_volume(value, number);
         if (key == LISTEN_KEY) return take_listen(value, number);
+        if (key == RESULTS_DB_KEY) {
+            check_once(RESULTS_DB_KEY, results_db_line_, number);
+            if (!value.starts_with("postgresql://") && !value.starts_with("postgres://")) {
+                fail(number, tr("RESULTS_DB must be a PostgreSQL address, postgresql://..."));
+            }
+            results_db_ = std::string(value);
+            results_db_line_ = number;
+            return;
+        }
         const bool hashed = key.ends_with(HASH_SUFFIX);
         const std::string_view word_key =
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
@@ -84,7 +94,7 @@ public:
         if (entry == nullptr) {
             fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
                             "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
-                            "VOLUME, CLASS and LISTEN"));
+                            "VOLUME, CLASS, LISTEN and RESULTS_DB"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -120,6 +130,7 @@ public:
         settings.class_label = class_label_;
         settings.volume = volume_;
         settings.listen = listen_;
+        settings.results_db = results_db_;
         return settings;
     }
 
@@ -228,6 +239,8 @@ private:
     const std::string& file_name_;
     ListenAddress listen_;
     std::int64_t listen_line_ = 0;
+    std::optional<std::string> results_db_;
+    std::int64_t results_db_line_ = 0;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
     std::optional<std::filesystem::path> results_file_;

@@ -49,6 +49,8 @@ struct Settings {
     // break keys are ignored (termination signals other than SIGINT still end the program).
     bool lock = false;
     ListenAddress listen;  // LISTEN = 0.0.0.0:8437: where --serve listens
+    // RESULTS_DB = postgresql://...: the PostgreSQL database --serve keeps the results in.
+    std::optional<std::string> results_db;
 };
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.

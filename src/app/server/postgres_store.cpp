@@ -1,0 +1,248 @@
+#include "app/server/postgres_store.hpp"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <regex>
+#include <vector>
+
+#include "app/results/row_format.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+namespace {
+
+// The advisory lock that keeps two servers from making the schema or a lesson at once.
+constexpr const char* LOCK = "SELECT pg_advisory_xact_lock(8437001)";
+
+constexpr const char* SCHEMA_1 =
+    "CREATE TABLE zumplek_schema (version INTEGER NOT NULL);"
+    "INSERT INTO zumplek_schema (version) VALUES (1);"
+    "CREATE TABLE zumplek_results ("
+    " sequence BIGSERIAL PRIMARY KEY,"
+    " pass_id TEXT NOT NULL UNIQUE,"
+    " lesson TEXT NOT NULL,"
+    " received TEXT NOT NULL,"
+    " date_time TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " errors INTEGER NOT NULL,"
+    " mark INTEGER NOT NULL,"
+    " class TEXT NOT NULL,"
+    " csv_row TEXT NOT NULL);"
+    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);"
+    "CREATE TABLE zumplek_lessons ("
+    " code TEXT PRIMARY KEY,"
+    " started TEXT NOT NULL,"
+    " ended TEXT);";
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string without_password(const std::string& address) {
+    return std::regex_replace(address, std::regex(R"(://([^:/@]*):[^@/]*@)"), "://$1:***@");
+}
+
+}  // namespace
+
+std::string shown_postgres_address(const std::string& address) {
+    return without_password(address);
+}
+
+bool is_postgres_address(std::string_view text) {
+    return text.starts_with("postgresql://") || text.starts_with("postgres://");
+}
+
+PostgresStore::PostgresStore(std::string address)
+    : address_(std::move(address)), shown_(without_password(address_)) {
+    const std::lock_guard lock(mutex_);
+    connect();
+}
+
+PostgresStore::~PostgresStore() {
+    PQfinish(db_);
+}
+
+void PostgresStore::fail(const std::string& what) const {
+    std::string cause = what;
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' ')) cause.pop_back();
+    throw StoreError(shown_ + ": " + cause);
+}
+
+namespace {
+
+// Runs `sql` with text parameters; the result, or nothing when the connection failed.
+Result run(pg_conn* db, const char* sql, const std::vector<std::string>& parameters = {}) {
+    std::vector<const char*> values;
+    for (const std::string& p : parameters) values.push_back(p.c_str());
+    return Result(PQexecParams(db, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                               nullptr, nullptr, 0));
+}
+
+bool succeeded(const Result& r) {
+    const auto status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+}  // namespace
+
+void PostgresStore::connect() {
+    if (db_ != nullptr && PQstatus(db_) == CONNECTION_OK) return;
+    PQfinish(db_);
+    db_ = PQconnectdb(address_.c_str());
+    if (db_ == nullptr || PQstatus(db_) != CONNECTION_OK) {
+        const std::string why = db_ != nullptr ? PQerrorMessage(db_) : "out of memory";
+        PQfinish(db_);
+        db_ = nullptr;
+        fail(why);
+    }
+    // Every commit waits until it is on the server's disk.
+    run(db_, "SET synchronous_commit = on");
+    const auto rollback = [&] { run(db_, "ROLLBACK"); };
+    if (!succeeded(run(db_, "BEGIN")) || !succeeded(run(db_, LOCK))) fail(PQerrorMessage(db_));
+    const Result has = run(db_, "SELECT to_regclass('zumplek_schema') IS NOT NULL");
+    if (!succeeded(has)) {
+        const std::string why = PQerrorMessage(db_);
+        rollback();
+        fail(why);
+    }
+    if (std::string_view(PQgetvalue(has.get(), 0, 0)) == "t") {
+        const Result version = run(db_, "SELECT max(version) FROM zumplek_schema");
+        const int found = succeeded(version) ? std::atoi(PQgetvalue(version.get(), 0, 0)) : 0;
+        rollback();
+        if (found > STORE_SCHEMA_VERSION) {
+            fail(tr_fill("the store was made by a later version of the program (schema {version})",
+                         {{"version", std::to_string(found)}}));
+        }
+        return;
+    }
+    if (!succeeded(Result(PQexec(db_, SCHEMA_1))) || !succeeded(run(db_, "COMMIT"))) {
+        const std::string why = PQerrorMessage(db_);
+        rollback();
+        fail(why);
+    }
+}
+
+PutAnswer PostgresStore::put(std::string_view pass_id, std::string_view lesson,
+                             const ReceivedRow& row) {
+    const std::lock_guard lock(mutex_);
+    connect();
+    const std::vector<std::string> values = {std::string(pass_id),
+                                             std::string(lesson),
+                                             local_date_time(std::time(nullptr)),
+                                             row.date_time,
+                                             row.name,
+                                             std::to_string(row.errors),
+                                             std::to_string(row.mark),
+                                             row.class_name,
+                                             row.csv};
+    // One statement is its own transaction: committed (with synchronous_commit, on the
+    // server's disk) when the answer comes.
+    const auto insert = [&] {
+        return run(
+            db_,
+            "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, errors, "
+            "mark, class, csv_row) VALUES ($1, $2, $3, $4, $5, $6::integer, $7::integer, $8, $9) "
+            "ON CONFLICT (pass_id) DO NOTHING RETURNING sequence",
+            values);
+    };
+    Result inserted = insert();
+    if (!succeeded(inserted) && PQstatus(db_) == CONNECTION_BAD) {
+        // The server was restarted: the same insert once more on a new connection changes
+        // nothing if the first one did commit.
+        connect();
+        inserted = insert();
+    }
+    if (!succeeded(inserted)) fail(PQerrorMessage(db_));
+    if (PQntuples(inserted.get()) == 1) return PutAnswer::stored;
+    const Result found = run(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = $1",
+                             {std::string(pass_id)});
+    if (!succeeded(found) || PQntuples(found.get()) != 1) fail(PQerrorMessage(db_));
+    return lesson == PQgetvalue(found.get(), 0, 0) && row.csv == PQgetvalue(found.get(), 0, 1)
+               ? PutAnswer::already_stored
+               : PutAnswer::conflicts;
+}
+
+std::string PostgresStore::current_lesson(const std::function<std::string()>& new_code) {
+    const std::lock_guard lock(mutex_);
+    connect();
+    if (!succeeded(run(db_, "BEGIN")) || !succeeded(run(db_, LOCK))) fail(PQerrorMessage(db_));
+    const Result open = run(db_,
+                            "SELECT code FROM zumplek_lessons WHERE ended IS NULL "
+                            "ORDER BY started DESC, code LIMIT 1");
+    if (!succeeded(open)) {
+        const std::string why = PQerrorMessage(db_);
+        run(db_, "ROLLBACK");
+        fail(why);
+    }
+    std::string code;
+    if (PQntuples(open.get()) == 1) {
+        code = PQgetvalue(open.get(), 0, 0);
+    } else {
+        for (;;) {
+            code = new_code();
+            const Result made = run(db_,
+                                    "INSERT INTO zumplek_lessons (code, started) VALUES ($1, $2) "
+                                    "ON CONFLICT (code) DO NOTHING RETURNING code",
+                                    {code, local_date_time(std::time(nullptr))});
+            if (!succeeded(made)) {
+                const std::string why = PQerrorMessage(db_);
+                run(db_, "ROLLBACK");
+                fail(why);
+            }
+            if (PQntuples(made.get()) == 1) break;
+        }
+    }
+    if (!succeeded(run(db_, "COMMIT"))) fail(PQerrorMessage(db_));
+    return code;
+}
+
+std::string PostgresStore::end_lesson(std::string_view code,
+                                      const std::function<std::string()>& new_code) {
+    {
+        const std::lock_guard lock(mutex_);
+        connect();
+        const Result ended = run(db_,
+                                 "UPDATE zumplek_lessons SET ended = $2 WHERE code = $1 AND "
+                                 "ended IS NULL",
+                                 {std::string(code), local_date_time(std::time(nullptr))});
+        if (!succeeded(ended)) fail(PQerrorMessage(db_));
+    }
+    return current_lesson(new_code);
+}
+
+std::vector<StoredResult> PostgresStore::results(std::optional<std::string_view> lesson,
+                                                 std::int64_t after_sequence) {
+    const std::lock_guard lock(mutex_);
+    connect();
+    const auto select = [&] {
+        return lesson ? run(db_,
+                            "SELECT pass_id, lesson, csv_row, name, errors, mark, sequence FROM "
+                            "zumplek_results WHERE sequence > $1::bigint AND lesson = $2 ORDER "
+                            "BY sequence",
+                            {std::to_string(after_sequence), std::string(*lesson)})
+                      : run(db_,
+                            "SELECT pass_id, lesson, csv_row, name, errors, mark, sequence FROM "
+                            "zumplek_results WHERE sequence > $1::bigint ORDER BY sequence",
+                            {std::to_string(after_sequence)});
+    };
+    Result rows = select();
+    if (!succeeded(rows) && PQstatus(db_) == CONNECTION_BAD) {
+        connect();  // the server was restarted
+        rows = select();
+    }
+    if (!succeeded(rows)) fail(PQerrorMessage(db_));
+    std::vector<StoredResult> out;
+    for (int i = 0; i < PQntuples(rows.get()); ++i) {
+        const auto text = [&](int column) {
+            return std::string(PQgetvalue(rows.get(), i, column));
+        };
+        out.push_back({text(0), text(1), text(2), text(3), std::atoi(PQgetvalue(rows.get(), i, 4)),
+                       std::atoi(PQgetvalue(rows.get(), i, 5)),
+                       std::atoll(PQgetvalue(rows.get(), i, 6))});
+    }
+    return out;
+}
+
+}  // namespace zumplek
