@@ -95,6 +95,26 @@ TEST_F(HashedWords, AWordTheSettingsWouldRefuseIsNotHashed) {
     }
 }
 
+TEST_F(HashedWords, ALineThatCannotBeWrittenEndsWithExitCodeOne) {
+    struct Case {
+        const char* output;  // the shell's redirection of standard output
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{">/dev/full", "No space left on device"}, Case{">&-", "Bad file descriptor"}}) {
+        SCOPED_TRACE(c.output);
+        ProgramRun run;
+        run.program = "/bin/sh";
+        run.arguments = {"-c", std::string("exec \"$0\" --hash-word quit ") + c.output,
+                         testing::PROGRAM.string()};
+        run.stdin_path = dir_.write("word.txt", std::string(QUIT) + "\n").string();
+        const ProgramResult result = testing::run_program(run, dir_.path());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err,
+                  std::string("zumplek: cannot write to standard output: ") + c.cause + "\n");
+    }
+}
+
 // Reads what the terminal shows until `wanted` has come or 10 s have passed.
 std::string read_until(int fd, const std::string& wanted, std::string shown = {}) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -223,7 +223,15 @@ int run_program(std::span<char* const> arguments) {
         }
     }
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
-        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+        // The line is the only thing the command gives: a write that fails is no success.
+        CheckedOutput out;
+        const int code = run_hash_word(hash->purpose, STANDARD_INPUT, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
     }
     const RunOptions& options = std::get<RunOptions>(command_line);
     try {
