@@ -2,6 +2,7 @@
 // never the words), and the order of the places it is looked for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -330,6 +331,75 @@ TEST_F(SettingsSearchTest, AnUnreadableFileNamesItself) {
     EXPECT_TRUE(
         message.starts_with(in_root("xdg/zumplek/zumplek.conf").string() + ": cannot be read: "))
         << message;
+}
+
+// A stick or a share not mounted leaves a link to nothing; a variable may name a file. The
+// place is not empty then, and the words of the next place (here the installed copy's) must
+// not take over.
+TEST_F(SettingsSearchTest, ALinkToNothingOrABaseThatIsNoFolderStopsTheSearch) {
+    namespace fs = std::filesystem;
+    root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
+    const fs::path stick = in_root("stick/zumplek");  // never made
+    const std::string link_to_nothing =
+        " is a symbolic link to " + stick.string() + ", which does not exist";
+    struct Case {
+        const char* what;
+        std::map<std::string, fs::path> environment;
+        std::function<void()> make;
+        fs::path place;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"the own folder under XDG_CONFIG_HOME",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] {
+             fs::create_directories(in_root("xdg"));
+             fs::create_symlink(stick, in_root("xdg/zumplek"));
+         },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg/zumplek").string() + link_to_nothing},
+        {"~/.config",
+         {{"HOME", in_root("home")}},
+         [&] {
+             fs::create_directories(in_root("home"));
+             fs::create_symlink(stick, in_root("home/.config"));
+         },
+         in_root("home/.config/zumplek/zumplek.conf"),
+         in_root("home/.config").string() + link_to_nothing},
+        {"XDG_CONFIG_HOME itself",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] { fs::create_symlink(stick, in_root("xdg")); },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg").string() + link_to_nothing},
+        {"a folder of XDG_CONFIG_DIRS",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}, {"XDG_CONFIG_DIRS", in_root("etc")}},
+         [&] {
+             fs::create_directories(in_root("etc"));
+             fs::create_symlink(stick, in_root("etc/zumplek"));
+         },
+         in_root("etc/zumplek/zumplek.conf"),
+         in_root("etc/zumplek").string() + link_to_nothing},
+        {"XDG_CONFIG_HOME naming a file",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] { root_.write("xdg", WORDS_B); },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg").string() + " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment_.clear();
+        for (const auto& [name, value] : c.environment) set(name.c_str(), value);
+        c.make();
+        EXPECT_EQ(find_error(search()), c.place.string() + ": cannot be read: " + c.cause);
+        for (const char* made : {"xdg", "home", "etc"}) fs::remove_all(in_root(made));
+    }
+    // With the link's target there, but no file in it, the search moves on as from any empty
+    // place.
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    fs::create_directories(in_root("xdg"));
+    fs::create_symlink(stick, in_root("xdg/zumplek"));
+    fs::create_directories(stick);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
 }
 
 TEST_F(SettingsSearchTest, NoFileAnywhereNamesEveryPlaceLooked) {
