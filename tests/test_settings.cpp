@@ -76,9 +76,10 @@ TEST_P(BadSettings, NameTheFileTheLineAndTheFaultButNoWord) {
 }
 
 const std::string LONG_WORD(256, 'x');
-// The hash of "kémia" (its code-page-437 bytes), cheap to check (t=1, m=8 KiB).
+// The hash of "kémia" (its code-page-437 bytes), at the shipped cost.
 const std::string KEMIA_HASH =
-    "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4";
+    "$argon2id$v=19$m=12288,t=3,p=1$Nchjf8ksULHbongRqdgRMA$DuYjO/QySskmP6ZGa3lLGI17/"
+    "yEtctCb0iRmcM3f8TA";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
@@ -149,6 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "RESTART_WORD = kémia\nQUIT_WORD_HASH = " + KEMIA_HASH + "\n",
                 "t.conf:2: QUIT_WORD_HASH is the same word as RESTART_WORD (line 1); the two "
                 "words must differ"},
+        BadCase{"hash_quicker_to_guess_than_allowed",
+                "QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$"
+                "PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4\n",
+                "t.conf:1: QUIT_WORD_HASH is quicker to guess than this program allows: it must "
+                "cost at least one of m=47104,t=1; m=19456,t=2; m=12288,t=3; m=9216,t=4 (make "
+                "one with zumplek --hash-word)"},
         BadCase{"word_in_place_of_its_hash", "RESTART_WORD = pim\nQUIT_WORD_HASH = hoxa\n",
                 "t.conf:2: QUIT_WORD_HASH is not an Argon2id hash of the form "
                 "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"}),

@@ -62,8 +62,8 @@ std::variant<fs::path, std::string> results_path(const fs::path& written,
     const std::string text = written.string();
     if (text.starts_with("~/")) {
         const auto home = home_folder(environment);
-        // TRANSLATORS: what is wrong with HOME follows, as in "HOME is not set".
         if (const auto* why = std::get_if<std::string>(&home)) {
+            // TRANSLATORS: what is wrong with HOME follows, as in "HOME is not set".
             return std::string(tr("it begins with ~/ but")) + " " + *why;
         }
         return std::get<fs::path>(home) / text.substr(2);
