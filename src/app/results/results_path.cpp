@@ -63,8 +63,8 @@ std::variant<fs::path, std::string> results_path(const fs::path& written,
     if (text.starts_with("~/")) {
         const auto home = home_folder(environment);
         if (const auto* why = std::get_if<std::string>(&home)) {
-            // TRANSLATORS: what is wrong with HOME follows, as in "HOME is not set".
-            return std::string(tr("it begins with ~/ but")) + " " + *why;
+            // TRANSLATORS: {why} is what is wrong with HOME, as in "HOME is not set".
+            return tr_fill("it begins with ~/ but {why}", {{"why", *why}});
         }
         return std::get<fs::path>(home) / text.substr(2);
     }
