@@ -189,3 +189,22 @@ test('without LOCK, leaving the page asks nothing', async () => {
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(asked, false);
 });
+
+test('LOCK takes the teacher\'s igen and nem as true and false', async () => {
+  for (const [line, asks] of [['LOCK = igen', true], ['LOCK = nem', false]]) {
+    const dir = tempDir();
+    try {
+      const { file } = editedPage(dir, '#LOCK = true', line);
+      const { page, errors } = await openPage(browser.context, { file });
+      await replay(page, parseScript('type Anna\n'));
+      let asked = false;
+      page.on('dialog', (dialog) => { asked = true; dialog.accept(); });
+      await page.close({ runBeforeUnload: true });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal(asked, asks, line);
+      assert.deepEqual(errors, [], line);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+});

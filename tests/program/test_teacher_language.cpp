@@ -138,7 +138,7 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
          "zumplek: a --fullscreen kapcsoló nem használható együtt ezzel: --headless"},
         {{"--config", bad},
          1,
-         "zumplek: " + bad + ":2: a FULLSCREEN értéke csak true vagy false lehet"},
+         "zumplek: " + bad + ":2: a FULLSCREEN értéke csak igen vagy nem (true vagy false) lehet"},
         {{"--config", (dir.path() / "nincs.conf").string()},
          1,
          "zumplek: " + (dir.path() / "nincs.conf").string() +

@@ -121,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"results_file_twice", "RESULTS_FILE = a.csv\nRESULTS_FILE = b.csv\n",
                 "t.conf:2: RESULTS_FILE is set twice (first on line 1)"},
         BadCase{"fullscreen_not_a_truth_value", "FULLSCREEN = yes\n",
-                "t.conf:1: FULLSCREEN must be true or false"},
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
-                "t.conf:1: FULLSCREEN must be true or false"},
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"volume_above_100", "VOLUME = 101\n",
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
         BadCase{"volume_negative", "VOLUME = -1\n",
@@ -132,10 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
         BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
                 "t.conf:2: VOLUME is set twice (first on line 1)"},
-        BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_empty", "FULLSCREEN =\n",
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
                 "t.conf:3: FULLSCREEN is set twice (first on line 1)"},
-        BadCase{"lock_not_a_truth_value", "LOCK = 1\n", "t.conf:1: LOCK must be true or false"},
+        BadCase{"lock_not_a_truth_value", "LOCK = 1\n",
+                "t.conf:1: LOCK must be true or false (igen or nem)"},
         BadCase{"lock_twice", "LOCK = true\nLOCK = true\n",
                 "t.conf:2: LOCK is set twice (first on line 1)"},
         BadCase{"word_and_its_hash", "RESTART_WORD = pim\nRESTART_WORD_HASH = " + KEMIA_HASH,
@@ -187,6 +189,28 @@ TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {
     EXPECT_FALSE(parse_settings(words, "t.conf").lock);
     EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").lock);
     EXPECT_FALSE(parse_settings(words + "LOCK = false\n", "t.conf").lock);
+}
+
+// The teacher's own yes and no stand beside true and false, for both switches.
+TEST(OptionalSettings, TruthValuesAreTakenInHungarianToo) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    struct Case {
+        const char* value;
+        bool meaning;
+    };
+    for (const Case& c :
+         {Case{"true", true}, Case{"igen", true}, Case{"false", false}, Case{"nem", false}}) {
+        SCOPED_TRACE(c.value);
+        const std::string value = c.value;
+        EXPECT_EQ(parse_settings(words + "LOCK = " + value + "\n", "t.conf").lock, c.meaning);
+        EXPECT_EQ(parse_settings(words + "FULLSCREEN = " + value + "\n", "t.conf").fullscreen,
+                  c.meaning);
+    }
+    // Written as the words are, not in capitals and not shortened.
+    for (const char* value : {"Igen", "NEM", "i", "n", "igen!"}) {
+        SCOPED_TRACE(value);
+        EXPECT_THROW(parse_settings(words + "LOCK = " + value + "\n", "t.conf"), SettingsError);
+    }
 }
 
 TEST(HashedWords, StandInForEitherWord) {
