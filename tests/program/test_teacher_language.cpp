@@ -98,7 +98,8 @@ TEST(HungarianTeacher, ReadsTheHelpInHungarian) {
     const ProgramResult help = run_hungarian({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen]\n"))
+    EXPECT_TRUE(
+        help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen | --window]\n"))
         << help.out;
     for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL         összesítést ír",
                              "\nKilépési kódok: 0 a program véget ért"}) {

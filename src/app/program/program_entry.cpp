@@ -108,7 +108,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
-    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.fullscreen = starts_in_full_screen(options.window_size, settings.fullscreen);
     sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
