@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/results/results_file.hpp"
 #include "quiz/element_questions.hpp"
 #include "text/translation.hpp"
 
