@@ -164,11 +164,11 @@ TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
         {(dir_.path() / "conf" / "words.conf").string(), dir_.path() / "conf" / "words.conf",
          not_results},
         {other.string(), other, not_results},
-        {dir_.path().string() + "/conf", dir_.path() / "conf", "it is not a regular file"},
-        {fifo.string(), fifo, "it is not a regular file"},
         {dangling.string(), dangling, "its folder cannot be used: No such file or directory"},
         {open_to_all.string(), open_to_all,
          "every account can write it; share it through a group instead (chmod o-w)"},
+        {dir_.path().string() + "/conf", dir_.path() / "conf", "it is not a regular file"},
+        {fifo.string(), fifo, "it is not a regular file"},
     };
     for (const Case& c : cases) {
         const ProgramResult result = play(pass_script("Anna", {}), c.written);
