@@ -2,7 +2,9 @@
 // appending writer: the header once, mode 0600, rows never glued to a cut-off one, and every
 // failure told with the file and the cause.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -305,6 +308,65 @@ TEST(AppendResultsRow, AWriteCutShortLeavesNoPartOfItsRow) {
     }
     EXPECT_EQ(append_under_limit(file, ROW_QUOTED, RLIM_INFINITY), "written");
     EXPECT_EQ(read_file(file), before + ROW_QUOTED);
+}
+
+// The header and rows of exactly `size` bytes.
+std::string results_of_size(std::size_t size) {
+    const std::string before = "2026-12-23T09:41:05,";
+    const std::string after = ",0,00:04:00,5,30,no,,\r\n";
+    std::string text = HEADER;
+    while (text.size() + before.size() + after.size() + 200 < size) {
+        text += before + std::string(100, 'A') + after;
+    }
+    return text + before + std::string(size - text.size() - before.size() - after.size(), 'A') +
+           after;
+}
+
+// A real full disk: a file system of two pages, the results file's page `cut` bytes short of
+// full and the other page taken. The row is cut at that byte, inside its quoted name too, and
+// undone; once there is room again the rows after it are whole. Runs in a child with a mount
+// namespace of its own, which only root may make and a container may not give.
+TEST(AppendResultsRow, AFullDiskLeavesNoPartOfARow) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a file system";
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
+            _exit(99);
+        }
+        const auto file = dir.path() / "r.csv";
+        const auto fill = dir.path() / "fill";
+        const long page = ::sysconf(_SC_PAGESIZE);
+        for (std::size_t cut = 0; cut < ROW_QUOTED.size(); ++cut) {
+            const std::string before = results_of_size(static_cast<std::size_t>(page) - cut);
+            std::ofstream(file, std::ios::binary) << before;
+            std::ofstream(fill, std::ios::binary) << std::string(static_cast<std::size_t>(page), 0);
+            const std::string told = append_results_row(file, ROW_QUOTED).value_or("written");
+            const std::string expected =
+                cut == 0 ? "No space left on device"
+                         : "only part of the row was written (is the disk full?)";
+            if (told != expected || read_file(file) != before) {
+                std::fprintf(stderr, "cut at %zu: %s\n", cut, told.c_str());
+                _exit(1);
+            }
+            std::filesystem::remove(fill);
+            for (const std::string& row : {ROW_QUOTED, ROW_B}) {
+                if (append_results_row(file, row)) _exit(2);
+            }
+            if (read_file(file) != before + ROW_QUOTED + ROW_B) {
+                std::fprintf(stderr, "cut at %zu: the rows after it are not whole\n", cut);
+                _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no file system of its own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Whether `process` waits for an flock ("N: -> FLOCK  ADVISORY  WRITE PID ..." in /proc/locks).
