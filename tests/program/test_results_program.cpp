@@ -6,10 +6,12 @@
 
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/report/results_report.hpp"
 #include "app/results/results_file.hpp"
+#include "app/results/row_format.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -181,6 +183,41 @@ TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "no such folder"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "unmounted"));
     EXPECT_EQ(read_file(open_to_all), RESULTS_HEADER);
+}
+
+// Files the drill takes and writes to: the header alone with its line end cut off (as the
+// report takes it too), and a file every account can read, which is warned of at start.
+TEST_F(ResultsProgram, TakesAHeaderWithoutItsLineEndAndWarnsOfAFileEveryoneCanRead) {
+    const std::string header(RESULTS_HEADER);
+    struct Case {
+        const char* what;
+        std::string content;
+        mode_t mode;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"header without CRLF", header.substr(0, header.size() - 2), 0600, ""},
+        {"header without LF", header.substr(0, header.size() - 1), 0600, ""},
+        {"readable by all", header, 0644,
+         "every account can read it, and with it the pupils' names (chmod o-r stops that)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir_.write("r.csv", c.content);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        EXPECT_EQ(report({"--report", file.string()}).exit_code, 0);
+        const ProgramResult result =
+            play(pass_script("Anna", {}) + line(QUIT) + "key Enter\n", file.string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, c.warning.empty() ? ""
+                                                : "zumplek: warning: RESULTS_FILE " +
+                                                      file.string() + ": " + c.warning + "\n");
+        const std::vector<CsvRow> rows = parse_csv(read_file(file));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_TRUE(is_results_header(rows[0]));
+        EXPECT_EQ(rows[1].cells.at(1), "Anna");
+        EXPECT_TRUE(std::holds_alternative<ReportedPass>(pass_of(rows[1])));
+    }
 }
 
 TEST_F(ResultsProgram, TheReportReadsWhatTheDrillWrote) {

@@ -64,7 +64,6 @@ bool begins_with_header(int fd, off_t size) {
     std::string_view text(bytes, static_cast<std::size_t>(got));
     const bool whole_file = got == size;
     if (text.starts_with(UTF8_BYTE_ORDER_MARK)) text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
-    if (whole_file && text.ends_with('\r')) text.remove_suffix(1);
     bool header = false;
     CsvReader reader([&](const CsvRow& row) {
         header = (row.line_end || whole_file) && is_results_header(row);

@@ -145,7 +145,12 @@ bool is_results_header(const CsvRow& row) {
         return false;
     }
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        if (row.cells[i] != COLUMN_NAMES[i]) return false;
+        std::string_view cell = row.cells[i];
+        // The header alone, cut off between the CR and the LF of its line end.
+        if (!row.line_end && i + 1 == row.cells.size() && cell.ends_with('\r')) {
+            cell.remove_suffix(1);
+        }
+        if (cell != COLUMN_NAMES[i]) return false;
     }
     return true;
 }

@@ -50,7 +50,7 @@ std::string recorded_name(const PassRecord& pass);
 inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Whether the row is the header of a results file: the columns of today's files, or of files
-// made before the class column.
+// made before the class column; the header alone, its line end cut off, is one too.
 bool is_results_header(const CsvRow& row);
 
 // The cell as it was before the writer's formula guard: one leading guard quote removed when
