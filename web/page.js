@@ -1,6 +1,6 @@
 // The page around the drill: the picture, the waits, the keys, the settings and the start.
-// The compiled drill calls in through `zumplekPage` (with page_audio.js, page_panels.js and
-// page_results.js before it).
+// The compiled drill calls in through `zumplekPage` (with page_audio.js, page_panels.js,
+// page_results.js and page_scorm.js before it).
 'use strict';
 
 var zumplekPage = (function () {
@@ -87,7 +87,8 @@ var zumplekPage = (function () {
   let altGraph = false;
   let fullScreenWanted = false;  // FULLSCREEN = true: at the first key or click
   function firstGesture() {
-    if (!hint.hidden) hint.hidden = true;
+    // A learning platform's notice (page_scorm.js) stays until it is answered.
+    if (!hint.hidden && !hint.dataset.platform) hint.hidden = true;
     audio.start();
     if (fullScreenWanted) {
       fullScreenWanted = false;
@@ -185,6 +186,7 @@ var zumplekPage = (function () {
 
   function showEnded() {
     zumplekPanels.showEnded();
+    zumplekScorm.finish();
     state.ended = true;
   }
 
@@ -193,6 +195,7 @@ var zumplekPage = (function () {
       zumplekResults.showLogin();
     } else {
       layout();
+      zumplekScorm.start();
       Module.callMain([]);
     }
   }
@@ -201,6 +204,7 @@ var zumplekPage = (function () {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
     fullScreenAtFirstKey: () => { fullScreenWanted = true; },
     altGraph: () => altGraph, attach: attach, lock: lock, audio: audio, results: zumplekResults,
+    learningPlatform: zumplekScorm,
     settings: settings, wordMatchesHash: wordMatchesHash, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
   };
 })();

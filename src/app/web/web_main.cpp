@@ -6,6 +6,7 @@
 
 #include "app/results/row_format.hpp"
 #include "app/settings/settings.hpp"
+#include "app/web/learning_platform_pass.hpp"
 #include "console/console.hpp"
 #include "platform/web/web_page.hpp"
 #include "platform/web/web_platform.hpp"
@@ -19,13 +20,15 @@ namespace {
 // The name the settings block goes by in messages about it.
 constexpr const char* SETTINGS_NAME = "zumplek.html";
 
-// Each pass as one row of the native results file, in the browser's storage.
+// Each pass as one row of the native results file, in the browser's storage, and to the
+// learning platform that launched the page, if one did.
 class BrowserResults final : public PassRecorder {
 public:
     explicit BrowserResults(std::string class_label) : class_label_(std::move(class_label)) {}
     bool record(const PassRecord& pass) override {
+        hand_to_learning_platform(pass);
         return page_store_row(
-            csv_row(local_date_time(std::time(nullptr)), recorded_name(pass), pass, class_label_));
+            csv_row(local_date_time(std::time(nullptr)), name_for_row(pass), pass, class_label_));
     }
 
 private:
