@@ -169,6 +169,16 @@ async function runDrill(opened, script, checks = {}) {
   }
 }
 
+// Sends the host's frame elsewhere, as a platform does when the pupil leaves the activity, and
+// waits until the frame has gone.
+async function leaveFrame(page) {
+  await page.evaluate(() => new Promise((resolve) => {
+    const frame = document.getElementById('sco');
+    frame.addEventListener('load', resolve, { once: true });
+    frame.src = 'about:blank';
+  }));
+}
+
 const TIMESPAN = /^\d{4}:\d{2}:\d{2}\.\d{2}$/;
 function seconds(timespan) {
   const [h, m, s] = timespan.split(':').map(Number);
@@ -247,6 +257,23 @@ test('in a platform: each pass\'s score, status, time and answers reach the API,
   assert.equal(rows.length, 2);
   for (const row of rows) assert.match(row, new RegExp(`^[^,]+,"${LEARNER}",`), row);
   assert.equal(await opened.frame.evaluate(() => document.getElementById('hint').dataset.platform), undefined);
+  // Leaving the page after the drill's end finishes nothing twice.
+  await leaveFrame(opened.page);
+  assert.equal((await opened.page.evaluate(() => calls)).filter((c) => c.name === 'LMSFinish').length, 1);
+  assert.deepEqual(opened.errors, []);
+  await opened.page.close();
+});
+
+test('leaving the page in the middle of a pass finishes the session, with nothing sent', async () => {
+  const opened = await openHost('runtime');
+  await replay(opened.drill, parseScript(`type ${TYPED_NAME}\nkey Enter\ntype k\nkey Enter\ntype H\nkey Enter\n`));
+  await leaveFrame(opened.page);
+  const calls = (await opened.page.evaluate(() => calls))
+    .filter((c) => !['LMSGetLastError', 'LMSGetErrorString'].includes(c.name))
+    .map((c) => [c.name, ...c.args, c.result]);
+  assert.deepEqual(calls, [['LMSInitialize', '', 'true'],
+                           ['LMSGetValue', 'cmi.core.student_name', LEARNER],
+                           ['LMSFinish', '', 'true']]);
   assert.deepEqual(opened.errors, []);
   await opened.page.close();
 });

@@ -32,8 +32,6 @@ function entries(zip) {
 
 // The value of an XPath expression over the manifest (namespaces bound as in NS).
 function xpath(expression) {
-  const args = ['--noout'];
-  for (const [prefix, uri] of Object.entries(NS)) args.push('--xpath', 'true()');
   // xmllint binds prefixes only in its shell: the expression names elements by namespace.
   const named = expression.replace(/(imscp|adlcp|imsmd):([a-z_.]+)/g,
     (all, prefix, name) => `*[local-name()='${name}' and namespace-uri()='${NS[prefix]}']`);
@@ -122,7 +120,7 @@ test('the same inputs give the same package, byte for byte', () => {
   execFileSync('mkdir', ['-p', path.dirname(again)]);
   execFileSync('cmake', [`-DMANIFEST=${path.join(ROOT, 'web/imsmanifest.xml')}`, `-DPAGE=${PAGE}`,
                          `-DSCHEMAS=${schemas}`, '-DZIP=/usr/bin/zip', `-DOUT=${again}`,
-                         '-P', path.join(ROOT, 'web/make_scorm_package.cmake')]);
+                         '-P', path.join(ROOT, 'cmake/make_scorm_package.cmake')]);
   assert.ok(readFileSync(again).equals(readFileSync(PACKAGE)));
 });
 
