@@ -2,7 +2,8 @@
 // platform's API as the standard's content side does, and hands each pass's score, status,
 // time and answers to it. Without an API it does nothing at all. A platform that refuses a
 // call never stops or slows the drill: the sending waits until the drill next waits, every
-// failure only shows on the hint line, and the drill goes on.
+// failure only shows on the hint line, and the drill goes on. The core calls it through
+// `zumplekPage.learningPlatform` (page_contract.js).
 'use strict';
 
 const zumplekScorm = (function () {
@@ -12,7 +13,8 @@ const zumplekScorm = (function () {
   const LOWEST_PASSING_MARK = 2;  // 2 (elégséges) passes, 1 (elégtelen) fails
   const MOST_RESPONSE_CHARACTERS = 255;  // CMIString255
   const NOT_REACHED = 'Az eredmény nem jutott el a tanulási platformra';
-  const TELL_TEACHER = 'Kérjük, jelezze a tanárnak.';
+  // The hint line speaks to the pupil, as its first words on the page do.
+  const TELL_TEACHER = 'Szólj a tanárnak.';
 
   let api = null;
   let open = false;      // LMSInitialize("") succeeded and LMSFinish has not been called
@@ -106,7 +108,8 @@ const zumplekScorm = (function () {
            pad(hundredths % 100, 2);
   }
 
-  // Initializes the session when the page is inside a platform; reads the learner's name.
+  // At the drill's start: initializes the session when the page is inside a platform, and
+  // reads the learner's name.
   function start() {
     api = lookForApi();
     if (!api) {

@@ -282,7 +282,7 @@ test('a platform that refuses every value: the drill runs as usual and the hint 
   const { script } = twoPasses();
   const opened = await openHost('refusing');
   const NOTICE = 'Az eredmény nem jutott el a tanulási platformra ' +
-                 '(cmi.core.score.raw 405: Incorrect Data Type). Kérjük, jelezze a tanárnak.';
+                 '(cmi.core.score.raw 405: Incorrect Data Type). Szólj a tanárnak.';
   const hint = () => opened.frame.evaluate(() => {
     const h = document.getElementById('hint');
     return { hidden: h.hidden, text: h.textContent };
