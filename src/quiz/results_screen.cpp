@@ -117,7 +117,9 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
                   PassRecorder& recorder) {
     for (bool first_drawing = true;; first_drawing = false) {
         const Text time_shown = draw_results(console, state);
-        if (first_drawing && !recorder.record(pass_record(state, time_shown))) {
+        // A name that is one of the words was the teacher's, not a pupil's: no row for it.
+        if (first_drawing && !words.is_operator_word(state.student_name) &&
+            !recorder.record(pass_record(state, time_shown))) {
             show_not_saved_notice(console);
         }
 

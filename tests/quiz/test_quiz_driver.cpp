@@ -158,6 +158,37 @@ TEST_F(QuizDriver, RestartWordGivesTheNextPupilTheWholeTitleScreen) {
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r).find("Anna"), std::string::npos) << r;
 }
 
+TEST_F(QuizDriver, UnderTheLockTheQuitWordAsTheNameEndsTheProgramThere) {
+    start(ScriptBuilder().line("hoxa").line("k"));
+    EXPECT_THROW(run_quiz(console(), PlainWords{"pim"_t, "hoxa"_t, true}, recorder), ProgramEnded);
+    // The stop report, as after the quit word at the final prompt; no instruction screen.
+    bool stop_shown = false;
+    for (int r = 1; r <= 25; ++r) {
+        stop_shown = stop_shown || row(r).find("STOP") != std::string::npos;
+        EXPECT_EQ(row(r).find("Üdvözöllek"), std::string::npos) << r;
+    }
+    EXPECT_TRUE(stop_shown);
+    EXPECT_TRUE(recorder.passes.empty());
+}
+
+// A name that is one of the words (the quit word without the lock, the restart word with it)
+// starts an ordinary pass, whose row is never kept: the teacher's word is no pupil's name.
+TEST_F(QuizDriver, ANameThatIsAnOperatorWordRunsAPassButLeavesNoRow) {
+    struct Case {
+        std::string_view name;
+        bool locked;
+    };
+    for (const Case& c : {Case{"hoxa", false}, Case{"pim", false}, Case{"pim", true}}) {
+        ScriptBuilder script;
+        answer(begin(script, c.name), 1, 30);
+        start(script);
+        EXPECT_THROW(run_quiz(console(), PlainWords{"pim"_t, "hoxa"_t, c.locked}, recorder),
+                     QuitRequested);
+        EXPECT_TRUE(on_results_screen()) << c.name;
+        EXPECT_TRUE(recorder.passes.empty()) << c.name;
+    }
+}
+
 TEST_F(QuizDriver, TheNextPupilStartsAfreshWithANewName) {
     ScriptBuilder script;
     answer(begin(script, "Anna"), 1, 30, {1, 2, 3, 4, 5, 6, 7, 8, 9});
