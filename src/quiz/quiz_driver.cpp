@@ -22,6 +22,7 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
         state.question_number = 1;
         state.question_index = 0;
         state.wrong_question_indexes.clear();
+        state.answers.clear();
         state.time_up_shown = false;
 
         do {

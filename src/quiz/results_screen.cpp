@@ -94,6 +94,7 @@ PassRecord pass_record(const QuizState& state, const Text& time_shown) {
     for (const int index : state.wrong_question_indexes) {
         pass.wrong_symbols.push_back(element_question(index).symbol);
     }
+    pass.answers = state.answers;
     return pass;
 }
 

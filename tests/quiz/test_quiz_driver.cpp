@@ -238,5 +238,36 @@ TEST_F(QuizDriver, HandsOnEveryPupilsPassWithItsWrongSymbolsInTableOrder) {
     EXPECT_EQ(bela.wrong_symbols, (std::vector<Text>{"H"_t, "Li"_t}));
 }
 
+// Each answered question as the pupil typed it, judged as the screen judged it, with the time
+// from its prompt to its Enter; a pass whose time ran out holds only the questions it asked.
+TEST_F(QuizDriver, HandsOnEachAnswerAsTypedWithItsTimeToAnswer) {
+    using std::chrono::milliseconds;
+    ScriptBuilder script;
+    begin(script, "Anna");
+    script.wait(2.5).line("H").line("");
+    script.wait(4).line("hé").line("");
+    answer(script, 3, 30);
+    script.line("pim");
+    begin(script, "Béla");
+    answer(script.wait(1), 1, 1);
+    answer(script.wait(360), 2, 2, {2});
+    script.line("");  // the time-up screen's continue prompt
+    run(script);
+    ASSERT_EQ(recorder.passes.size(), 2u);
+    const std::vector<AnswerRecord>& anna = recorder.passes[0].answers;
+    ASSERT_EQ(anna.size(), 30u);
+    EXPECT_EQ(anna[0], (AnswerRecord{"H"_t, "H", true, milliseconds(2500)}));
+    EXPECT_EQ(anna[1], (AnswerRecord{"He"_t, "hé", false, milliseconds(4000)}));
+    for (std::size_t k = 2; k < anna.size(); ++k) {
+        EXPECT_EQ(anna[k], (AnswerRecord{Text::from_bytes(ALL_SYMBOLS[k]), ALL_SYMBOLS[k], true,
+                                         milliseconds(0)}))
+            << k;
+    }
+    const std::vector<AnswerRecord>& bela = recorder.passes[1].answers;
+    ASSERT_EQ(bela.size(), 2u);
+    EXPECT_EQ(bela[0], (AnswerRecord{"H"_t, "H", true, milliseconds(1000)}));
+    EXPECT_EQ(bela[1], (AnswerRecord{"He"_t, "he", false, milliseconds(360000)}));
+}
+
 }  // namespace
 }  // namespace zumplek::testing
