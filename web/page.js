@@ -205,4 +205,13 @@ var zumplekPage = (function () {
   };
 })();
 
-var Module = { onRuntimeInitialized: () => zumplekPage.begin() };
+// The code's WebAssembly, handed to it as bytes from its block in the page, so that it fetches
+// nothing (the page's policy allows no fetch, not even of a data: address).
+function zumplekWasm() {
+  const text = atob(document.getElementById('code-wasm').textContent);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+var Module = { wasmBinary: zumplekWasm(), onRuntimeInitialized: () => zumplekPage.begin() };

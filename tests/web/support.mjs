@@ -44,13 +44,19 @@ export async function launch() {
 const clocked = new WeakSet();
 
 // Opens `file` (the built page unless told) from file:// on a fake clock that stands still a
-// second after the page opened; the page's errors fail the test through `errors`. `init` runs
-// in the page before its own scripts.
+// second after the page opened; the page's errors, and whatever its Content-Security-Policy
+// refused, fail the test through `errors`. `init` runs in the page before its own scripts.
 export async function openPage(context, { file = PAGE, hash = '', clock = true, init = null } = {}) {
   const page = await context.newPage();
-  if (init) await page.addInitScript(init);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  await page.exposeFunction('zumplekTestViolation', (text) => errors.push(text));
+  await page.addInitScript(() => {
+    window.addEventListener('securitypolicyviolation', (event) => {
+      window.zumplekTestViolation(`refused by ${event.effectiveDirective}: ${event.blockedURI}`);
+    }, true);
+  });
+  if (init) await page.addInitScript(init);
   // The fake clock belongs to the whole browser context: a page without it gets real time.
   if (clock) {
     await page.clock.install({ time: START });
