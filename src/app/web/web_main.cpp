@@ -6,6 +6,7 @@
 
 #include "app/results/row_format.hpp"
 #include "app/settings/settings.hpp"
+#include "app/settings/settings_words.hpp"
 #include "console/console.hpp"
 #include "platform/web/web_page.hpp"
 #include "platform/web/web_platform.hpp"
@@ -18,6 +19,12 @@ namespace {
 
 // The name the settings block goes by in messages about it.
 constexpr const char* SETTINGS_NAME = "zumplek.html";
+
+// Whose rows the page keeps and shows: the quit word's verifier (its plain word, or its hash),
+// with its kind, since a plain word could read as a hash.
+std::string rows_owner(const WordCheck& quit) {
+    return quit.is_hashed() ? "hash\n" + quit.hash : "word\n" + std::string(quit.word.bytes());
+}
 
 // Each pass as one row of the native results file, in the browser's storage.
 class BrowserResults final : public PassRecorder {
@@ -37,8 +44,9 @@ private:
 }  // namespace zumplek
 
 // Whether `typed` (UTF-8, converted to code page 437 as typed text is) is the quit word of the
-// settings block. The results view asks for it before it shows any name (exported to the page
-// by the link's list of exported functions).
+// settings block: 1, and the page shows this copy's rows; 0 when it is not; -1 when the settings
+// block is broken, which the page then shows as the drill does. The results view asks for it
+// before it shows any name (exported to the page by the link's list of exported functions).
 extern "C" int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;
     try {
@@ -49,9 +57,12 @@ extern "C" int zumplek_check_quit_word(const char* typed) {
         line = first == std::string_view::npos ? std::string_view() : line.substr(first);
         line = line.substr(0, line.find_last_not_of(' ') + 1);
         Text word;
-        return text_from_utf8(line, word) && settings.words.is_quit_word(word) ? 1 : 0;
-    } catch (const SettingsError&) {
-        return 0;
+        if (!text_from_utf8(line, word) || !settings.words.is_quit_word(word)) return 0;
+        page_keep_rows_of(rows_owner(settings.words.quit));
+        return 1;
+    } catch (const SettingsError& error) {
+        page_show_error(error.what());
+        return -1;
     }
 }
 
@@ -65,6 +76,7 @@ int main() {
         return 1;
     }
     if (settings.fullscreen) page_full_screen_at_first_key();
+    page_keep_rows_of(rows_owner(settings.words.quit));
     int code = 0;
     {
         const auto platform = make_web_platform(WebOptions{settings.volume, settings.lock});

@@ -21,6 +21,8 @@ EM_JS(void, page_error_utf8, (const char* text, int length),
       { zumplekPage.showError(UTF8ToString(text, length)); });
 EM_JS(void, page_ended, (), { zumplekPage.showEnded(); });
 EM_JS(void, page_full_screen_wanted, (), { zumplekPage.fullScreenAtFirstKey(); });
+EM_JS(void, page_rows_owner, (const char* bytes, int length),
+      { zumplekPage.results.own(HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(bool, page_store_utf8, (const char* text, int length),
       { return zumplekPage.results.append(UTF8ToString(text, length)); });
 
@@ -41,6 +43,10 @@ void page_full_screen_at_first_key() {
 
 void page_show_ended() {
     page_ended();
+}
+
+void page_keep_rows_of(std::string_view owner) {
+    page_rows_owner(owner.data(), static_cast<int>(owner.size()));
 }
 
 bool page_store_row(std::string_view row) {
