@@ -1,9 +1,9 @@
 // The page around the drill: the picture, the waits, the keys, the settings and the start.
-// The compiled drill calls in through `zumplekPage` (with page_audio.js, page_panels.js and
-// page_results.js before it).
+// The core reaches these through `zumplekPage`, and they reach the core through `zumplekCore`
+// (both in page_contract.js).
 'use strict';
 
-var zumplekPage = (function () {
+const zumplekDrill = (function () {
   const WIDTH = 320, HEIGHT = 200;
   const RESULTS_FRAGMENT = '#eredmenyek';
   const audio = zumplekAudio;
@@ -115,7 +115,7 @@ var zumplekPage = (function () {
   function takeText(text) {
     readyKeys();
     if (text && platform !== 0) {
-      Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
+      zumplekCore.takeText(platform, text);
     }
   }
   keys.addEventListener('input', (event) => {
@@ -193,25 +193,14 @@ var zumplekPage = (function () {
       zumplekResults.showLogin();
     } else {
       layout();
-      Module.callMain([]);
+      zumplekCore.run();
     }
   }
 
   return {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
     fullScreenAtFirstKey: () => { fullScreenWanted = true; },
-    altGraph: () => altGraph, attach: attach, lock: lock, audio: audio, results: zumplekResults,
-    settings: settings, wordMatchesHash: wordMatchesHash, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
+    altGraph: () => altGraph, attach: attach, lock: lock, settings: settings,
+    wordMatchesHash: wordMatchesHash, showEnded: showEnded, begin: begin,
   };
 })();
-
-// The code's WebAssembly, handed to it as bytes from its block in the page, so that it fetches
-// nothing (the page's policy allows no fetch, not even of a data: address).
-function zumplekWasm() {
-  const text = atob(document.getElementById('code-wasm').textContent);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
-
-var Module = { wasmBinary: zumplekWasm(), onRuntimeInitialized: () => zumplekPage.begin() };

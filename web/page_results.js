@@ -1,5 +1,5 @@
 // The passes kept in this browser, one CSV row each as the native results file holds them,
-// and the results view that zumplek.html#eredmenyek opens.
+// and the results view that zumplek.html#eredmenyek opens (the rows read by the core).
 'use strict';
 
 const zumplekResults = (function () {
@@ -7,13 +7,12 @@ const zumplekResults = (function () {
     'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n';
 
   // Where the rows are kept: one item of localStorage per quit word, whose name is made from
-  // the word's verifier (`own`), since every page opened from file:// shares one storage.
-  // The page before kept every copy's rows under FORMER_KEY; the first copy whose view opens
-  // with its quit word takes them over (`claimFormer`), and until then they stay there.
+  // the word's verifier (`own`), since every page opened from file:// shares one storage. The
+  // rows that earlier pages kept for every copy under one name ('zumplek.eredmenyek') are left
+  // alone: no copy can tell whose they are.
   const KEY_PREFIX = 'zumplek.eredmenyek.';
-  const FORMER_KEY = 'zumplek.eredmenyek';
   const results = {
-    key: null,  // no owner, no rows: the view has not had the word yet
+    key: null,  // no owner, no rows: the core has not named this copy's quit word yet
     own(owner) { this.key = KEY_PREFIX + sha256Hex(owner); },
     rows() {
       if (this.key === null) return '';
@@ -31,14 +30,6 @@ const zumplekResults = (function () {
     clear() {
       if (this.key === null) return;
       try { localStorage.removeItem(this.key); } catch (e) { /* nothing kept */ }
-    },
-    claimFormer() {
-      try {
-        const former = localStorage.getItem(FORMER_KEY);
-        if (this.key === null || former === null) return;
-        localStorage.setItem(this.key, former + this.rows());
-        localStorage.removeItem(FORMER_KEY);
-      } catch (e) { /* they stay where they were, for the next view */ }
     },
   };
 
@@ -80,30 +71,6 @@ const zumplekResults = (function () {
     return h.map((x) => x.toString(16).padStart(8, '0')).join('');
   }
 
-  // The rows of RFC 4180 text, as arrays of cells.
-  function parseCsv(text) {
-    const rows = [];
-    let row = [], cell = '', quoted = false;
-    for (let i = 0; i < text.length; i++) {
-      const c = text[i];
-      if (quoted) {
-        if (c === '"' && text[i + 1] === '"') { cell += '"'; i++; }
-        else if (c === '"') quoted = false;
-        else cell += c;
-      } else if (c === '"') {
-        quoted = true;
-      } else if (c === ',') {
-        row.push(cell); cell = '';
-      } else if (c === '\r' && text[i + 1] === '\n') {
-        row.push(cell); rows.push(row); row = []; cell = ''; i++;
-      } else {
-        cell += c;
-      }
-    }
-    if (cell !== '' || row.length > 0) { row.push(cell); rows.push(row); }
-    return rows;
-  }
-
   // The results view: the quit word first, then the passes, the marks chart, the download and
   // the clearing.
   function showResultsLogin() {
@@ -126,16 +93,15 @@ const zumplekResults = (function () {
       if (checking) return;
       checking = true;
       button.disabled = true;
-      // 1: the word, and the rows are this copy's; 0: not the word; -1: the settings block is
-      // broken, and its mistake is shown in place of the view, as in place of the drill.
-      const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'],
-                                       [input.value], { async: true });
+      // 'right': the word, and the rows are this copy's; 'wrong': not the word; 'broken': the
+      // settings block is broken, and its mistake is shown in place of the view, as in place
+      // of the drill.
+      const answer = await zumplekCore.checkQuitWord(input.value);
       checking = false;
       button.disabled = false;
-      if (right === 1) {
-        results.claimFormer();
+      if (answer === 'right') {
         showResultsList();
-      } else if (right === 0) {
+      } else if (answer === 'wrong') {
         wrong.textContent = 'Nem ez a szó.';
         input.value = '';
       }
@@ -146,20 +112,23 @@ const zumplekResults = (function () {
   function showResultsList() {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
-    const passes = parseCsv(results.rows()).filter((r) => r.length === 9);
+    // Read by the core as the native report reads a results file.
+    const passes = zumplekCore.passesOf(results.rows());
     const table = zumplekPanels.element(panel, 'table');
     table.id = 'passes';
     const head = zumplekPanels.element(table, 'tr');
     for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
     for (const p of passes) {
       const tr = zumplekPanels.element(table, 'tr');
-      for (const i of [0, 1, 2, 3, 4, 8]) zumplekPanels.element(tr, 'td', p[i].replace(/^'/, ''));
+      for (const cell of [p.date_time, p.name, String(p.errors), p.time, String(p.mark), p.class]) {
+        zumplekPanels.element(tr, 'td', cell);
+      }
     }
     zumplekPanels.element(panel, 'h2', 'Jegyek');
     const chart = zumplekPanels.element(panel, 'table');
     chart.id = 'marks';
     for (const mark of ['5', '4', '3', '2', '1']) {
-      const count = passes.filter((p) => p[4] === mark).length;
+      const count = passes.filter((p) => String(p.mark) === mark).length;
       const tr = zumplekPanels.element(chart, 'tr');
       zumplekPanels.element(tr, 'th', mark);
       const bar = zumplekPanels.element(zumplekPanels.element(tr, 'td'), 'span');

@@ -3,6 +3,7 @@
 // screen read back from the page's canvas.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -15,6 +16,13 @@ export const NATIVE = process.env.ZUMPLEK_NATIVE || path.join(ROOT, 'build/zumpl
 // The moment the fake clock starts from, and when it stops flowing by itself.
 export const START = new Date('2026-12-23T09:00:00');
 const PAUSE_AFTER_MS = 1000;
+
+// Where a copy of the page keeps its rows in the browser's storage: a name made from its quit
+// word's verifier (`kind` 'word' with the plain word's code-page-437 bytes, or 'hash' with its
+// hash), which the copies of later versions must find again.
+export const rowsKey = (kind, bytes) => 'zumplek.eredmenyek.' +
+  createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
+    .digest('hex');
 
 export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));

@@ -1,14 +1,12 @@
 // Copies of the page with other words in one browser: every page opened from file:// shares one
-// storage, but each copy's results view shows and clears only the passes that copy kept, and
-// the passes kept under the one name of the page before go to the first copy whose view opens.
+// storage, but each copy's results view shows and clears only the passes that copy kept.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { NATIVE, PAGE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
+import { NATIVE, PAGE, launch, openPage, parseScript, replay, rowsKey, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -75,12 +73,6 @@ async function clearStorage() {
   await page.close();
 }
 
-// Where a copy keeps its rows: a name of its quit word's verifier (its plain word's code-page-437
-// bytes, or its hash), which the copies of later versions must find again.
-const keyOf = (kind, bytes) => 'zumplek.eredmenyek.' +
-  createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
-    .digest('hex');
-
 test('each copy\'s results view shows and clears only the passes that copy kept', async () => {
   const dir = tempDir();
   try {
@@ -107,49 +99,37 @@ test('each copy\'s results view shows and clears only the passes that copy kept'
     assert.deepEqual(teacher.errors, []);
     await teacher.page.close();
     assert.deepEqual(Object.keys(await storage()),
-                     [keyOf('hash', quitLine.slice(quitLine.indexOf('$')))]);
+                     [rowsKey('hash', quitLine.slice(quitLine.indexOf('$')))]);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 });
 
-test('passes kept under the page\'s former one name go once to the first copy whose view opens',
+// Rows that earlier pages kept for every copy under one name: no copy can tell whose they are,
+// so none shows them, takes them over or clears them (the page that kept them still does).
+test('passes kept under the page\'s former one name stay where they are, shown by no copy',
      async () => {
   const dir = tempDir();
   try {
     await clearStorage();
-    const { files, quitLine } = copies(dir);
+    const { files } = copies(dir);
     const former = '2026-12-22T10:00:00,Régi Anna,3,00:04:10,4,30,no,"Fe,Na",\r\n';
     const page = await browser.context.newPage();
     await page.goto(pathToFileURL(PAGE).href);
     await page.evaluate((row) => localStorage.setItem('zumplek.eredmenyek', row), former);
     await page.close();
-    // A pass, and a wrong word in the view, claim nothing.
     await passIn(files.default, 'Béla');
-    const wrong = await view(files.teacher, 'hoxa');
-    assert.equal(wrong.names, null);
-    await wrong.page.close();
-    assert.equal((await storage())['zumplek.eredmenyek'], former);
-
-    // The teacher's view takes them over; the default copy's view then has its own pass alone.
-    const teacher = await view(files.teacher, TEACHER_WORD);
-    assert.deepEqual(teacher.names, ['Régi Anna']);
-    const [download] = await Promise.all([teacher.page.waitForEvent('download'),
-                                          teacher.page.click('#download')]);
-    const csv = path.join(dir, 'rows.csv');
-    await download.saveAs(csv);
-    assert.ok(readFileSync(csv, 'utf8').endsWith(`\r\n${former}`));
-    assert.deepEqual(teacher.errors, []);
-    await teacher.page.close();
-    assert.equal((await storage())['zumplek.eredmenyek'], undefined);
-    const own = await view(files.default, 'hoxa');
-    assert.deepEqual(own.names, ['Béla']);
-    await own.page.close();
-    const again = await view(files.teacher, TEACHER_WORD);
-    assert.deepEqual(again.names, ['Régi Anna']);
-    await again.page.close();
-    assert.deepEqual(Object.keys(await storage()).sort(), [
-      keyOf('hash', quitLine.slice(quitLine.indexOf('$'))), keyOf('word', 'hoxa')].sort());
+    for (const [file, word, names] of [[files.teacher, TEACHER_WORD, []],
+                                       [files.default, 'hoxa', ['Béla']]]) {
+      const shown = await view(file, word);
+      assert.deepEqual(shown.names, names);
+      shown.page.once('dialog', (dialog) => dialog.accept());
+      await shown.page.click('#clear');
+      await shown.page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+      assert.deepEqual(shown.errors, []);
+      await shown.page.close();
+    }
+    assert.deepEqual(await storage(), { 'zumplek.eredmenyek': former });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
