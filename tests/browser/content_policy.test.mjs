@@ -90,6 +90,34 @@ test('the drill runs with nothing refused, and the page reaches no server', asyn
   }
 });
 
+// Markup slipped into the page (a script of its own, a handler on an element, a script from a
+// server): none of it runs, and the page's own code still does.
+test('a script slipped into the page does not run, and the drill does', async () => {
+  const server = await listen();
+  const dir = tempDir();
+  try {
+    const slipped = '<script>window.slipped = "inline";</script>\n' +
+      '<div id="slipped-handler" onclick="window.slipped = \'handler\'"></div>\n' +
+      `<script src="${server.url}/slipped.js"></script>\n`;
+    assert.ok(original.includes('</body>'));
+    const file = path.join(dir, 'zumplek.html');
+    writeFileSync(file, original.replace('</body>', `${slipped}</body>`));
+    const { page, errors } = await openPage(browser.context, { file, clock: false });
+    await replay(page, parseScript('type Anna\nkey Enter\n'));
+    assert.ok(await page.evaluate(() => zumplekPage.state.frames) > 0);
+    await page.dispatchEvent('#slipped-handler', 'click');
+    assert.equal(await page.evaluate(() => window.slipped), undefined);
+    assert.deepEqual(server.requests, []);
+    assert.deepEqual(errors.sort(), ['refused by script-src-attr: inline',
+                                     `refused by script-src-elem: ${server.url}/slipped.js`,
+                                     'refused by script-src-elem: inline'].sort());
+    await page.close();
+  } finally {
+    await server.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a settings block edited by hand, saved with Windows line ends, keeps the page working',
      async () => {
   const dir = tempDir();
