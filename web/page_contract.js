@@ -15,6 +15,11 @@ const zumplekCore = {
     Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
   },
 
+  // Whether the settings block reads; when not, the core has shown its mistake.
+  settingsAreRight() {
+    return Module.ccall('zumplek_check_settings', 'number', [], []) === 1;
+  },
+
   // Whether `word` is the quit word of the settings block (a hashed word takes a moment):
   // 'right', and the kept rows are then this copy's; 'wrong'; or 'broken', the settings block
   // has a mistake, which the core has shown in place of the view.

@@ -72,8 +72,9 @@ const zumplekResults = (function () {
   }
 
   // The results view: the quit word first, then the passes, the marks chart, the download and
-  // the clearing.
+  // the clearing. A broken settings block shows its mistake instead, as in place of the drill.
   function showResultsLogin() {
+    if (!zumplekCore.settingsAreRight()) return;
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
     const form = zumplekPanels.element(panel, 'form');

@@ -60,14 +60,14 @@ for (const { name, from, to, cause, at } of MISTAKES) {
       assert.equal(await page.isVisible('#view'), false);
       assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
       const drill = await page.textContent('#message');
-      // The results view, given a word, shows the same mistake in place of the view.
-      await page.evaluate(() => { location.hash = '#eredmenyek'; });
-      await page.waitForSelector('#quit-word');
-      await page.fill('#quit-word', 'hoxa');
-      await page.press('#quit-word', 'Enter');
+      // The results view shows the same mistake in place of its question for the word.
+      await Promise.all([page.waitForEvent('load'),
+                         page.evaluate(() => { location.hash = '#eredmenyek'; })]);
       await page.waitForSelector('#message pre');
+      assert.equal(await page.evaluate(() => location.hash), '#eredmenyek');
       assert.equal(await page.textContent('#message'), drill);
       assert.equal(await page.isVisible('#results'), false);
+      assert.equal(await page.$('#quit-word'), null);
       assert.deepEqual(errors, []);
       await page.close();
     } finally {

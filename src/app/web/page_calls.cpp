@@ -1,5 +1,6 @@
-// What the page calls in the core (declared in page_contract.hpp): the quit word's check before
-// the results view shows any name, and the kept rows read as the native reader reads them.
+// What the page calls in the core (declared in page_contract.hpp): the settings block's and the
+// quit word's checks before the results view shows any name, and the kept rows read as the
+// native reader reads them.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -59,6 +60,17 @@ char* copy_for_page(const std::string& text) {
 }  // namespace
 
 }  // namespace zumplek
+
+int zumplek_check_settings() {
+    using namespace zumplek;
+    try {
+        web_settings();
+        return 1;
+    } catch (const SettingsError& error) {
+        page_show_error(error.what());
+        return 0;
+    }
+}
 
 int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;

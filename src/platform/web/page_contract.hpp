@@ -16,6 +16,10 @@
 // page_attach() named.
 ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 
+// 1 when the settings block reads; 0 when it is broken, and its mistake is then shown
+// (page_show_error) as in place of the drill. The results view asks before it asks for a word.
+ZUMPLEK_PAGE_CALL int zumplek_check_settings();
+
 // 1 when `typed` (UTF-8, blanks around it not counting) is the quit word of the settings block,
 // and then the page's rows are this copy's (page_keep_rows_of); 0 when it is not; -1 when the
 // settings block is broken, whose mistake the page then shows (page_show_error) as in place of
