@@ -15,9 +15,10 @@ const zumplekCore = {
     Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
   },
 
-  // Whether the settings block reads; when not, the core has shown its mistake.
-  settingsAreRight() {
-    return Module.ccall('zumplek_check_settings', 'number', [], []) === 1;
+  // Whether the settings block reads; when not, the core has shown its mistake. A plain word
+  // beside a hashed one is checked against its hash, which takes a moment.
+  async settingsAreRight() {
+    return await Module.ccall('zumplek_check_settings', 'number', [], [], { async: true }) === 1;
   },
 
   // Whether `word` is the quit word of the settings block (a hashed word takes a moment):

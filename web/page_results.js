@@ -73,8 +73,8 @@ const zumplekResults = (function () {
 
   // The results view: the quit word first, then the passes, the marks chart, the download and
   // the clearing. A broken settings block shows its mistake instead, as in place of the drill.
-  function showResultsLogin() {
-    if (!zumplekCore.settingsAreRight()) return;
+  async function showResultsLogin() {
+    if (!(await zumplekCore.settingsAreRight())) return;
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
     const form = zumplekPanels.element(panel, 'form');

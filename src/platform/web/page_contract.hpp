@@ -18,6 +18,8 @@ ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 
 // 1 when the settings block reads; 0 when it is broken, and its mistake is then shown
 // (page_show_error) as in place of the drill. The results view asks before it asks for a word.
+// A plain word beside a hashed one suspends the core while the page checks that they differ:
+// the page calls it async.
 ZUMPLEK_PAGE_CALL int zumplek_check_settings();
 
 // 1 when `typed` (UTF-8, blanks around it not counting) is the quit word of the settings block,
