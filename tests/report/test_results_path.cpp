@@ -99,7 +99,9 @@ TEST(OpenReport, WritesThePageIntoTheCacheAndHandsItOnAsOneArgument) {
     const auto page = dir.path() / "cache" / "zumplek" / REPORT_PAGE_NAME;
     EXPECT_EQ(read_file(dir.path() / "arguments"), page.string() + "\n");
     EXPECT_EQ(read_file(dir.path() / "shown.html"), read_file(page));
-    EXPECT_NE(read_file(page).find("He – hélium: 1"), std::string::npos);
+    EXPECT_NE(read_file(page).find("<tr data-symbol=\"He\"><td>He</td><td>hélium</td><td "
+                                   "class=\"number\">1</td>"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gotcha"));
 
     std::ostringstream none;

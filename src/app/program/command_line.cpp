@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/report/report_book.hpp"
 #include "app/report/results_report.hpp"
 #include "text/translation.hpp"
 
@@ -69,6 +70,11 @@ private:
             return std::nullopt;
         }
         if (option.name == "--hash-word") return take_purpose(option);
+        // After --report FILE, more files and folders may follow (`--report gep*.csv`).
+        if (report_file_ && (!option.name.starts_with("-") || option.name == "-")) {
+            report_.results_files.emplace_back(option.name);
+            return std::nullopt;
+        }
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name.starts_with("-") && option.name != "--config") {
             not_config_option_ = std::string(option.name);
@@ -109,9 +115,13 @@ private:
                                        {{"option", option.name}})
                              : tr_fill("{option} needs a class name", {{"option", option.name}}));
         }
-        if (day && !is_report_day(**target)) {
-            return error(
-                tr_fill("{option} needs a day written as 2026-12-23", {{"option", option.name}}));
+        if (day) {
+            const std::optional<std::string> iso = report_day(**target);
+            if (!iso) {
+                return error(tr_fill("{option} needs a day written as 2026-12-23",
+                                     {{"option", option.name}}));
+            }
+            *target = *iso;
         }
         return std::optional<CommandLine>();
     }
@@ -157,7 +167,7 @@ private:
         if (report_file_) {
             if (open_report_) return error(cannot_go_with("--report", "--open-report"));
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
-            report_.results_file = *report_file_;
+            report_.results_files.insert(report_.results_files.begin(), *report_file_);
             return report_;
         }
         if (report_option_) {
@@ -191,7 +201,7 @@ private:
     RunOptions options_;
     bool headless_ = false;
     bool fullscreen_ = false;
-    std::optional<std::string> report_file_;        // --report FILE
+    std::optional<std::string> report_file_;        // --report FILE (the first of them)
     std::optional<std::string> other_option_;       // the last option other than --report
     ShowReport report_;                             // --report's own options
     std::optional<std::string> report_option_;      // the last of them given

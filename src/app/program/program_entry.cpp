@@ -199,7 +199,7 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         ReportRequest request;
-        request.results_file = report->results_file;
+        request.results_files.assign(report->results_files.begin(), report->results_files.end());
         if (report->html_file) request.html_file = *report->html_file;
         request.filter = {report->class_name, report->since, report->until};
         // Every write to standard output checked; a failure seen only at the end still ends 1.
