@@ -95,11 +95,12 @@ private:
         return error(tr_fill("unexpected argument {argument}", {{"argument", option.name}}));
     }
 
-    // --html, --class, --since and --until: nothing when `option` is none of them, else the
+    // --html, --xlsx, --class, --since and --until: nothing when `option` is none of them, else the
     // outcome of taking it (itself nothing when it was taken).
     std::optional<std::optional<CommandLine>> take_report_option(const OptionWord& option) {
         std::optional<std::string>* target = nullptr;
         if (option.name == "--html") target = &report_.html_file;
+        if (option.name == "--xlsx") target = &report_.xlsx_file;
         if (option.name == "--class") target = &report_.class_name;
         if (option.name == "--since") target = &report_.since;
         if (option.name == "--until") target = &report_.until;
@@ -107,7 +108,7 @@ private:
         report_option_ = std::string(option.name);
         const bool day = option.name == "--since" || option.name == "--until";
         if (auto failure = take_value(option, *target)) {
-            if (option.name == "--html" ||
+            if (option.name == "--html" || option.name == "--xlsx" ||
                 std::get<CommandLineError>(*failure).message == given_twice(option.name)) {
                 return failure;
             }

@@ -32,6 +32,7 @@ struct ShowHelp {
 struct ShowReport {
     std::vector<std::string> results_files;
     std::optional<std::string> html_file;   // --html OUT.html
+    std::optional<std::string> xlsx_file;   // --xlsx OUT.xlsx
     std::optional<std::string> class_name;  // --class NAME
     std::optional<std::string> since;       // --since 2026-09-01 (or 2026.09.01.), as ISO
     std::optional<std::string> until;       // --until 2026-12-23

@@ -202,6 +202,7 @@ int run_program(std::span<char* const> arguments) {
         ReportRequest request;
         request.results_files.assign(report->results_files.begin(), report->results_files.end());
         if (report->html_file) request.html_file = *report->html_file;
+        if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;

@@ -21,7 +21,8 @@ public:
 
 class PageFile {
 public:
-    explicit PageFile(const std::filesystem::path& target);  // throws PageFileError
+    // `what` names the file in messages ("the page" when not given). Throws PageFileError.
+    explicit PageFile(const std::filesystem::path& target, const char* what = nullptr);
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 

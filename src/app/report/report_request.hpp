@@ -14,6 +14,7 @@ struct ReportRequest {
     // input, a pipe or a file.
     std::vector<std::filesystem::path> results_files;
     std::optional<std::filesystem::path> html_file;  // --html OUT.html
+    std::optional<std::filesystem::path> xlsx_file;  // --xlsx OUT.xlsx
     ReportFilter filter;
 };
 

@@ -13,6 +13,7 @@
 
 #include "app/report/report_book.hpp"
 #include "app/report/report_page.hpp"
+#include "app/report/report_spreadsheet.hpp"
 #include "app/report/report_terminal.hpp"
 #include "platform/files/input_file.hpp"
 #include "text/terminal_text.hpp"
@@ -108,6 +109,10 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
             return fail(tr_fill("{file}: the page cannot be written over the results file",
                                 {{"file", terminal_safe(request.html_file->string())}}));
         }
+        if (request.xlsx_file && same_file(*request.xlsx_file, file)) {
+            return fail(tr_fill("{file}: the spreadsheet cannot be written over the results file",
+                                {{"file", terminal_safe(request.xlsx_file->string())}}));
+        }
     }
 
     ReportBook book;
@@ -185,6 +190,13 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
             PageFile page_file(*request.html_file);
             write_report_page(book, request, page_file.stream());
             page_file.commit();
+        } catch (const PageFileError& error) {
+            return fail(error.what());
+        }
+    }
+    if (request.xlsx_file) {
+        try {
+            write_report_spreadsheet(book, *request.xlsx_file);
         } catch (const PageFileError& error) {
             return fail(error.what());
         }
