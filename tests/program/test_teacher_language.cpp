@@ -100,7 +100,7 @@ TEST(HungarianTeacher, ReadsTheHelpInHungarian) {
     EXPECT_EQ(help.err, "");
     EXPECT_TRUE(help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen]\n"))
         << help.out;
-    for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL         összesítést ír",
+    for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL...      összesítést ír",
                              "\nKilépési kódok: 0 a program véget ért"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }

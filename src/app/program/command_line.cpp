@@ -221,11 +221,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 std::string usage_text() {
     std::string text =
         tr("Usage: zumplek [--config FILE] [--fullscreen]\n"
-           "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
-           "       zumplek --report FILE\n");
+           "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n");
     text +=
-        tr("       zumplek --report FILE --html OUT.html [--class NAME] [--since DAY]\n"
-           "               [--until DAY]\n"
+        tr("       zumplek --report FILE... [--html OUT.html] [--xlsx OUT.xlsx] [--class NAME]\n"
+           "               [--since DAY] [--until DAY]\n"
            "       zumplek --open-report [--config FILE]\n");
     text += tr("       zumplek --hash-word restart|quit\n");
     text += '\n';
@@ -242,13 +241,20 @@ std::string usage_text() {
     text += tr("  --script FILE         the script of keys and waits that --headless plays\n");
     text += tr("  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n");
     text +=
-        tr("  --report FILE         print a summary of a results file (the setting\n"
-           "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
-           "                        symbols answered wrong most often\n");
+        tr("  --report FILE...      print a summary of results files and folders (the\n"
+           "                        setting RESULTS_FILE; a folder's *.csv files) and end:\n"
+           "                        class by class every pass, the marks, the symbols\n"
+           "                        answered wrong most often and the pupils; a pass found\n"
+           "                        in two files counts once\n");
     text += tr("                        (FILE - reads standard input)\n");
     text += tr("  --html OUT.html       with --report: also write the summary as a web page\n");
-    text += tr("  --class NAME          with --report: only the passes of class NAME\n");
-    text += tr("  --since DAY           with --report: only the passes from DAY (2026-09-01) on\n");
+    text += tr("  --xlsx OUT.xlsx       with --report: also write the passes as a spreadsheet\n");
+    text +=
+        tr("  --class NAME          with --report: only the passes of class NAME (in any\n"
+           "                        case)\n");
+    text +=
+        tr("  --since DAY           with --report: only the passes from DAY (2026-09-01 or\n"
+           "                        2026.09.01.) on\n");
     text += tr("  --until DAY           with --report: only the passes up to DAY, inclusive\n");
     text +=
         tr("  --open-report         write the page of the results file that the settings\n"
@@ -270,7 +276,7 @@ std::string usage_text() {
     text +=
         tr("Exit codes: 0 the program was ended (quit word, break, window closed),\n"
            "            1 a start-up failure or a fatal error, 2 a bad command line;\n"
-           "            with --report: 0 the summary was printed, 1 the file cannot be read\n"
+           "            with --report: 0 the summary was printed, 1 a file cannot be read\n"
            "            or is not a results file.\n");
     return text;
 }
