@@ -17,42 +17,72 @@ std::uint32_t digits_at(std::string_view text, std::size_t at, std::size_t count
     return value;
 }
 
-std::string two(std::uint32_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02u", value % 100);
-    return text;
+// Appends `value` as `count` digits, with leading zeros (millions of rows: no printf).
+void append_digits(std::string& out, std::uint32_t value, std::size_t count) {
+    char digits[10];
+    for (std::size_t i = count; i-- > 0; value /= 10)
+        digits[i] = static_cast<char>('0' + value % 10);
+    out.append(digits, count);
 }
 
 }  // namespace
 
 std::string KeptPass::date_time() const {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", day / 10000, day / 100 % 100,
-                  day % 100, clock / 10000, clock / 100 % 100, clock % 100);
+    std::string text;
+    text.reserve(19);
+    append_digits(text, day / 10000, 4);
+    text += '-';
+    append_digits(text, day / 100 % 100, 2);
+    text += '-';
+    append_digits(text, day % 100, 2);
+    text += 'T';
+    append_digits(text, clock / 10000, 2);
+    text += ':';
+    append_digits(text, clock / 100 % 100, 2);
+    text += ':';
+    append_digits(text, clock % 100, 2);
     return text;
 }
 
 std::string KeptPass::time_shown() const {
     const std::uint32_t all = seconds();
-    return two(all / 3600) + ':' + two(all / 60 % 60) + ':' + two(all % 60);
+    std::string text;
+    text.reserve(8);
+    append_digits(text, all / 3600, 2);
+    text += ':';
+    append_digits(text, all / 60 % 60, 2);
+    text += ':';
+    append_digits(text, all % 60, 2);
+    return text;
 }
 
-std::uint32_t ReportBook::intern(std::unordered_map<std::string, std::uint32_t>& index,
-                                 std::vector<std::string>& store, std::string_view text) {
-    const auto [at, added] =
-        index.try_emplace(std::string(text), static_cast<std::uint32_t>(store.size()));
-    if (added) store.emplace_back(text);
-    return at->second;
+std::uint32_t ReportBook::intern(TextIndex& index, std::vector<std::string>& store,
+                                 std::string_view text) {
+    if (const auto found = index.find(text); found != index.end()) return found->second;
+    const auto number = static_cast<std::uint32_t>(store.size());
+    index.emplace(std::string(text), number);
+    store.emplace_back(text);
+    return number;
+}
+
+std::uint32_t ReportBook::class_index(std::string_view label) {
+    if (has_last_class_ && label == last_label_) return last_class_;
+    // Labels that differ only in case are one class, shown as first found.
+    const std::string folded = folded_label(label);
+    auto found = class_index_.find(std::string_view(folded));
+    if (found == class_index_.end()) {
+        found = class_index_.emplace(folded, static_cast<std::uint32_t>(classes.size())).first;
+        classes.emplace_back(label);
+    }
+    last_label_.assign(label);
+    last_class_ = found->second;
+    has_last_class_ = true;
+    return last_class_;
 }
 
 void ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
     const std::uint32_t name = intern(name_index_, names, pass.name);
-    // Labels that differ only in case are one class, shown as first found.
-    const std::string folded = folded_label(pass.class_name);
-    const auto [at, added] =
-        class_index_.try_emplace(folded, static_cast<std::uint32_t>(classes.size()));
-    if (added) classes.emplace_back(pass.class_name);
-    const std::uint32_t class_name = at->second;
+    const std::uint32_t class_name = class_index(pass.class_name);
     const std::uint64_t key = (static_cast<std::uint64_t>(name) << 32) | class_name;
     const auto [pupil, new_pupil] =
         pupil_index_.try_emplace(key, static_cast<std::uint32_t>(pupils.size()));
@@ -99,8 +129,14 @@ void ReportBook::close() {
     });
     std::vector<std::uint32_t> rank(classes.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) rank[order[i]] = i;
-    std::stable_sort(passes.begin(), passes.end(), [&](const KeptPass& a, const KeptPass& b) {
-        return rank[pupils[a.pupil].class_name] < rank[pupils[b.pupil].class_name];
+    // No two passes are alike any more, so this order is whole (and needs no extra memory).
+    std::sort(passes.begin(), passes.end(), [&](const KeptPass& a, const KeptPass& b) {
+        const std::uint32_t rank_a = rank[pupils[a.pupil].class_name];
+        const std::uint32_t rank_b = rank[pupils[b.pupil].class_name];
+        if (rank_a != rank_b) return rank_a < rank_b;
+        if (a.day != b.day) return a.day < b.day;
+        if (a.clock != b.clock) return a.clock < b.clock;
+        return pupils[a.pupil].name < pupils[b.pupil].name;
     });
 
     groups.clear();
@@ -177,14 +213,42 @@ std::optional<std::string> report_day(std::string_view text) {
     return iso;
 }
 
-std::string shown_date_time(std::string_view iso) {
+DateTimeForm::DateTimeForm()
     // TRANSLATORS: a pass's date and time as your readers write them; {year} is four digits,
     // the others two.
-    return tr_fill("{year}-{month}-{day} {hour}:{minute}", {{"year", iso.substr(0, 4)},
-                                                            {"month", iso.substr(5, 2)},
-                                                            {"day", iso.substr(8, 2)},
-                                                            {"hour", iso.substr(11, 2)},
-                                                            {"minute", iso.substr(14, 2)}});
+    : form_(tr("{year}-{month}-{day} {hour}:{minute}")) {}
+
+void DateTimeForm::append(std::string& out, std::string_view iso) const {
+    struct Place {
+        std::string_view name;
+        std::size_t at, length;
+    };
+    static constexpr Place places[] = {{"{year}", 0, 4},
+                                       {"{month}", 5, 2},
+                                       {"{day}", 8, 2},
+                                       {"{hour}", 11, 2},
+                                       {"{minute}", 14, 2}};
+    const std::string_view form = form_;
+    for (std::size_t i = 0; i < form.size();) {
+        bool placed = false;
+        if (form[i] == '{') {
+            for (const Place& place : places) {
+                if (form.substr(i, place.name.size()) == place.name) {
+                    out.append(iso.substr(place.at, place.length));
+                    i += place.name.size();
+                    placed = true;
+                    break;
+                }
+            }
+        }
+        if (!placed) out += form[i++];
+    }
+}
+
+std::string shown_date_time(std::string_view iso) {
+    std::string shown;
+    DateTimeForm().append(shown, iso);
+    return shown;
 }
 
 const char* time_up_text(bool time_up) {

@@ -81,10 +81,22 @@ public:
     std::vector<PupilLine> pupil_lines(const ReportedClass& group) const;
 
 private:
-    std::uint32_t intern(std::unordered_map<std::string, std::uint32_t>& index,
-                         std::vector<std::string>& store, std::string_view text);
-    std::unordered_map<std::string, std::uint32_t> name_index_, class_index_;
+    // Looks texts up without making a string of each.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    using TextIndex = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+    std::uint32_t intern(TextIndex& index, std::vector<std::string>& store, std::string_view text);
+    std::uint32_t class_index(std::string_view label);
+    TextIndex name_index_, class_index_;
     std::unordered_map<std::uint64_t, std::uint32_t> pupil_index_;
+    // The label of the pass before and its class: most passes follow one of their class.
+    std::string last_label_;
+    std::uint32_t last_class_ = 0;
+    bool has_last_class_ = false;
 };
 
 // A class label with its letters in lower case (Hungarian accented capitals too), so that "7.B"
@@ -98,6 +110,17 @@ std::optional<std::string> report_day(std::string_view text);
 // The date and time as a reader of the teacher's language writes them, to the minute:
 // "2026-12-25 01:15", in Hungarian "2026. 12. 25. 01:15".
 std::string shown_date_time(std::string_view iso_date_time);
+
+// The same for many dates: the translated form looked up once.
+class DateTimeForm {
+public:
+    DateTimeForm();
+    // Appends `iso_date_time` in the teacher's form to `out`.
+    void append(std::string& out, std::string_view iso_date_time) const;
+
+private:
+    std::string form_;
+};
 
 // "yes" or "no" for a pass on which time ran out, in the teacher's language.
 const char* time_up_text(bool time_up);

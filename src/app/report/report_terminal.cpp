@@ -88,9 +88,14 @@ void write_passes(const ReportBook& book, const ReportedClass& group, Writer& wr
             "  " + fitted(tr("time"), time_width) + "  " + right_aligned(tr("mark"), mark_width) +
             "  " + right_aligned(tr("answered"), answered_width) + "  " + tr("time up") + '\n';
     const std::string class_label = safe(group.label);
+    const DateTimeForm form;
+    const std::string time_up = time_up_text(true), in_time = time_up_text(false);
+    std::string date;
     for (std::size_t i = group.first; i < group.end; ++i) {
         const KeptPass& pass = book.passes[i];
-        append_fitted(line, shown_date_time(pass.date_time()), date_width);
+        date.clear();
+        form.append(date, pass.date_time());
+        append_fitted(line, date, date_width);
         const std::string& name = book.name_of(pass);
         if (is_plain_ascii(name)) {  // nothing to make safe
             append_fitted(line, name, name_width);
@@ -102,7 +107,7 @@ void write_passes(const ReportBook& book, const ReportedClass& group, Writer& wr
         append_fitted(line, pass.time_shown(), time_width);
         line.append(right_aligned(std::to_string(pass.mark()), mark_width)).append("  ");
         line.append(right_aligned(std::to_string(pass.answered()), answered_width)).append("  ");
-        line.append(time_up_text(pass.time_up())).append("\n");
+        line.append(pass.time_up() ? time_up : in_time).append("\n");
         writer.maybe_flush();
     }
 }
