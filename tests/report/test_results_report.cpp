@@ -609,7 +609,7 @@ TEST_F(Report, ShowsEachPupilOverTheTerm) {
                               "2026-12-08T09:00:00,Anna,0,00:05:00,5,30,no,,7.b\r\n"
                               "2026-12-03T09:00:00,Béla,12,00:05:00,2,30,no,,7.b\r\n"
                               "2026-12-02T09:00:00,Anna,9,00:05:00,3,30,no,,7.a\r\n"
-                              "2026-12-15T09:00:00,Anna,5,00:05:00,3,30,no,,7.b\r\n"),
+                              "2026-12-15T09:00:00,Anna,5,00:05:00,3,30,no,He Li,7.b\r\n"),
               0);
     const std::string out = out_.str();
     const std::string pupils_b = out.substr(out.find("Pupils\n", out.find("Class 7.b")));
@@ -631,6 +631,22 @@ TEST_F(Report, ShowsEachPupilOverTheTerm) {
                        "  7.b         4     3.50\n"),
               std::string::npos)
         << out;
+    // The page gives each pupil's wrong symbols over the term, most often first.
+    ReportRequest request;
+    request.results_files = {dir_.path() / "r.csv"};
+    request.html_file = dir_.path() / "p.html";
+    std::ostringstream out_page, err_page;
+    ASSERT_EQ(run_report(request, out_page, err_page), 0) << err_page.str();
+    const std::string html = testing::read_file(*request.html_file);
+    EXPECT_NE(
+        html.find("<tr><td>Anna</td><td class=\"number\">3</td><td class=\"number\">5</td><td "
+                  "class=\"number\">3</td><td class=\"wrong\">He ×2, Li</td></tr>"),
+        std::string::npos)
+        << html;
+    EXPECT_NE(
+        html.find("<tr><td>Béla</td><td class=\"number\">1</td><td class=\"number\">2</td><td "
+                  "class=\"number\">2</td><td class=\"wrong\"></td></tr>"),
+        std::string::npos);
 }
 
 TEST(ReportDayAsWritten, TakesTheIsoAndTheHungarianForm) {

@@ -163,6 +163,9 @@ std::vector<PupilLine> ReportBook::pupil_lines(const ReportedClass& group) const
         ++line.passes;
         line.best = std::max(line.best, pass.mark());
         line.last = pass.mark();
+        for (std::size_t q = 0; q < line.wrong.size(); ++q) {
+            line.wrong[q] += (pass.wrong_symbols() >> q) & 1U;
+        }
     }
     std::vector<PupilLine> sorted;
     for (const auto& [pupil, line] : lines) sorted.push_back(line);
@@ -172,6 +175,22 @@ std::vector<PupilLine> ReportBook::pupil_lines(const ReportedClass& group) const
                             names[pupils[b.pupil].name].c_str()) < 0;
     });
     return sorted;
+}
+
+std::string wrong_over_term(const PupilLine& line) {
+    std::vector<std::size_t> order;
+    for (std::size_t q = 0; q < line.wrong.size(); ++q) {
+        if (line.wrong[q] > 0) order.push_back(q);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return line.wrong[a] > line.wrong[b]; });
+    std::string text;
+    for (const std::size_t q : order) {
+        if (!text.empty()) text += ", ";
+        text += ELEMENT_QUESTIONS[q].symbol.bytes();
+        if (line.wrong[q] > 1) text += " ×" + std::to_string(line.wrong[q]);
+    }
+    return text;
 }
 
 std::string folded_label(std::string_view label) {

@@ -3,6 +3,7 @@
 // within each class. A pass is held in 20 bytes; a name and a class label once each.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -52,9 +53,14 @@ struct ReportedClass {
 struct PupilLine {
     std::uint32_t pupil = 0;
     std::uint64_t passes = 0;
-    int best = 0;  // the best mark (5 is best)
-    int last = 0;  // the mark of the latest pass
+    int best = 0;                                       // the best mark (5 is best)
+    int last = 0;                                       // the mark of the latest pass
+    std::array<std::uint32_t, QUESTION_COUNT> wrong{};  // how often each symbol was wrong
 };
+
+// A pupil's wrong symbols over the term, most often first (ties in the table's order), with
+// how often when more than once: "He ×3, Li ×2, Cl".
+std::string wrong_over_term(const PupilLine& line);
 
 class ReportBook {
 public:

@@ -179,11 +179,12 @@ void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostre
     out << "<div>\n<h3>" << html_text(tr("Pupils")) << "</h3>\n<table class=\"pupils\">\n"
         << "<thead><tr>" << heading(tr("Name")) << heading(tr("Passes"), true)
         << heading(tr("Best mark"), true) << heading(tr("Last mark"), true)
-        << "</tr></thead>\n<tbody>\n";
+        << heading(tr("Answered wrong over the term")) << "</tr></thead>\n<tbody>\n";
     for (const PupilLine& line : book.pupil_lines(group)) {
         out << "<tr><td>" << html_text(book.names[book.pupils[line.pupil].name]) << "</td>"
             << number_cell(line.passes) << number_cell(static_cast<std::uint64_t>(line.best))
-            << number_cell(static_cast<std::uint64_t>(line.last)) << "</tr>\n";
+            << number_cell(static_cast<std::uint64_t>(line.last)) << "<td class=\"wrong\">"
+            << html_text(wrong_over_term(line)) << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n</div>\n";
 }
