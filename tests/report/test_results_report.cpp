@@ -583,6 +583,18 @@ TEST_F(Report, OfManyMachinesCountsEachPassOnce) {
                                                : " passes were found twice and are counted once.");
         EXPECT_NE(out.str().find(note), std::string::npos) << c.name << out.str();
     }
+    // The page names what it read, a folder given with its slash as well.
+    ReportRequest named;
+    named.results_files = {machines.string() + "/", two};
+    named.html_file = dir_.path() / "p.html";
+    std::ostringstream named_out, named_err;
+    ASSERT_EQ(run_report(named, named_out, named_err), 0) << named_err.str();
+    EXPECT_NE(testing::read_file(*named.html_file)
+                  .find("<p class=\"source\">Files: gepek, gep2.csv · "
+                        "3 passes were found twice and are counted "
+                        "once.</p>"),
+              std::string::npos);
+
     ReportRequest request;
     request.results_files = {dir_.path() / "empty"};
     std::filesystem::create_directories(request.results_files[0]);

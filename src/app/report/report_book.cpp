@@ -112,7 +112,11 @@ void ReportBook::close() {
     std::sort(passes.begin(), passes.end(), [&](const KeptPass& a, const KeptPass& b) {
         if (a.day != b.day) return a.day < b.day;
         if (a.clock != b.clock) return a.clock < b.clock;
-        return pupils[a.pupil].name < pupils[b.pupil].name;
+        const Pupil& pupil_a = pupils[a.pupil];
+        const Pupil& pupil_b = pupils[b.pupil];
+        // Of a pass found under two classes, the one first found is kept.
+        if (pupil_a.name != pupil_b.name) return pupil_a.name < pupil_b.name;
+        return pupil_a.class_name < pupil_b.class_name;
     });
     const auto end = std::unique(passes.begin(), passes.end(), [&](const auto& a, const auto& b) {
         return same_moment(a, b) && pupils[a.pupil].name == pupils[b.pupil].name;

@@ -248,7 +248,9 @@ std::string html_text(std::string_view bytes) {
 void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
     std::string files;
     for (const auto& file : request.results_files) {
-        files += (files.empty() ? "" : ", ") + file.filename().string();
+        // A folder given as "gepek/" is named "gepek".
+        const auto name = file.has_filename() ? file.filename() : file.parent_path().filename();
+        files += (files.empty() ? "" : ", ") + name.string();
     }
     std::string what =
         tr_n_fill("File: {file}", "Files: {file}", request.results_files.size(), {{"file", files}});
