@@ -35,6 +35,7 @@
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/drill_run.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -61,6 +62,44 @@ void report_start_failure(const RunOptions& options, const std::string& message)
     report_failure(message);
     if (options.backend == Backend::headless || ::isatty(STANDARD_ERROR)) return;
     show_message_box(tr("ZUMPLEK cannot start"), message);
+}
+
+// At the end, the rows the record could not take go into a rescue file, named where the teacher
+// reads (standard error, and a message box when that is no terminal); when not even that can
+// be written they are given whole on standard error. Returns whether they are kept somewhere.
+bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
+                         const std::filesystem::path& file) {
+    const auto folder = results_path(
+        {}, [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    const auto* data_folder = std::get_if<std::filesystem::path>(&folder);
+    const RescuedRows rescued = results_file.rescue_unsaved(data_folder ? *data_folder : "");
+    std::string message;
+    if (!rescued.file.empty()) {
+        message =
+            tr_n_fill("{count} result could not be saved in {file}; it is kept in {rescue}",
+                      "{count} results could not be saved in {file}; they are kept in {rescue}",
+                      rescued.count,
+                      {{"count", std::to_string(rescued.count)},
+                       {"file", terminal_safe(file.string())},
+                       {"rescue", terminal_safe(rescued.file.string())}});
+    } else {
+        message = tr_n_fill(
+            "{count} result could not be saved in {file}, nor beside it; here it is:",
+            "{count} results could not be saved in {file}, nor beside it; here they are:",
+            rescued.count,
+            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(file.string())}});
+        for (const std::string& failure : rescued.failures)
+            message += "\n  " + terminal_safe(failure);
+    }
+    report_failure(message);
+    if (rescued.file.empty()) {
+        for (const std::string& row : results_file.unsaved_rows()) std::cerr << row;
+        std::cerr << std::flush;
+    }
+    if (options.backend != Backend::headless && !::isatty(STANDARD_ERROR)) {
+        show_message_box(tr("ZUMPLEK: results not saved"), message);
+    }
+    return !rescued.file.empty();
 }
 
 Settings read_settings(const RunOptions& options) {
@@ -97,9 +136,16 @@ std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
     return STANDARD_INPUT;
 }
 
+// An opt-in timing trace for the benchmarks, never shown to the user; only a window writes it.
+std::optional<std::string> trace_file(const RunOptions& options) {
+    const char* trace = std::getenv("ZUMPLEK_TRACE");
+    if (options.backend == Backend::headless || trace == nullptr || *trace == '\0') return {};
+    return trace;
+}
+
 std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
-                                        const ConsoleStreams& streams,
-                                        std::optional<Script> script) {
+                                        const ConsoleStreams& streams, std::optional<Script> script,
+                                        const std::optional<std::string>& trace) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
         headless.script = std::move(*script);
@@ -114,10 +160,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
     sdl.input_fd = redirected_input_fd(streams);
-    // An opt-in timing trace for the benchmarks, never shown to the user.
-    if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
-        sdl.trace_file = trace;
-    }
+    sdl.trace_file = trace;
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
@@ -133,6 +176,11 @@ int run(const RunOptions& options) {
         const auto path = checked_results_file(*settings.results_file);
         if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
         settings.results_file = std::get<std::filesystem::path>(path);
+        if (const auto why = results_file_warning(*settings.results_file)) {
+            report_failure(tr_fill(
+                "warning: RESULTS_FILE {file}: {cause}",
+                {{"file", terminal_safe(settings.results_file->string())}, {"cause", *why}}));
+        }
     }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
@@ -145,7 +193,8 @@ int run(const RunOptions& options) {
         if (script->from_standard_input) streams.input_redirected = false;
         check_key_source(*script, streams.input_redirected);
     }
-    check_outputs(options, settings, script ? &*script : nullptr);
+    const std::optional<std::string> trace = trace_file(options);
+    check_outputs(options, settings, script ? &*script : nullptr, trace);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) {
@@ -155,7 +204,7 @@ int run(const RunOptions& options) {
     }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform =
-        open_platform(options, settings, streams, std::move(script));
+        open_platform(options, settings, streams, std::move(script), trace);
     Console console(*platform, streams);
     int exit_code = EXIT_OK;
     console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
@@ -169,6 +218,10 @@ int run(const RunOptions& options) {
         throw;
     }
     platform->finish();  // the capture in its place, or a failure with exit code 1
+    if (results_file && results_file->unsaved_count() > 0 &&
+        !rescue_unsaved_rows(options, *results_file, *settings.results_file)) {
+        return EXIT_FAILURE;
+    }
     return exit_code;
 }
 

@@ -15,6 +15,7 @@ struct ReportRequest {
     std::vector<std::filesystem::path> results_files;
     std::optional<std::filesystem::path> html_file;  // --html OUT.html
     std::optional<std::filesystem::path> xlsx_file;  // --xlsx OUT.xlsx
+    bool private_page = false;  // the page readable by its owner alone (0600), whatever was there
     ReportFilter filter;
 };
 

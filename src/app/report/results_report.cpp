@@ -50,11 +50,13 @@ void read_pieces(InputFile& input, Piece&& piece) {
     }
 }
 
-// The same file as an input: a page written over it would destroy the results.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+// The same file as the input (`-`: the one standard input is): a page written over it would
+// destroy the results.
+bool same_file(const std::filesystem::path& page, const std::filesystem::path& input) {
     struct stat sa {};
     struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    const int read = input == "-" ? ::fstat(STDIN_FILENO, &sb) : ::stat(input.c_str(), &sb);
+    return ::stat(page.c_str(), &sa) == 0 && read == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -112,6 +114,18 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         if (request.xlsx_file && same_file(*request.xlsx_file, file)) {
             return fail(tr_fill("{file}: the spreadsheet cannot be written over the results file",
                                 {{"file", terminal_safe(request.xlsx_file->string())}}));
+        }
+    }
+
+    // The page's target is checked before a byte is read.
+    std::unique_ptr<PageFile> page_file;
+    if (request.html_file) {
+        try {
+            page_file = std::make_unique<PageFile>(
+                *request.html_file, nullptr,
+                request.private_page ? std::optional<unsigned>(0600U) : std::nullopt);
+        } catch (const PageFileError& error) {
+            return fail(error.what());
         }
     }
 
@@ -185,11 +199,10 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         return fail(tr_fill("cannot write the report: {cause}",
                             {{"cause", std::strerror(errno != 0 ? errno : EIO)}}));
     }
-    if (request.html_file) {
+    if (page_file) {
         try {
-            PageFile page_file(*request.html_file);
-            write_report_page(book, request, page_file.stream());
-            page_file.commit();
+            write_report_page(book, request, page_file->stream());
+            page_file->commit();
         } catch (const PageFileError& error) {
             return fail(error.what());
         }
