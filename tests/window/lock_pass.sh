@@ -4,6 +4,7 @@
 #   - a settings file with a mistake, standard error on a file: the message box shows, titled
 #     in the teacher's language, and holds the program until it is closed (exit code 1);
 #     the same mistake headless opens no box;
+#   - --open-report with no results file in the settings tells why in a message box too;
 #   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause and SIGINT leave the
 #     drill running; the pass goes on, and the quit word ends it with exit code 0;
 #   - LOCK = true: SIGTERM still ends the drill, with exit code 0.
@@ -143,6 +144,26 @@ xdotool windowfocus "$box" 2>/dev/null || true
 sleep 0.3
 xdotool key Return
 ends_with "Return in the message box" 1
+
+# --- --open-report from the menu: no results file set shows the reason in a box -------------
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/no-results.conf"
+env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$zumplek" --open-report --config "$work/no-results.conf" \
+    >"$work/open.out" 2>"$work/open.err" &
+open_pid=$!
+box=$(find_box "ZUMPLEK cannot show the results")
+[[ -n "$box" ]] || fail "no message box showed for --open-report without a results file"
+grep -q "RESULTS_FILE is not set" "$work/open.err" || fail "standard error lacks why the page is missing"
+for _ in $(seq 100); do
+    xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+open_code=0
+wait "$open_pid" || open_code=$?
+((open_code == 1)) || fail "--open-report without a results file ended with $open_code"
+echo "lock pass: --open-report without a results file told it in a box and ended with 1"
 
 echo "wait 1" >"$work/wait.txt"
 start=$SECONDS
