@@ -467,6 +467,25 @@ TEST_F(Report, KeepsAQuoteTypedBeforeAName) {
     EXPECT_EQ(names(), (std::vector<std::string>{"'Bob", "=Nagy, Éva"}));
 }
 
+// However many names a file holds, the report keeps a bounded amount of them: a file of long
+// distinct names stops with a message at the first pass it has no room for.
+TEST_F(Report, StopsWhenThePassesNamesWouldPassItsBound) {
+    const std::string long_name(60000, 'x');
+    std::string rows = HEADER;
+    std::size_t kept_bytes = 0;
+    int line = 1;
+    for (int i = 0; kept_bytes <= MOST_TEXT_BYTES; ++i) {
+        const std::string name = std::to_string(i) + long_name;
+        kept_bytes += 2 * name.size() + 2 * 3;  // the name and, once, the class label "7.b"
+        rows += "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,,7.b\r\n";
+        ++line;
+    }
+    EXPECT_EQ(report(rows), 1);
+    EXPECT_EQ(err_.str(), "zumplek: " + file() + ":" + std::to_string(line) +
+                              ": more passes than one report holds: report on fewer files, or "
+                              "on a part with --class, --since or --until\n");
+}
+
 TEST_F(Report, CutsALongNameWithAnEllipsis) {
     const std::string name = "Ádám " + std::string(60000, 'x');
     EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,\r\n"), 0);

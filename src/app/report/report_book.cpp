@@ -80,7 +80,20 @@ std::uint32_t ReportBook::class_index(std::string_view label) {
     return last_class_;
 }
 
-void ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
+bool ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
+    // A new name and a new label may each be needed: both must fit before either is kept.
+    const bool new_name = name_index_.find(pass.name) == name_index_.end();
+    const bool new_label =
+        !(has_last_class_ && pass.class_name == last_label_) &&
+        class_index_.find(std::string_view(folded_label(pass.class_name))) == class_index_.end();
+    // Each text is kept twice: as its index's key and in its list.
+    const std::size_t more_text =
+        2 * ((new_name ? pass.name.size() : 0) + (new_label ? pass.class_name.size() : 0));
+    if (passes.size() >= MOST_PASSES || pupils.size() >= MOST_PUPILS ||
+        text_bytes_ + more_text > MOST_TEXT_BYTES) {
+        return false;
+    }
+    text_bytes_ += more_text;
     const std::uint32_t name = intern(name_index_, names, pass.name);
     const std::uint32_t class_name = class_index(pass.class_name);
     const std::uint64_t key = (static_cast<std::uint64_t>(name) << 32) | class_name;
@@ -102,6 +115,7 @@ void ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
                  static_cast<std::uint32_t>(pass.mark) << 24 |
                  static_cast<std::uint32_t>(answered) << 27;
     passes.push_back(kept);
+    return true;
 }
 
 void ReportBook::close() {

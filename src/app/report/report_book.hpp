@@ -62,10 +62,19 @@ struct PupilLine {
 // how often when more than once: "He ×3, Li ×2, Cl".
 std::string wrong_over_term(const PupilLine& line);
 
+// What one report holds at most, so that its memory stays bounded whatever it reads (about
+// 110 MB at the very most): far above a school's whole record (30 pupils a class, a pass a day
+// each for a year is some 6,000 passes a class), and above the largest file the benchmark
+// reads (1.5 million passes in 100 MB).
+inline constexpr std::size_t MOST_PASSES = 2'000'000;
+inline constexpr std::size_t MOST_PUPILS = 200'000;        // a name in a class
+inline constexpr std::size_t MOST_TEXT_BYTES = 32u << 20;  // the names and class labels
+
 class ReportBook {
 public:
-    // Takes a pass the filter let through (after it, only ends are allowed).
-    void add(const ReportedPass& pass, int answered, bool time_up);
+    // Takes a pass the filter let through (after it, only ends are allowed). Returns false,
+    // keeping nothing of it, when the book is full (MOST_PASSES, MOST_PUPILS, MOST_TEXT_BYTES).
+    bool add(const ReportedPass& pass, int answered, bool time_up);
     // Sorts, leaves out the passes found twice, and groups them by class.
     void close();
 
@@ -103,6 +112,7 @@ private:
     std::string last_label_;
     std::uint32_t last_class_ = 0;
     bool has_last_class_ = false;
+    std::size_t text_bytes_ = 0;  // of `names` and `classes`
 };
 
 // A class label with its letters in lower case (Hungarian accented capitals too), so that "7.B"

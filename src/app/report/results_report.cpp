@@ -148,6 +148,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         bool header_seen = false;
         std::size_t header_columns = 0;
         bool refused = false;
+        std::uint64_t full_at = 0;  // the line of the first pass the book had no room for
         CsvReader reader([&](const CsvRow& row) {
             // Files put one after another repeat the header: it starts their rows again.
             if (is_results_header(row)) {
@@ -178,7 +179,10 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
             // pass_of() has checked both cells.
             int answered = 0;
             for (const char c : row.cells[5]) answered = answered * 10 + (c - '0');
-            book.add(reported, answered, row.cells[6] == TIME_UP_YES);
+            if (!book.add(reported, answered, row.cells[6] == TIME_UP_YES)) {
+                full_at = row.line;
+                return false;
+            }
             return true;
         });
         try {
@@ -189,6 +193,12 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         reader.finish();
         if (refused) {
             return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
+        }
+        if (full_at != 0) {
+            return fail(
+                tr_fill("{file}:{line}: more passes than one report holds: report on "
+                        "fewer files, or on a part with --class, --since or --until",
+                        {{"file", name}, {"line", std::to_string(full_at)}}));
         }
     }
     book.close();
