@@ -7,7 +7,7 @@ import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { ROOT, launch, openPage, parseScript, renderedRuns, replay } from '../tests/web/support.mjs';
+import { ROOT, launch, openPage, parseScript, renderedRuns, replay } from '../tests/browser/support.mjs';
 
 const [pagePath, wavPath] = process.argv.slice(2);
 const SAMPLE_RATE = 48000;

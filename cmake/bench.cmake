@@ -13,7 +13,7 @@ target_link_libraries(bench_start PRIVATE zumplek_warnings)
 add_executable(bench_results_file_maker EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/results_file_maker.cpp)
 
 add_executable(bench_word_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/word_check.cpp)
-target_link_libraries(bench_word_check PRIVATE zumplek_program)
+target_link_libraries(bench_word_check PRIVATE zumplek_settings)
 
 add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_results_file_maker
                                       bench_word_check zumplek)

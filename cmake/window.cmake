@@ -2,7 +2,7 @@
 # snapshots; tests/stages/50-window.sh runs it.
 if(ZUMPLEK_TESTS)
     add_executable(window_picture ${CMAKE_SOURCE_DIR}/tests/window/window_picture.cpp)
-    target_link_libraries(window_picture PRIVATE zumplek_test_support zumplek_warnings)
+    target_link_libraries(window_picture PRIVATE zumplek_png_read zumplek_warnings)
     set_target_properties(window_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_BINARY_DIR}/tests/window)
 endif()

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
 #include "console/line_conversion.hpp"
 #include "console/line_input.hpp"
 #include "console/line_keys.hpp"

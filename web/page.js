@@ -1,9 +1,9 @@
 // The page around the drill: the picture, the waits, the keys, the settings and the start.
-// The compiled drill calls in through `zumplekPage` (with page_audio.js, page_panels.js and
-// page_results.js before it).
+// The core reaches these through `zumplekPage`, and they reach the core through `zumplekCore`
+// (both in page_contract.js).
 'use strict';
 
-var zumplekPage = (function () {
+const zumplekDrill = (function () {
   const WIDTH = 320, HEIGHT = 200;
   const RESULTS_FRAGMENT = '#eredmenyek';
   const audio = zumplekAudio;
@@ -115,7 +115,7 @@ var zumplekPage = (function () {
   function takeText(text) {
     readyKeys();
     if (text && platform !== 0) {
-      Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
+      zumplekCore.takeText(platform, text);
     }
   }
   keys.addEventListener('input', (event) => {
@@ -193,16 +193,14 @@ var zumplekPage = (function () {
       zumplekResults.showLogin();
     } else {
       layout();
-      Module.callMain([]);
+      zumplekCore.run();
     }
   }
 
   return {
     state: state, wait: wait, wake: wake, draw: draw, fullScreen: fullScreen,
     fullScreenAtFirstKey: () => { fullScreenWanted = true; },
-    altGraph: () => altGraph, attach: attach, lock: lock, audio: audio, results: zumplekResults,
-    settings: settings, wordMatchesHash: wordMatchesHash, showError: zumplekPanels.showError, showEnded: showEnded, begin: begin,
+    altGraph: () => altGraph, attach: attach, lock: lock, settings: settings,
+    wordMatchesHash: wordMatchesHash, showEnded: showEnded, begin: begin,
   };
 })();
-
-var Module = { onRuntimeInitialized: () => zumplekPage.begin() };

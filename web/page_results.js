@@ -1,5 +1,5 @@
 // The passes kept in this browser, one CSV row each as the native results file holds them,
-// and the results view that zumplek.html#eredmenyek opens.
+// and the results view that zumplek.html#eredmenyek opens (the rows read by the core).
 'use strict';
 
 const zumplekResults = (function () {
@@ -24,30 +24,6 @@ const zumplekResults = (function () {
     },
   };
 
-  // The rows of RFC 4180 text, as arrays of cells.
-  function parseCsv(text) {
-    const rows = [];
-    let row = [], cell = '', quoted = false;
-    for (let i = 0; i < text.length; i++) {
-      const c = text[i];
-      if (quoted) {
-        if (c === '"' && text[i + 1] === '"') { cell += '"'; i++; }
-        else if (c === '"') quoted = false;
-        else cell += c;
-      } else if (c === '"') {
-        quoted = true;
-      } else if (c === ',') {
-        row.push(cell); cell = '';
-      } else if (c === '\r' && text[i + 1] === '\n') {
-        row.push(cell); rows.push(row); row = []; cell = ''; i++;
-      } else {
-        cell += c;
-      }
-    }
-    if (cell !== '' || row.length > 0) { row.push(cell); rows.push(row); }
-    return rows;
-  }
-
   // The results view: the quit word first, then the passes, the marks chart, the download and
   // the clearing.
   function showResultsLogin() {
@@ -70,11 +46,10 @@ const zumplekResults = (function () {
       if (checking) return;
       checking = true;
       button.disabled = true;
-      const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'],
-                                       [input.value], { async: true });
+      const right = await zumplekCore.isQuitWord(input.value);
       checking = false;
       button.disabled = false;
-      if (right === 1) {
+      if (right) {
         showResultsList();
       } else {
         wrong.textContent = 'Nem ez a szó.';
@@ -87,20 +62,23 @@ const zumplekResults = (function () {
   function showResultsList() {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
-    const passes = parseCsv(results.rows()).filter((r) => r.length === 9);
+    // Read by the core as the native report reads a results file.
+    const passes = zumplekCore.passesOf(results.rows());
     const table = zumplekPanels.element(panel, 'table');
     table.id = 'passes';
     const head = zumplekPanels.element(table, 'tr');
     for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
     for (const p of passes) {
       const tr = zumplekPanels.element(table, 'tr');
-      for (const i of [0, 1, 2, 3, 4, 8]) zumplekPanels.element(tr, 'td', p[i].replace(/^'/, ''));
+      for (const cell of [p.date_time, p.name, String(p.errors), p.time, String(p.mark), p.class]) {
+        zumplekPanels.element(tr, 'td', cell);
+      }
     }
     zumplekPanels.element(panel, 'h2', 'Jegyek');
     const chart = zumplekPanels.element(panel, 'table');
     chart.id = 'marks';
     for (const mark of ['5', '4', '3', '2', '1']) {
-      const count = passes.filter((p) => p[4] === mark).length;
+      const count = passes.filter((p) => String(p.mark) === mark).length;
       const tr = zumplekPanels.element(chart, 'tr');
       zumplekPanels.element(tr, 'th', mark);
       const bar = zumplekPanels.element(zumplekPanels.element(tr, 'td'), 'span');

@@ -24,7 +24,7 @@ ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 echo "-- ThreadSanitizer: threads and signals"
 tsan_tests=(test_tone_player test_sdl_platform test_sdl_speaker_idle test_sample_ring
             test_termination_signals test_headless
-            test_headless_audio test_program_entry)
+            test_headless_audio test_headless_audio_program test_program_entry)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZUMPLEK_SANITIZE=thread -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-tsan --target zumplek "${tsan_tests[@]}"

@@ -13,10 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "read_file.hpp"
 
 extern char** environ;
 
@@ -36,13 +37,6 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A started child, working in `dir`, whose standard output and error go to files there.
 class ChildProgram {

@@ -123,6 +123,11 @@ start_drill --config "$work/bad.conf"
 box=$(find_box "ZUMPLEK cannot start")
 [[ -n "$box" ]] || fail "no message box showed for a bad settings file"
 xprop -id "$box" WM_NAME | grep -q '"ZUMPLEK cannot start"' || fail "the box has another title"
+# The box's window exists a moment before the window manager maps it.
+for _ in $(seq 100); do
+    xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
 xwininfo -id "$box" | grep -q 'Map State: IsViewable' || fail "the box is not on the screen"
 grep -q "bad.conf:2: unknown setting" "$work/drill.err" || fail "standard error lacks the message"
 still_runs "the message box showed" 1

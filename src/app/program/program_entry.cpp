@@ -22,6 +22,7 @@
 #include "app/results/results_file.hpp"
 #include "app/results/results_path.hpp"
 #include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"

@@ -1,11 +1,11 @@
 #include "app/results/row_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
 #include <vector>
 
-#include "app/results/results_file.hpp"
 #include "quiz/element_questions.hpp"
 #include "text/translation.hpp"
 

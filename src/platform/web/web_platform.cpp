@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/web/page_contract.hpp"
 #include "platform/web/web_keys.hpp"
 #include "platform/web/web_screen.hpp"
 #include "platform/web/web_speaker.hpp"
@@ -15,18 +16,6 @@
 namespace zumplek {
 
 namespace {
-
-// Suspends the program until page.js wakes it (a key came) or `ms` milliseconds have passed
-// (no timer at all when `ms` is negative).
-EM_ASYNC_JS(void, page_wait, (double ms), { await zumplekPage.wait(ms); });
-EM_JS(void, page_wake, (), { zumplekPage.wake(); });
-EM_JS(double, page_now, (), { return performance.now(); });
-EM_JS(void, page_full_screen, (), { zumplekPage.fullScreen(); });
-EM_JS(bool, page_altgr, (), { return zumplekPage.altGraph(); });
-// Text that the page's input takes without a keydown goes to `platform`'s text_input.
-EM_JS(void, page_attach, (void* platform), { zumplekPage.attach(platform); });
-// Whether leaving the page asks first (LOCK), from now until the drill ends.
-EM_JS(void, page_lock, (bool locked), { zumplekPage.lock(locked); });
 
 class WebPlatform final : public Platform {
 public:
@@ -86,7 +75,7 @@ private:
         // The event does not say which Alt is held; AltGr comes as the AltGraph modifier.
         const WebKeyEvent web{
             key, Modifiers{event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0},
-            page_altgr()};
+            page_alt_graph()};
         const auto press = map_web_key(web);
         if (!press) return EM_FALSE;  // Shift alone, a dead key: the browser may have it
         self.pending_.push_back(*press);
@@ -107,7 +96,6 @@ std::unique_ptr<Platform> make_web_platform(const WebOptions& options) {
 
 }  // namespace zumplek
 
-// Called by the page with the text its input took (UTF-8) for the platform it was given.
-extern "C" EMSCRIPTEN_KEEPALIVE void zumplek_web_text(void* platform, const char* text) {
+void zumplek_web_text(void* platform, const char* text) {
     static_cast<zumplek::WebPlatform*>(platform)->text_input(text);
 }

@@ -1,16 +1,12 @@
 #include "platform/web/web_screen.hpp"
 
-#include <emscripten.h>
-
 #include <algorithm>
+
+#include "platform/web/page_contract.hpp"
 
 namespace zumplek {
 
 namespace {
-
-// Puts `w` x `h` RGBA pixels at (x, y) of the canvas and redraws that part of the view.
-EM_JS(void, page_draw, (int x, int y, int w, int h, const std::uint8_t* rgba),
-      { zumplekPage.draw(x, y, w, h, HEAPU8.subarray(rgba, rgba + w * h * 4)); });
 
 struct Box {
     int x0 = Frame::WIDTH, y0 = Frame::HEIGHT, x1 = -1, y1 = -1;

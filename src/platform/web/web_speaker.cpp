@@ -1,19 +1,10 @@
 #include "platform/web/web_speaker.hpp"
 
-#include <emscripten.h>
+#include "platform/web/page_contract.hpp"
 
 namespace zumplek {
 
 namespace {
-
-// A run of tones begins at program time `ms`; its samples are counted from there.
-EM_JS(void, page_audio_run, (double ms), { zumplekPage.audio.run(ms); });
-// `count` samples of the current run, from sample `first` of it on.
-EM_JS(void, page_audio_samples, (double first, const float* samples, int count), {
-    zumplekPage.audio.samples(first, HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
-});
-// Silence from program time `ms`.
-EM_JS(void, page_audio_stop, (double ms), { zumplekPage.audio.stop(ms); });
 
 double milliseconds(Nanos t) {
     return std::chrono::duration<double, std::milli>(t).count();

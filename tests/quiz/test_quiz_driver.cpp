@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/settings/settings_words.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "support/plain_words.hpp"
 #include "support/quiz_fixture.hpp"
 
 namespace zumplek::testing {
 namespace {
 
-const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
+const PlainWords WORDS{"pim"_t, "hoxa"_t};
 
 // Whole passes through the driver. The script ends at the prompt a test looks at: the
 // program is then waiting there, and the quit that the ended script sends comes out of it.

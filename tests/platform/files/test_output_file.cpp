@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/files/output_file.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

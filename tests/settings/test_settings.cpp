@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings/settings.hpp"
+#include "app/settings/settings_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "app/settings/settings_words.hpp"
 #include "quiz/quiz_clock.hpp"
 #include "quiz/quiz_screens.hpp"
+#include "support/plain_words.hpp"
 #include "support/quiz_fixture.hpp"
 
 namespace zumplek::testing {
 namespace {
 
-const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
+const PlainWords WORDS{"pim"_t, "hoxa"_t};
 
 class ResultsScreen : public QuizFixture {
 protected:

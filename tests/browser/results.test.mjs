@@ -3,7 +3,7 @@
 // native `zumplek --report` reads, and the clearing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { NATIVE, PAGE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
@@ -128,4 +128,47 @@ test('a pass the browser will not keep is told on the results screen\'s last row
   }
   assert.ok(rows.size > 0);
   assert.ok([...rows].every((y) => y >= 192), [...rows].join(' '));
+});
+
+// The results view reads the kept rows as the native report reads a results file: only the
+// quote that the writer put before a formula goes (a name typed as 'Bob keeps its quote), quotes
+// and backslashes in a cell come through, and a row that is no pass is left out.
+test('the results view reads the kept rows as zumplek --report does', async () => {
+  const rows = "2026-12-23T09:41:05,'Bob,0,00:04:10,5,30,no,,7.b\r\n" +
+               "2026-12-23T09:48:30,\"'=Nagy, Éva\",3,00:05:02,4,30,no,He Cl Au,7.b\r\n" +
+               '2026-12-23T09:50:00,Dani,31,00:05:02,1,30,no,,7.b\r\n' +
+               '2026-12-23T09:55:12,"Kiss ""Béla"" \\",2,00:05:40,4,30,no,Li Cl,\r\n';
+  const dir = tempDir();
+  const init = `localStorage.setItem('zumplek.eredmenyek', ${JSON.stringify(rows)});`;
+  const { page, errors } = await openPage(browser.context, { hash: '#eredmenyek', init });
+  try {
+    await page.fill('#quit-word', 'hoxa');
+    await page.press('#quit-word', 'Enter');
+    await page.waitForSelector('#passes');
+    const shown = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
+      (tr) => Array.from(tr.children, (td) => td.textContent)));
+    assert.deepEqual(shown, [
+      ['2026-12-23T09:41:05', "'Bob", '0', '00:04:10', '5', '7.b'],
+      ['2026-12-23T09:48:30', '=Nagy, Éva', '3', '00:05:02', '4', '7.b'],
+      ['2026-12-23T09:55:12', 'Kiss "Béla" \\', '2', '00:05:40', '4', ''],
+    ]);
+    const marks = await page.$$eval('#marks tr', (trs) => trs.map(
+      (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
+    assert.deepEqual(marks, [['5', '1'], ['4', '2'], ['3', '0'], ['2', '0'], ['1', '0']]);
+    // The native report of the same rows: the same names, the same row left out.
+    const file = path.join(dir, 'eredmenyek.csv');
+    writeFileSync(file, 'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n' +
+                  rows);
+    const report = spawnSync(NATIVE, ['--report', file], {
+      encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
+    assert.equal(report.status, 0, report.stderr);
+    const names = report.stdout.split('\n').slice(1, 4).map((line) => line.slice(21, 45).trimEnd());
+    assert.deepEqual(names, shown.map((row) => row[1]));
+    assert.match(report.stderr, /\.csv:4: skipped/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.evaluate(() => localStorage.clear());
+    await page.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

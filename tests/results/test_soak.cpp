@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "app/results/results_file.hpp"
-#include "app/settings/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "support/plain_words.hpp"
 #include "support/quiz_fixture.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/screen_text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -61,7 +61,7 @@ constexpr int FIRST_MEASURED_PASS = 10;
 // from the 10th pass on (the growth of a leak of even a few bytes per pass would exceed it).
 constexpr std::int64_t HEAP_GROWTH_BOUND = 4096;
 
-const SettingsWords WORDS{WordCheck::plain("pim"_t), WordCheck::plain("hoxa"_t)};
+const PlainWords WORDS{"pim"_t, "hoxa"_t};
 
 // What one pass's results screen must show.
 struct PassPlan {

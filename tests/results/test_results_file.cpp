@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/results/results_file.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

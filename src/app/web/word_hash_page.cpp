@@ -1,9 +1,10 @@
-// The browser edition's side of word_hash.hpp: the form of a hash as natively (so the page
-// refuses the same settings lines), and the check of a typed line by the page's own Argon2id.
-// The page makes no hashes (hash_word): the teacher makes them with zumplek --hash-word.
+// The page's edition of app/settings/word_hash.cpp (the build takes one or the other): the form
+// of a hash as natively (so the page refuses the same settings lines), and the check of a typed
+// line by the page's own Argon2id. The page makes no hashes (hash_word): the teacher makes them
+// with zumplek --hash-word.
 #include "app/settings/word_hash.hpp"
 #include "app/settings/word_hash_form.hpp"
-#include "platform/web/web_word_check.hpp"
+#include "platform/web/page_contract.hpp"
 
 namespace zumplek {
 

@@ -2,12 +2,11 @@
 // page's canvas, each pass kept in the browser's storage, and the page's end.
 #include <ctime>
 #include <string>
-#include <string_view>
 
 #include "app/results/row_format.hpp"
-#include "app/settings/settings.hpp"
+#include "app/web/web_settings.hpp"
 #include "console/console.hpp"
-#include "platform/web/web_page.hpp"
+#include "platform/web/page_contract.hpp"
 #include "platform/web/web_platform.hpp"
 #include "quiz/drill_run.hpp"
 #include "quiz/quiz_driver.hpp"
@@ -15,9 +14,6 @@
 namespace zumplek {
 
 namespace {
-
-// The name the settings block goes by in messages about it.
-constexpr const char* SETTINGS_NAME = "zumplek.html";
 
 // Each pass as one row of the native results file, in the browser's storage.
 class BrowserResults final : public PassRecorder {
@@ -36,30 +32,11 @@ private:
 
 }  // namespace zumplek
 
-// Whether `typed` (UTF-8, converted to code page 437 as typed text is) is the quit word of the
-// settings block. The results view asks for it before it shows any name (exported to the page
-// by the link's list of exported functions).
-extern "C" int zumplek_check_quit_word(const char* typed) {
-    using namespace zumplek;
-    try {
-        const Settings settings = parse_settings(page_settings(), SETTINGS_NAME);
-        // Blanks around the word do not count, as at the final prompt.
-        std::string_view line(typed);
-        const auto first = line.find_first_not_of(' ');
-        line = first == std::string_view::npos ? std::string_view() : line.substr(first);
-        line = line.substr(0, line.find_last_not_of(' ') + 1);
-        Text word;
-        return text_from_utf8(line, word) && settings.words.is_quit_word(word) ? 1 : 0;
-    } catch (const SettingsError&) {
-        return 0;
-    }
-}
-
 int main() {
     using namespace zumplek;
     Settings settings;
     try {
-        settings = parse_settings(page_settings(), SETTINGS_NAME);
+        settings = web_settings();
     } catch (const SettingsError& error) {
         page_show_error(error.what());
         return 1;

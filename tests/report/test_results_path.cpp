@@ -10,7 +10,7 @@
 #include "app/report/open_report.hpp"
 #include "app/results/results_file.hpp"
 #include "app/results/results_path.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {

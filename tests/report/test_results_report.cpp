@@ -13,7 +13,7 @@
 #include "app/report/results_report.hpp"
 #include "app/results/results_file.hpp"
 #include "app/results/row_format.hpp"
-#include "support/run_program.hpp"
+#include "support/read_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {
@@ -343,6 +343,16 @@ TEST_F(Report, ShowsNoControlCharacterOfANameOrAFileName) {
     EXPECT_EQ(run_report(request, out, err), 1);
     EXPECT_EQ(err.str(), "zumplek: " + (dir_.path() / "?[2Jr?.csv").string() +
                              ": not a results file of zumplek\n");
+}
+
+// A quote that the pupil typed before a name is the name's: only the writer's formula guard is
+// taken off, by the report as by the page's results view.
+TEST_F(Report, KeepsAQuoteTypedBeforeAName) {
+    const std::string rows = HEADER +
+                             "2026-12-23T09:41:05,'Bob,0,00:04:10,5,30,no,,7.b\r\n"
+                             "2026-12-23T09:48:30,\"'=Nagy, Éva\",3,00:05:02,4,30,no,He,7.b\r\n";
+    EXPECT_EQ(report(rows), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"'Bob", "=Nagy, Éva"}));
 }
 
 TEST_F(Report, CutsALongNameWithAnEllipsis) {

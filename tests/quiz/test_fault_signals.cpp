@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "app/settings/settings_words.hpp"
 #include "console/console.hpp"
 #include "console/console_errors.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "support/plain_words.hpp"
 #include "support/quiz_fixture.hpp"
 #include "support/screen_text.hpp"
 #include "support/speaker_log.hpp"
@@ -21,7 +21,7 @@
 namespace zumplek::testing {
 namespace {
 
-const SettingsWords WORDS{WordCheck::plain("Zorbimax"_t), WordCheck::plain("Quelvartok"_t)};
+const PlainWords WORDS{"Zorbimax"_t, "Quelvartok"_t};
 
 // Passes everything to the headless platform. At the first wait for a key (no deadline) on
 // which `on_screen` holds, it sends `signal` to the process and waits for the backend's

@@ -1,0 +1,98 @@
+// What the page calls in the core (declared in page_contract.hpp): the quit word's check before
+// the results view shows any name, and the kept rows read as the native reader reads them.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/results/csv_reader.hpp"
+#include "app/results/row_format.hpp"
+#include "app/web/web_settings.hpp"
+#include "platform/web/page_contract.hpp"
+#include "text/text.hpp"
+
+namespace zumplek {
+
+namespace {
+
+// `text` (UTF-8) as a JSON string.
+void append_json_string(std::string& json, std::string_view text) {
+    constexpr char HEX[] = "0123456789abcdef";
+    json += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            json += "\\u00";
+            json += HEX[byte >> 4];
+            json += HEX[byte & 15];
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
+void append_pass(std::string& json, const ReportedPass& pass) {
+    json += "{\"date_time\":";
+    append_json_string(json, pass.date_time);
+    json += ",\"name\":";
+    append_json_string(json, pass.name);
+    json += ",\"errors\":" + std::to_string(pass.error_count) + ",\"time\":";
+    append_json_string(json, pass.time_shown);
+    json += ",\"mark\":" + std::to_string(pass.mark) + ",\"class\":";
+    append_json_string(json, pass.class_name);
+    json += '}';
+}
+
+// A copy the page frees, or null.
+char* copy_for_page(const std::string& text) {
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+}  // namespace
+
+}  // namespace zumplek
+
+int zumplek_check_quit_word(const char* typed) {
+    using namespace zumplek;
+    try {
+        const Settings settings = web_settings();
+        // Blanks around the word do not count, as at the final prompt.
+        std::string_view line(typed);
+        const auto first = line.find_first_not_of(' ');
+        line = first == std::string_view::npos ? std::string_view() : line.substr(first);
+        line = line.substr(0, line.find_last_not_of(' ') + 1);
+        Text word;
+        return text_from_utf8(line, word) && settings.words.is_quit_word(word) ? 1 : 0;
+    } catch (const SettingsError&) {
+        return 0;
+    }
+}
+
+char* zumplek_read_results(const char* rows) {
+    using namespace zumplek;
+    try {
+        std::string json = "[";
+        CsvReader reader([&](const CsvRow& row) {
+            const auto read = pass_of(row);
+            if (const auto* pass = std::get_if<ReportedPass>(&read)) {
+                if (json.size() > 1) json += ',';
+                append_pass(json, *pass);
+            }
+            return true;
+        });
+        reader.feed(rows);
+        reader.finish();
+        json += ']';
+        return copy_for_page(json);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}

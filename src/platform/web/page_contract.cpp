@@ -1,0 +1,126 @@
+// The core's calls into the page, each one line of JavaScript on `zumplekPage`
+// (web/page_contract.js).
+#include "platform/web/page_contract.hpp"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The settings block as a UTF-8 string that the caller frees.
+EM_JS(char*, js_settings, (), {
+    const text = zumplekPage.settings();
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    if (copy) stringToUTF8(text, copy, size);
+    return copy;
+});
+EM_JS(void, js_show_error, (const char* text, int length),
+      { zumplekPage.showError(UTF8ToString(text, length)); });
+EM_JS(void, js_show_ended, (), { zumplekPage.showEnded(); });
+EM_JS(void, js_full_screen_at_first_key, (), { zumplekPage.fullScreenAtFirstKey(); });
+EM_JS(bool, js_store_row, (const char* text, int length),
+      { return zumplekPage.storeRow(UTF8ToString(text, length)); });
+// The bytes are copied before the check suspends the core, as its memory may move.
+EM_ASYNC_JS(bool, js_word_matches_hash, (const char* bytes, int length, const char* hash, int size),
+            {
+                const line = HEAPU8.slice(bytes, bytes + length);
+                return await zumplekPage.wordMatchesHash(line, UTF8ToString(hash, size));
+            });
+
+EM_ASYNC_JS(void, js_wait, (double ms), { await zumplekPage.wait(ms); });
+EM_JS(void, js_wake, (), { zumplekPage.wake(); });
+EM_JS(double, js_now, (), { return performance.now(); });
+EM_JS(void, js_full_screen, (), { zumplekPage.fullScreen(); });
+EM_JS(bool, js_alt_graph, (), { return zumplekPage.altGraph(); });
+EM_JS(void, js_attach, (void* platform), { zumplekPage.attach(platform); });
+EM_JS(void, js_lock, (bool locked), { zumplekPage.lock(locked); });
+EM_JS(void, js_draw, (int x, int y, int w, int h, const std::uint8_t* rgba),
+      { zumplekPage.draw(x, y, w, h, HEAPU8.subarray(rgba, rgba + w * h * 4)); });
+
+EM_JS(void, js_audio_run, (double ms), { zumplekPage.audio.run(ms); });
+EM_JS(void, js_audio_samples, (double first, const float* samples, int count), {
+    zumplekPage.audio.samples(first, HEAPF32.subarray(samples >> 2, (samples >> 2) + count));
+});
+EM_JS(void, js_audio_stop, (double ms), { zumplekPage.audio.stop(ms); });
+
+int length_of(std::string_view text) {
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+namespace zumplek {
+
+std::string page_settings() {
+    const std::unique_ptr<char, decltype(&std::free)> text(js_settings(), &std::free);
+    return text ? std::string(text.get()) : std::string();
+}
+
+void page_show_error(std::string_view message) {
+    js_show_error(message.data(), length_of(message));
+}
+
+void page_full_screen_at_first_key() {
+    js_full_screen_at_first_key();
+}
+
+void page_show_ended() {
+    js_show_ended();
+}
+
+bool page_store_row(std::string_view row) {
+    return js_store_row(row.data(), length_of(row));
+}
+
+bool page_word_matches_hash(std::string_view bytes, std::string_view hash) {
+    return js_word_matches_hash(bytes.data(), length_of(bytes), hash.data(), length_of(hash));
+}
+
+void page_wait(double ms) {
+    js_wait(ms);
+}
+
+void page_wake() {
+    js_wake();
+}
+
+double page_now() {
+    return js_now();
+}
+
+void page_full_screen() {
+    js_full_screen();
+}
+
+bool page_alt_graph() {
+    return js_alt_graph();
+}
+
+void page_attach(void* platform) {
+    js_attach(platform);
+}
+
+void page_lock(bool locked) {
+    js_lock(locked);
+}
+
+void page_draw(int x, int y, int w, int h, const std::uint8_t* rgba) {
+    js_draw(x, y, w, h, rgba);
+}
+
+void page_audio_run(double ms) {
+    js_audio_run(ms);
+}
+
+void page_audio_samples(double first, const float* samples, int count) {
+    js_audio_samples(first, samples, count);
+}
+
+void page_audio_stop(double ms) {
+    js_audio_stop(ms);
+}
+
+}  // namespace zumplek

@@ -1,0 +1,67 @@
+// The page's side of its contract with the drill's core (src/platform/web/page_contract.hpp):
+// `zumplekPage`, all that the core calls in the page (page_contract.cpp), gathered from the
+// page's parts; `zumplekCore`, every call of the page into the core; and the start. It comes
+// after the parts' scripts and just before the core's.
+'use strict';
+
+const zumplekCore = {
+  // Runs the drill (the core's main).
+  run() {
+    Module.callMain([]);
+  },
+
+  // Hands the text that the page's input took to the platform that the core attached.
+  takeText(platform, text) {
+    Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
+  },
+
+  // Whether `word` is the quit word of the settings block (a hashed word takes a moment).
+  async isQuitWord(word) {
+    const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'], [word],
+                                     { async: true });
+    return right === 1;
+  },
+
+  // The passes of the kept rows, read, checked and unguarded as the native report reads a
+  // results file: [{ date_time, name, errors, time, mark, class }], rows that are no pass left
+  // out. The rows go through the heap, as they may be more than the stack holds.
+  passesOf(rows) {
+    const size = Module.lengthBytesUTF8(rows) + 1;
+    const text = Module._malloc(size);
+    if (!text) return [];
+    Module.stringToUTF8(rows, text, size);
+    const json = Module.ccall('zumplek_read_results', 'number', ['number'], [text]);
+    Module._free(text);
+    if (!json) return [];
+    try {
+      return JSON.parse(Module.UTF8ToString(json));
+    } finally {
+      Module._free(json);
+    }
+  },
+};
+
+var zumplekPage = {
+  // The picture, the waits, the keys, the settings block and leaving the page (page.js).
+  state: zumplekDrill.state,
+  draw: zumplekDrill.draw,
+  wait: zumplekDrill.wait,
+  wake: zumplekDrill.wake,
+  altGraph: zumplekDrill.altGraph,
+  attach: zumplekDrill.attach,
+  fullScreen: zumplekDrill.fullScreen,
+  fullScreenAtFirstKey: zumplekDrill.fullScreenAtFirstKey,
+  lock: zumplekDrill.lock,
+  settings: zumplekDrill.settings,
+  // The operator words' hashes, by the bundled verifier (page.js).
+  wordMatchesHash: zumplekDrill.wordMatchesHash,
+  // The speaker (page_audio.js).
+  audio: zumplekAudio,
+  // The passes kept in this browser (page_results.js).
+  storeRow: zumplekResults.append,
+  // What the page shows in place of the drill (page_panels.js, page.js).
+  showError: zumplekPanels.showError,
+  showEnded: zumplekDrill.showEnded,
+};
+
+var Module = { onRuntimeInitialized: () => zumplekDrill.begin() };
