@@ -37,7 +37,7 @@ private:
 
     std::function<void()> notify_;
     bool stops_ignored_;
-    struct sigaction stop_actions_[3] {};  // SIGTSTP, SIGTTIN, SIGTTOU before the lock
+    struct sigaction stop_actions_[3]{};  // SIGTSTP, SIGTTIN, SIGTTOU before the lock
     std::atomic<bool> requested_{false};
     int wake_fd_ = -1;       // tells the watcher to stop
     int requested_fd_ = -1;  // written once a signal came

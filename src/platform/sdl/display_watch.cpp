@@ -34,9 +34,13 @@ int quiet_on_broken_connection(Display*) {
 }
 
 // Called where Xlib would end the process: the connection is marked broken, and Xlib's later
-// calls on it return at once.
+// calls on it return at once. SDL's wait for events would go on for ever, finding the dead
+// connection readable and nothing in it, so an event of its own queue ends that wait.
 void note_broken_connection(Display*, void* flag) {
     static_cast<std::atomic<bool>*>(flag)->store(true);
+    SDL_Event wake{};
+    wake.type = SDL_QUIT;  // the platform tells the broken connection before any quit
+    SDL_PushEvent(&wake);
 }
 
 }  // namespace
@@ -81,8 +85,9 @@ void DisplayWatch::see(const SDL_Event&) {}
 
 std::optional<std::string> DisplayWatch::lost() const {
     if (disconnected_.load()) {
-        return std::string(tr("the connection to the display was broken (another program "
-                              "killed the window, or the display ended)"));
+        return std::string(
+            tr("the connection to the display was broken (another program "
+               "killed the window, or the display ended)"));
     }
     if (destroyed_) return std::string(tr("another program destroyed the window"));
     return std::nullopt;

@@ -99,13 +99,21 @@ public:
     }
     ~SdlVideo() {
         waker_.set_live(false);
-        SDL_Quit();
+        if (!keep_video_) {
+            SDL_Quit();
+            return;
+        }
+        SDL_QuitSubSystem(SDL_WasInit(0) & ~(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
     }
+    // After the window or the display was taken away, SDL's video is left as it is: closing it
+    // would wait for ever for the window to be hidden. The process ends soon after.
+    void keep_video() { keep_video_ = true; }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
 private:
     EventWaker& waker_;
+    bool keep_video_ = false;
 };
 
 struct WindowDeleter {
@@ -160,7 +168,14 @@ public:
         }
     }
 
-    ~SdlPlatform() override { SDL_StopTextInput(); }
+    ~SdlPlatform() override {
+        if (display_.lost()) {
+            static_cast<void>(window_.release());
+            video_.keep_video();
+            return;
+        }
+        SDL_StopTextInput();
+    }
 
     void present(const Frame& frame) override {
         screen_.show(frame);
