@@ -37,10 +37,10 @@ enum class Temporary { unnamed_where_possible, named };
 class OutputFile {
 public:
     // Checks the target, removes the stale temporaries of earlier writes to it, and makes the
-    // temporary file, with the mode the final file will have (an existing target's permissions,
-    // else 0666 less the umask). `what` names the file in messages ("the snapshot"). Throws
-    // OutputFileError.
-    OutputFile(std::string path, std::string what,
+    // temporary file, with the mode the final file will have (`mode` when given, else an
+    // existing target's permissions, else 0666 less the umask). `what` names the file in
+    // messages ("the snapshot"). Throws OutputFileError.
+    OutputFile(std::string path, std::string what, std::optional<unsigned> mode = std::nullopt,
                Temporary temporary = Temporary::unnamed_where_possible);
     ~OutputFile();  // abandons the file unless it was committed
     OutputFile(const OutputFile&) = delete;

@@ -66,7 +66,7 @@ TEST(OutputFile, NothingStandsUnderTheNameBeforeCommitAndAnAbandonedFileLeavesNo
         const fs::path path = dir.path() / "late.bin";
         dir.write("late.bin", "old");
         {
-            OutputFile file(path.string(), "the test file", c.temporary);
+            OutputFile file(path.string(), "the test file", std::nullopt, c.temporary);
             EXPECT_EQ(file.unnamed(), c.temporary == Temporary::unnamed_where_possible)
                 << "this file system makes unnamed temporaries (O_TMPFILE)";
             file.write("new content");
@@ -77,7 +77,7 @@ TEST(OutputFile, NothingStandsUnderTheNameBeforeCommitAndAnAbandonedFileLeavesNo
         EXPECT_EQ(read_file(path), "old");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"late.bin"});
 
-        OutputFile file(path.string(), "the test file", c.temporary);
+        OutputFile file(path.string(), "the test file", std::nullopt, c.temporary);
         file.write("new content");
         file.write_at(0, "N");
         file.commit();
@@ -98,7 +98,7 @@ void kill_a_writer(const fs::path& path, Temporary kind) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        OutputFile file(path.string(), "the test file", kind);
+        OutputFile file(path.string(), "the test file", std::nullopt, kind);
         file.write(std::string(300'000, 'x'));
         ::kill(::getpid(), SIGKILL);
         ::_exit(2);
@@ -146,7 +146,7 @@ TEST(OutputFile, TheNextWriteRemovesTheNamedTemporaryOfAKilledWriterOnly) {
     write_whole(path.string(), "first");
     EXPECT_TRUE(fs::exists(dead));
 
-    OutputFile running(path.string(), "the test file", Temporary::named);
+    OutputFile running(path.string(), "the test file", std::nullopt, Temporary::named);
     const fs::path live = dir.path() / [&] {
         for (const std::string& name : temporaries_in(dir.path()))
             if (dir.path() / name != dead) return name;
