@@ -216,8 +216,9 @@ OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigne
                                     : NEW_FILE_MODE;
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string when
     // optimising (GCC bug 105651).
-    stem_ = ".";
-    stem_.append(name_, 0, LONGEST_NAME_PART).append(".");
+    std::string stem = ".";
+    stem.append(name_, 0, LONGEST_NAME_PART).append(".");
+    stem_ = std::move(stem);
     remove_stale_temporaries(folder_, stem_);
     if (temporary == Temporary::unnamed_where_possible) fd_ = open_unnamed(folder_, mode);
     unnamed_ = fd_ >= 0;
