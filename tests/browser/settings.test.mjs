@@ -46,7 +46,8 @@ const MISTAKES = [
 ];
 
 for (const { name, from, to, cause, at } of MISTAKES) {
-  test(`a settings block with ${name} shows its line and cause, not the drill`, async () => {
+  test(`a settings block with ${name} shows its line and cause, not the drill nor the results`,
+       async () => {
     const dir = tempDir();
     try {
       const { file, text } = editedPage(dir, from, to);
@@ -58,6 +59,15 @@ for (const { name, from, to, cause, at } of MISTAKES) {
       assert.doesNotMatch(message, /hoxa|\bpim\b/);
       assert.equal(await page.isVisible('#view'), false);
       assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
+      const drill = await page.textContent('#message');
+      // The results view shows the same mistake in place of its question for the word.
+      await Promise.all([page.waitForEvent('load'),
+                         page.evaluate(() => { location.hash = '#eredmenyek'; })]);
+      await page.waitForSelector('#message pre');
+      assert.equal(await page.evaluate(() => location.hash), '#eredmenyek');
+      assert.equal(await page.textContent('#message'), drill);
+      assert.equal(await page.isVisible('#results'), false);
+      assert.equal(await page.$('#quit-word'), null);
       assert.deepEqual(errors, []);
       await page.close();
     } finally {

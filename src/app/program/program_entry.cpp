@@ -63,6 +63,44 @@ void report_start_failure(const RunOptions& options, const std::string& message)
     show_message_box(tr("ZUMPLEK cannot start"), message);
 }
 
+// At the end, the rows the record could not take go into a rescue file, named where the teacher
+// reads (standard error, and a message box when that is no terminal); when not even that can
+// be written they are given whole on standard error. Returns whether they are kept somewhere.
+bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
+                         const std::filesystem::path& file) {
+    const auto folder = results_path(
+        {}, [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    const auto* data_folder = std::get_if<std::filesystem::path>(&folder);
+    const RescuedRows rescued = results_file.rescue_unsaved(data_folder ? *data_folder : "");
+    std::string message;
+    if (!rescued.file.empty()) {
+        message =
+            tr_n_fill("{count} result could not be saved in {file}; it is kept in {rescue}",
+                      "{count} results could not be saved in {file}; they are kept in {rescue}",
+                      rescued.count,
+                      {{"count", std::to_string(rescued.count)},
+                       {"file", terminal_safe(file.string())},
+                       {"rescue", terminal_safe(rescued.file.string())}});
+    } else {
+        message = tr_n_fill(
+            "{count} result could not be saved in {file}, nor beside it; here it is:",
+            "{count} results could not be saved in {file}, nor beside it; here they are:",
+            rescued.count,
+            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(file.string())}});
+        for (const std::string& failure : rescued.failures)
+            message += "\n  " + terminal_safe(failure);
+    }
+    report_failure(message);
+    if (rescued.file.empty()) {
+        for (const std::string& row : results_file.unsaved_rows()) std::cerr << row;
+        std::cerr << std::flush;
+    }
+    if (options.backend != Backend::headless && !::isatty(STANDARD_ERROR)) {
+        show_message_box(tr("ZUMPLEK: results not saved"), message);
+    }
+    return !rescued.file.empty();
+}
+
 Settings read_settings(const RunOptions& options) {
     SettingsSearch search;
     if (options.config_file) search.config_file = *options.config_file;
@@ -179,6 +217,10 @@ int run(const RunOptions& options) {
         throw;
     }
     platform->finish();  // the capture in its place, or a failure with exit code 1
+    if (results_file && results_file->unsaved_count() > 0 &&
+        !rescue_unsaved_rows(options, *results_file, *settings.results_file)) {
+        return EXIT_FAILURE;
+    }
     return exit_code;
 }
 
