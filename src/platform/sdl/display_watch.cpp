@@ -19,11 +19,16 @@ namespace {
 std::atomic<XErrorHandler> previous_error_handler{nullptr};
 std::atomic<XIOErrorHandler> previous_io_error_handler{nullptr};
 
+// Set once the window is known to be destroyed: every error after that (a GL drawable's, say,
+// while the renderer is given back) follows from it.
+std::atomic<bool> window_gone{false};
+
 // A request to a window or a picture that is gone (destroyed from outside, or with its
 // connection) has failed; the loss itself is told by the window's DestroyNotify or by the
 // broken connection, so the error is no reason to end the process.
 int forgive_lost_windows(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || window_gone.load())
+        return 0;
     const XErrorHandler previous = previous_error_handler.load();
     return previous != nullptr ? previous(display, error) : 0;
 }
@@ -54,6 +59,7 @@ DisplayWatch::DisplayWatch() {
 DisplayWatch::~DisplayWatch() {
     if (!installed_) return;
     XSetErrorHandler(previous_error_handler.exchange(nullptr));
+    window_gone.store(false);
     XSetIOErrorHandler(previous_io_error_handler.exchange(nullptr));
 }
 
@@ -71,7 +77,10 @@ void DisplayWatch::see(const SDL_Event& event) {
     const SDL_SysWMmsg* message = event.syswm.msg;
     if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
     const XEvent& x = message->msg.x11.event;
-    if (x.type == DestroyNotify && x.xdestroywindow.window == window_id_) destroyed_ = true;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == window_id_) {
+        destroyed_ = true;
+        window_gone.store(true);
+    }
 }
 
 #else
