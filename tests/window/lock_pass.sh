@@ -11,7 +11,8 @@
 #   - LOCK = true with FULLSCREEN = true: F11 leaves the window full screen (without the lock it
 #     leaves full screen);
 #   - a window destroyed from outside, or its connection killed, ends the drill (locked, with a
-#     capture) with exit code 1 and a message of its own, and leaves no capture behind.
+#     capture) with exit code 1 and a message of its own, and leaves no capture behind;
+#   - without the lock the close button ends the drill, and so does SIGQUIT, with exit code 0.
 #
 #   tests/window/lock_pass.sh BUILD_DIR
 #
@@ -270,3 +271,10 @@ window=$(find_window)
 focus "$window"
 click_close_button "$window"
 ends_with "the close button without the lock" 0
+
+# --- Without the lock SIGQUIT ends the drill as SIGTERM does, through its closing steps -------
+start_drill --config "$work/open.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed for SIGQUIT"
+kill -QUIT "$drill_pid"
+ends_with "SIGQUIT without the lock" 0
