@@ -5,9 +5,15 @@
 #     in the teacher's language, and holds the program until it is closed (exit code 1);
 #     the same mistake headless opens no box;
 #   - --open-report with no results file in the settings tells why in a message box too;
-#   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause and SIGINT leave the
-#     drill running; the pass goes on, and the quit word ends it with exit code 0;
-#   - LOCK = true: SIGTERM still ends the drill, with exit code 0.
+#   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause, SIGINT, SIGQUIT and
+#     SIGTSTP leave the drill running and not stopped; the pass goes on, and the quit word ends
+#     it with exit code 0;
+#   - LOCK = true: SIGTERM still ends the drill, with exit code 0;
+#   - LOCK = true with FULLSCREEN = true: F11 leaves the window full screen (without the lock it
+#     leaves full screen);
+#   - a window destroyed from outside, or its connection killed, ends the drill (locked, with a
+#     capture) with exit code 1 and a message of its own, and leaves no capture behind;
+#   - without the lock the close button ends the drill, and so does SIGQUIT, with exit code 0.
 #
 #   tests/window/lock_pass.sh BUILD_DIR
 #
@@ -191,6 +197,13 @@ xdotool key ctrl+c ctrl+Pause ctrl+Scroll_Lock
 still_runs "Ctrl+C, Ctrl+Pause and Ctrl+Scroll Lock" 1
 kill -INT "$drill_pid"
 still_runs "SIGINT" 1
+kill -QUIT "$drill_pid"
+still_runs "SIGQUIT" 1
+kill -TSTP "$drill_pid"
+still_runs "SIGTSTP" 1
+# The state is the field after the name in parentheses: T when stopped.
+[[ "$(sed 's/.*) //' "/proc/$drill_pid/stat" | cut -d' ' -f1)" != T ]] ||
+    fail "SIGTSTP stopped the locked drill"
 
 # The pass goes on: the name, the start key, 30 answers, then the quit word.
 answers=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb)
@@ -221,6 +234,56 @@ window=$(find_window)
 kill -TERM "$drill_pid"
 ends_with "SIGTERM" 0
 
+# --- Full screen: the lock keeps it, F11 leaves it only without the lock ----------------------
+is_full_screen() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN &&
+        xwininfo -id "$1" | grep -Eq 'Width: +1024$'
+}
+for lock in true false; do
+    printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = %s\nFULLSCREEN = true\n' "$lock" \
+        >"$work/full.conf"
+    start_drill --config "$work/full.conf"
+    window=$(find_window)
+    [[ -n "$window" ]] || fail "no full-screen window showed (LOCK = $lock)"
+    for _ in $(seq 100); do
+        is_full_screen "$window" && break
+        sleep 0.1
+    done
+    is_full_screen "$window" || fail "the window is not full screen at the start (LOCK = $lock)"
+    focus "$window"
+    xdotool key F11
+    sleep 1
+    if [[ $lock == true ]]; then
+        is_full_screen "$window" || fail "F11 left full screen under the lock"
+        echo "lock pass: F11 left the locked drill full screen"
+    else
+        is_full_screen "$window" && fail "F11 did not leave full screen without the lock"
+        echo "lock pass: F11 left full screen without the lock"
+    fi
+    kill -TERM "$drill_pid"
+    ends_with "SIGTERM in full screen" 0
+done
+
+# --- What the lock cannot stop: the window destroyed, or its connection killed, from outside --
+# The drill ends through its closing steps, with exit code 1 and its own message (not Xlib's),
+# and the capture it was making is dropped with its temporary.
+declare -A lost_message=(
+    [windowclose]="zumplek: another program destroyed the window"
+    [windowkill]="zumplek: the connection to the display was broken (another program killed \
+the window, or the display ended)"
+)
+for how in windowclose windowkill; do
+    mkdir -p "$work/$how"
+    start_drill --config "$work/lock.conf" --audio-out "$work/$how/capture.wav"
+    window=$(find_window)
+    [[ -n "$window" ]] || fail "no ZUMPLEK window showed before $how"
+    xdotool "$how" "$window"
+    ends_with "xdotool $how" 1
+    [[ "$(cat "$work/drill.err")" == "${lost_message[$how]}" ]] ||
+        fail "after $how standard error is not the drill's own message"
+    [[ -z "$(ls -A "$work/$how")" ]] || fail "after $how a capture was left: $(ls -A "$work/$how")"
+done
+
 # --- Without the lock the same click on the close button ends the drill ----------------------
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/open.conf"
 start_drill --config "$work/open.conf"
@@ -229,3 +292,10 @@ window=$(find_window)
 focus "$window"
 click_close_button "$window"
 ends_with "the close button without the lock" 0
+
+# --- Without the lock SIGQUIT ends the drill as SIGTERM does, through its closing steps -------
+start_drill --config "$work/open.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed for SIGQUIT"
+kill -QUIT "$drill_pid"
+ends_with "SIGQUIT without the lock" 0

@@ -311,6 +311,8 @@ int run_program(std::span<char* const> arguments) {
         return run(options);
     } catch (const StartFailure& failure) {
         report_start_failure(options, failure.what());
+    } catch (const DisplayLost& error) {
+        report_failure(error.what());  // no box: the display is gone, or its window
     } catch (const PlatformError& error) {
         report_start_failure(options, error.what());
     } catch (const std::exception& error) {

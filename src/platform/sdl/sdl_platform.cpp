@@ -14,6 +14,7 @@
 #include "platform/files/output_file.hpp"
 #include "platform/files/redirected_input.hpp"
 #include "platform/files/termination_signals.hpp"
+#include "platform/sdl/display_watch.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
 #include "platform/sdl/input_reader.hpp"
 #include "platform/sdl/sdl_keys.hpp"
@@ -98,13 +99,21 @@ public:
     }
     ~SdlVideo() {
         waker_.set_live(false);
-        SDL_Quit();
+        if (!keep_video_) {
+            SDL_Quit();
+            return;
+        }
+        SDL_QuitSubSystem(SDL_WasInit(0) & ~(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
     }
+    // After the window or the display was taken away, SDL's video is left as it is: closing it
+    // would wait for ever for the window to be hidden. The process ends soon after.
+    void keep_video() { keep_video_ = true; }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
 private:
     EventWaker& waker_;
+    bool keep_video_ = false;
 };
 
 struct WindowDeleter {
@@ -145,6 +154,7 @@ public:
           window_(open_window(options.fullscreen)),
           screen_(window_.get()),
           speaker_(clock_, SpeakerOptions{capture_path_, options.volume}, trace_) {
+        display_.watch(window_.get());
         SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         screen_.repaint();
@@ -158,7 +168,14 @@ public:
         }
     }
 
-    ~SdlPlatform() override { SDL_StopTextInput(); }
+    ~SdlPlatform() override {
+        if (display_.lost()) {
+            static_cast<void>(window_.release());
+            video_.keep_video();
+            return;
+        }
+        SDL_StopTextInput();
+    }
 
     void present(const Frame& frame) override {
         screen_.show(frame);
@@ -168,6 +185,7 @@ public:
 
     std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
         for (;;) {
+            if (const auto lost = display_.lost()) throw DisplayLost(*lost);
             if (signals_.requested()) quit_ = true;
             if (quit_) return InputEvent{InputEvent::Kind::quit, {}};
             if (!pending_.empty()) {
@@ -201,6 +219,7 @@ public:
                 close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
             if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
+                    if (const auto lost = display_.lost()) throw DisplayLost(*lost);
                     throw PlatformError(
                         tr_fill("waiting for events: {cause}", {{"cause", SDL_GetError()}}));
                 }
@@ -243,8 +262,14 @@ private:
             case SDL_RENDER_TARGETS_RESET:
                 needs_repaint_ = true;
                 return;
+            case SDL_SYSWMEVENT:
+                display_.see(event);
+                return;
             case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0) toggle_fullscreen();
+                // Under the lock the window stays as the settings made it, full screen or not.
+                if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0 && !lock_) {
+                    toggle_fullscreen();
+                }
                 break;
             default:
                 break;
@@ -288,6 +313,7 @@ private:
     ElapsedClock clock_;
     EventWaker waker_;
     TerminationSignals signals_;               // before SDL starts any thread
+    DisplayWatch display_;                     // before SDL takes Xlib's error handler
     SdlVideo video_;                           // before the capture file: no display, no file
     std::optional<std::string> capture_path_;  // made before the window, which would flash
     SdlTrace trace_;
