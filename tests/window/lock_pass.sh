@@ -13,6 +13,7 @@
 #     leaves full screen);
 #   - a window destroyed from outside, or its connection killed, ends the drill (locked, with a
 #     capture) with exit code 1 and a message of its own, and leaves no capture behind;
+#   - LOCK = true: a minimised window comes back at once; without the lock it stays minimised;
 #   - without the lock the close button ends the drill, and so does SIGQUIT, with exit code 0.
 #
 #   tests/window/lock_pass.sh BUILD_DIR
@@ -204,6 +205,11 @@ still_runs "SIGTSTP" 1
 # The state is the field after the name in parentheses: T when stopped.
 [[ "$(sed 's/.*) //' "/proc/$drill_pid/stat" | cut -d' ' -f1)" != T ]] ||
     fail "SIGTSTP stopped the locked drill"
+# Minimised, the locked drill comes back at once (its clock would run on out of sight).
+xdotool windowminimize "$window"
+sleep 1
+xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the locked drill stayed minimised"
+focus "$window"
 
 # The pass goes on: the name, the start key, 30 answers, then the quit word.
 answers=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb)
@@ -297,5 +303,12 @@ ends_with "the close button without the lock" 0
 start_drill --config "$work/open.conf"
 window=$(find_window)
 [[ -n "$window" ]] || fail "no ZUMPLEK window showed for SIGQUIT"
+# Without the lock a window minimises as any other.
+xdotool windowminimize "$window"
+for _ in $(seq 50); do
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' || break
+    sleep 0.1
+done
+xwininfo -id "$window" | grep -q 'Map State: IsViewable' && fail "the open drill did not minimise"
 kill -QUIT "$drill_pid"
 ends_with "SIGQUIT without the lock" 0

@@ -123,7 +123,9 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 
 // A window of the picture's 4:3 shape, the largest whole multiple of 320 x 240 that leaves
 // some of the desktop free.
-WindowPtr open_window(bool fullscreen) {
+WindowPtr open_window(bool fullscreen, bool lock) {
+    // A full-screen window goes to the task bar when another takes the focus; a locked one stays.
+    if (lock) SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     constexpr int SHAPE_WIDTH = Frame::WIDTH;  // the screen's width at 4:3: 320 x 240
     constexpr int SHAPE_HEIGHT = Frame::WIDTH * 3 / 4;
     int factor = 2;
@@ -151,7 +153,7 @@ public:
           video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
-          window_(open_window(options.fullscreen)),
+          window_(open_window(options.fullscreen, options.lock)),
           screen_(window_.get()),
           speaker_(clock_, SpeakerOptions{capture_path_, options.volume}, trace_) {
         display_.watch(window_.get());
@@ -285,6 +287,10 @@ private:
         switch (event.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 if (!lock_) quit_ = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                // Under the lock the drill stays in sight: its clock runs on while it is hidden.
+                if (lock_) SDL_RestoreWindow(window_.get());
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
