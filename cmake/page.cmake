@@ -1,7 +1,8 @@
 # The browser edition: the drill's core compiled to WebAssembly with emscripten (the libraries
 # of the top CMakeLists.txt, built for the page), written out as one page,
-# <build>/zumplek.html, that holds its code, its font and its settings. Configured with
-# emscripten's toolchain file (scripts/build-web); it runs nothing it builds.
+# <build>/zumplek.html, that holds its code, its font and its settings, and the same page as a
+# SCORM 1.2 package, <build>/zumplek-scorm12.zip. Configured with emscripten's toolchain file
+# (scripts/build-web); it runs nothing it builds.
 
 # The teacher's texts in Hungarian, as the page's language: po/hu.po compiled by msgfmt (checked
 # as the native build checks it) and carried in the entry's library as bytes.
@@ -34,10 +35,11 @@ list(JOIN exports "," exports)
 
 add_executable(zumplek_page_code ${CMAKE_SOURCE_DIR}/src/app/web/main.cpp)
 target_link_libraries(zumplek_page_code PRIVATE zumplek_web_entry zumplek_warnings)
-# The waits suspend the program and give the browser back its thread (ASYNCIFY); the wasm goes
-# inside the script, so the page is one file.
+# The waits suspend the program and give the browser back its thread (ASYNCIFY). The wasm is
+# written beside the script and goes into the page as bytes that the page hands to the code:
+# emscripten's own one-file form would fetch its data: address, which the page's policy refuses.
 target_link_options(zumplek_page_code PRIVATE
-    -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sSINGLE_FILE=1 -sENVIRONMENT=web
+    -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
     -sEXPORTED_FUNCTIONS=${exports}
     -sEXPORTED_RUNTIME_METHODS=callMain,ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8
@@ -53,22 +55,51 @@ if(NOT EXISTS ${verifier})
             "${verifier} is missing: run npm ci in ${CMAKE_SOURCE_DIR} (scripts/build-web does)")
 endif()
 
-# The page: the template with the settings, the verifier, the page's parts and then their
-# contract with the core (in this order), and the code.
+# The page's settings block: config/zumplek.conf unless the build is given another
+# (scripts/build-web --settings FILE).
+set(ZUMPLEK_SETTINGS ${CMAKE_SOURCE_DIR}/config/zumplek.conf CACHE FILEPATH
+    "The settings file that is the page's settings block")
+
+# The page: the template with the settings, the code's wasm (in base64), the verifier, the
+# page's parts and then their contract with the core (in this order), and the code, under a
+# policy that names each script and the style by the hash of what ended up in the page.
+find_program(BASE64 base64 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(web ${CMAKE_SOURCE_DIR}/web)
 set(page ${CMAKE_BINARY_DIR}/zumplek.html)
-set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_results.js ${web}/page.js
-                 ${web}/page_outbox.js ${web}/page_contract.js)
+set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_results.js
+                 ${web}/page_scorm.js ${web}/page.js ${web}/page_outbox.js ${web}/page_contract.js)
 string(REPLACE ";" "|" page_scripts_arg "${page_scripts}")
 add_custom_command(
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web}/page.html -DSTYLE=${web}/page.css
             -DPAGE_SCRIPTS=${page_scripts_arg} -DVERIFIER=${verifier}
-            -DSETTINGS=${CMAKE_SOURCE_DIR}/config/zumplek.conf
-            -DCODE=$<TARGET_FILE:zumplek_page_code> -DOUT=${page}
+            -DSETTINGS=${ZUMPLEK_SETTINGS}
+            -DCODE=$<TARGET_FILE:zumplek_page_code>
+            -DWASM=$<TARGET_FILE_DIR:zumplek_page_code>/zumplek.wasm -DBASE64=${BASE64}
+            -DOUT=${page}
             -P ${CMAKE_CURRENT_LIST_DIR}/make_page.cmake
     DEPENDS zumplek_page_code ${web}/page.html ${web}/page.css ${page_scripts} ${verifier}
-            ${CMAKE_CURRENT_LIST_DIR}/make_page.cmake ${CMAKE_SOURCE_DIR}/config/zumplek.conf
+            ${CMAKE_CURRENT_LIST_DIR}/make_page.cmake ${ZUMPLEK_SETTINGS}
     COMMENT "Writing zumplek.html"
     VERBATIM)
 add_custom_target(zumplek_page ALL DEPENDS ${page})
+
+# The package for learning platforms that play SCORM 1.2: the manifest, the page and the
+# published schema files that the manifest names (web/scorm12/, as the standard's bodies
+# publish them, with their notices), put in one zip by Debian's zip.
+set(scorm_package ${CMAKE_BINARY_DIR}/zumplek-scorm12.zip)
+set(scorm_schema_dir ${web}/scorm12)
+set(scorm_schemas ${scorm_schema_dir}/imscp_rootv1p1p2.xsd ${scorm_schema_dir}/adlcp_rootv1p2.xsd
+                  ${scorm_schema_dir}/imsmd_rootv1p2p1.xsd ${scorm_schema_dir}/ims_xml.xsd)
+find_program(ZIP zip NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+string(REPLACE ";" "|" scorm_schemas_arg "${scorm_schemas}")
+add_custom_command(
+    OUTPUT ${scorm_package}
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${web}/imsmanifest.xml -DPAGE=${page}
+            -DSCHEMAS=${scorm_schemas_arg} -DZIP=${ZIP} -DOUT=${scorm_package}
+            -P ${CMAKE_CURRENT_LIST_DIR}/make_scorm_package.cmake
+    DEPENDS ${page} ${web}/imsmanifest.xml ${scorm_schemas}
+            ${CMAKE_CURRENT_LIST_DIR}/make_scorm_package.cmake
+    COMMENT "Writing zumplek-scorm12.zip"
+    VERBATIM)
+add_custom_target(zumplek_scorm_package ALL DEPENDS ${scorm_package})

@@ -87,7 +87,8 @@ const zumplekDrill = (function () {
   let altGraph = false;
   let fullScreenWanted = false;  // FULLSCREEN = true: at the first key or click
   function firstGesture() {
-    if (!hint.hidden) hint.hidden = true;
+    // A learning platform's notice (page_scorm.js) stays until a later pass reaches it.
+    if (!hint.hidden && !hint.dataset.platform) hint.hidden = true;
     audio.start();
     if (fullScreenWanted) {
       fullScreenWanted = false;

@@ -2,6 +2,8 @@
 // results screen; how and where it is kept (a file, nothing at all) is the entry's choice.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,15 @@ namespace zumplek {
 
 enum class TimeUp : bool { no, yes };
 
+// One question the pupil answered, as a learning platform's record of each interaction wants it.
+struct AnswerRecord {
+    Text symbol;                          // the symbol the question asks for
+    std::string typed;                    // the answer exactly as typed, in UTF-8
+    bool right = false;                   // judged as the screen judged it
+    std::chrono::nanoseconds latency{0};  // from the question's prompt to its Enter, program clock
+    friend bool operator==(const AnswerRecord&, const AnswerRecord&) = default;
+};
+
 struct PassRecord {
     std::string student_name;         // exactly as typed on the title screen, in UTF-8
     int error_count = 0;              // as the results screen shows it
@@ -19,6 +30,8 @@ struct PassRecord {
     int answered_count = 0;           // questions answered (question_number - 1)
     TimeUp time_up = TimeUp::no;      // whether the time-up screen was shown
     std::vector<Text> wrong_symbols;  // the symbols of the questions answered wrong, table order
+    // Every question answered, in the order asked (a learning platform records each).
+    std::vector<AnswerRecord> answers;
     friend bool operator==(const PassRecord&, const PassRecord&) = default;
 };
 
@@ -28,6 +41,11 @@ public:
     // Keeps one pass; called once per pass. Returns false when it could not be kept (the
     // recorder has told why where the teacher reads it); the drill goes on either way.
     virtual bool record(const PassRecord& pass) = 0;
+    // Tries again, in their order, the passes that could not be kept yet, where the recorder
+    // holds them back to try again; returns how many are still unsaved.
+    virtual std::size_t retry_unsaved() { return 0; }
+    // How many passes are held back unsaved.
+    virtual std::size_t unsaved_count() const { return 0; }
 };
 
 // The recorder when no results are kept: it keeps nothing and never fails.

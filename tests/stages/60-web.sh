@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The browser edition: built with emscripten into build-web/zumplek.html, then typed at in
-# Debian's chromium (headless, through playwright-core) and compared with the native program's
-# headless replay from build/ (tests/browser/*.test.mjs).
+# The browser edition: built with emscripten into build-web/zumplek.html and its SCORM 1.2
+# package, then typed at in Debian's chromium (headless, through playwright-core), alone and in
+# a learning platform's frame, and compared with the native program's headless replay from
+# build/ (tests/browser/*.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ZUMPLEK_WEB_OPTIONS=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON scripts/build-web build-web >/dev/null

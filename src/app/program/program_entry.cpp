@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,7 @@
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/drill_run.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -66,6 +68,44 @@ void report_start_failure(const RunOptions& options, const std::string& message)
     report_failure(message);
     if (options.backend == Backend::headless || ::isatty(STANDARD_ERROR)) return;
     show_message_box(tr("ZUMPLEK cannot start"), message);
+}
+
+// At the end, the rows the record could not take go into a rescue file, named where the teacher
+// reads (standard error, and a message box when that is no terminal); when not even that can
+// be written they are given whole on standard error. Returns whether they are kept somewhere.
+bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
+                         const std::filesystem::path& file) {
+    const auto folder = results_path(
+        {}, [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    const auto* data_folder = std::get_if<std::filesystem::path>(&folder);
+    const RescuedRows rescued = results_file.rescue_unsaved(data_folder ? *data_folder : "");
+    std::string message;
+    if (!rescued.file.empty()) {
+        message =
+            tr_n_fill("{count} result could not be saved in {file}; it is kept in {rescue}",
+                      "{count} results could not be saved in {file}; they are kept in {rescue}",
+                      rescued.count,
+                      {{"count", std::to_string(rescued.count)},
+                       {"file", terminal_safe(file.string())},
+                       {"rescue", terminal_safe(rescued.file.string())}});
+    } else {
+        message = tr_n_fill(
+            "{count} result could not be saved in {file}, nor beside it; here it is:",
+            "{count} results could not be saved in {file}, nor beside it; here they are:",
+            rescued.count,
+            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(file.string())}});
+        for (const std::string& failure : rescued.failures)
+            message += "\n  " + terminal_safe(failure);
+    }
+    report_failure(message);
+    if (rescued.file.empty()) {
+        for (const std::string& row : results_file.unsaved_rows()) std::cerr << row;
+        std::cerr << std::flush;
+    }
+    if (options.backend != Backend::headless && !::isatty(STANDARD_ERROR)) {
+        show_message_box(tr("ZUMPLEK: results not saved"), message);
+    }
+    return !rescued.file.empty();
 }
 
 Settings read_settings(const RunOptions& options) {
@@ -102,9 +142,16 @@ std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
     return STANDARD_INPUT;
 }
 
+// An opt-in timing trace for the benchmarks, never shown to the user; only a window writes it.
+std::optional<std::string> trace_file(const RunOptions& options) {
+    const char* trace = std::getenv("ZUMPLEK_TRACE");
+    if (options.backend == Backend::headless || trace == nullptr || *trace == '\0') return {};
+    return trace;
+}
+
 std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
-                                        const ConsoleStreams& streams,
-                                        std::optional<Script> script) {
+                                        const ConsoleStreams& streams, std::optional<Script> script,
+                                        const std::optional<std::string>& trace) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
         headless.script = std::move(*script);
@@ -114,15 +161,12 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
-    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.fullscreen = starts_in_full_screen(options.window_size, settings.fullscreen);
     sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
     sdl.input_fd = redirected_input_fd(streams);
-    // An opt-in timing trace for the benchmarks, never shown to the user.
-    if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
-        sdl.trace_file = trace;
-    }
+    sdl.trace_file = trace;
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
@@ -138,6 +182,11 @@ int run(const RunOptions& options) {
         const auto path = checked_results_file(*settings.results_file);
         if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
         settings.results_file = std::get<std::filesystem::path>(path);
+        if (const auto why = results_file_warning(*settings.results_file)) {
+            report_failure(tr_fill(
+                "warning: RESULTS_FILE {file}: {cause}",
+                {{"file", terminal_safe(settings.results_file->string())}, {"cause", *why}}));
+        }
     }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
@@ -150,7 +199,8 @@ int run(const RunOptions& options) {
         if (script->from_standard_input) streams.input_redirected = false;
         check_key_source(*script, streams.input_redirected);
     }
-    check_outputs(options, settings, script ? &*script : nullptr);
+    const std::optional<std::string> trace = trace_file(options);
+    check_outputs(options, settings, script ? &*script : nullptr, trace);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) {
@@ -160,7 +210,7 @@ int run(const RunOptions& options) {
     }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform =
-        open_platform(options, settings, streams, std::move(script));
+        open_platform(options, settings, streams, std::move(script), trace);
     Console console(*platform, streams);
     int exit_code = EXIT_OK;
     console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);
@@ -174,6 +224,10 @@ int run(const RunOptions& options) {
         throw;
     }
     platform->finish();  // the capture in its place, or a failure with exit code 1
+    if (results_file && results_file->unsaved_count() > 0 &&
+        !rescue_unsaved_rows(options, *results_file, *settings.results_file)) {
+        return EXIT_FAILURE;
+    }
     return exit_code;
 }
 
@@ -233,20 +287,22 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         ReportRequest request;
-        request.results_file = report->results_file;
+        request.results_files.assign(report->results_files.begin(), report->results_files.end());
         if (report->html_file) request.html_file = *report->html_file;
+        if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
         // A class server's store is reported from its rows in the results file's form.
-        std::optional<StoreCopy> copy;
-        if (report->results_file != "-" && looks_like_database(report->results_file)) {
+        std::vector<std::unique_ptr<StoreCopy>> copies;
+        for (auto& file : request.results_files) {
+            if (file == "-" || !looks_like_database(file)) continue;
             try {
-                copy.emplace(report->results_file);
+                copies.push_back(std::make_unique<StoreCopy>(file));
             } catch (const StoreError& error) {
                 report_failure(error.what());
                 return EXIT_FAILURE_AT_START;
             }
-            request.results_file = copy->path();
-            request.shown_name = report->results_file;
+            request.shown_names[copies.back()->path()] = file.string();
+            file = copies.back()->path();
         }
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;
@@ -259,13 +315,30 @@ int run_program(std::span<char* const> arguments) {
         return code;
     }
     if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        // Started from the desktop's menu, standard error goes nowhere the teacher looks: the
+        // reason also shows in a message box.
+        const auto show = [](const std::string& message) {
+            if (!::isatty(STANDARD_ERROR)) {
+                show_message_box(tr("ZUMPLEK cannot show the results"), message);
+            }
+        };
         RunOptions options;
         options.config_file = open->config_file;
         try {
             const Settings settings = read_settings(options);
-            return open_report(settings.results_file, std::cerr);
+            std::ostringstream errors;
+            const int code = open_report(settings.results_file, errors);
+            std::cerr << errors.str() << std::flush;
+            // The box tells the failure, the last line (warnings of skipped rows come first).
+            std::string message = errors.str();
+            while (message.ends_with('\n')) message.pop_back();
+            message.erase(0, message.find_last_of('\n') + 1);
+            if (message.starts_with("zumplek: ")) message.erase(0, 9);
+            if (code != 0 && !message.empty()) show(message);
+            return code;
         } catch (const StartFailure& failure) {
             report_failure(failure.what());
+            show(failure.what());
             return EXIT_FAILURE_AT_START;
         }
     }
@@ -305,13 +378,23 @@ int run_program(std::span<char* const> arguments) {
         }
     }
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
-        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+        // The line is the only thing the command gives: a write that fails is no success.
+        CheckedOutput out;
+        const int code = run_hash_word(hash->purpose, STANDARD_INPUT, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
     }
     const RunOptions& options = std::get<RunOptions>(command_line);
     try {
         return run(options);
     } catch (const StartFailure& failure) {
         report_start_failure(options, failure.what());
+    } catch (const DisplayLost& error) {
+        report_failure(error.what());  // no box: the display is gone, or its window
     } catch (const PlatformError& error) {
         report_start_failure(options, error.what());
     } catch (const std::exception& error) {

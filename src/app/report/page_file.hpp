@@ -21,7 +21,10 @@ public:
 
 class PageFile {
 public:
-    explicit PageFile(const std::filesystem::path& target);  // throws PageFileError
+    // `what` names the file in messages ("the page" when not given); with `mode`, the file
+    // has it whatever stood there. Throws PageFileError.
+    explicit PageFile(const std::filesystem::path& target, const char* what = nullptr,
+                      std::optional<unsigned> mode = std::nullopt);
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 

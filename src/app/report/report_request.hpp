@@ -1,20 +1,26 @@
-// What the teacher asked a report for: the results file, the page, and which passes.
+// What the teacher asked a report for: the results files, the page, and which passes.
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/report/report_tally.hpp"
 
 namespace zumplek {
 
 struct ReportRequest {
-    std::filesystem::path results_file;              // "-": standard input, a pipe or a file
+    // Files and folders (each folder's *.csv files, in order of their names); "-" is standard
+    // input, a pipe or a file.
+    std::vector<std::filesystem::path> results_files;
     std::optional<std::filesystem::path> html_file;  // --html OUT.html
-    // The name messages give the results, when `results_file` is a copy of them (the rows of
-    // a class server's store, say).
-    std::optional<std::string> shown_name;
+    std::optional<std::filesystem::path> xlsx_file;  // --xlsx OUT.xlsx
+    bool private_page = false;  // the page readable by its owner alone (0600), whatever was there
+    // The names messages give files that are copies of the results (the rows of a class
+    // server's store, say).
+    std::map<std::filesystem::path, std::string> shown_names;
     ReportFilter filter;
 };
 

@@ -16,8 +16,16 @@
 // page_attach() named.
 ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 
+// 1 when the settings block reads; 0 when it is broken, and its mistake is then shown
+// (page_show_error) as in place of the drill. The results view asks before it asks for a word.
+// A plain word beside a hashed one suspends the core while the page checks that they differ:
+// the page calls it async.
+ZUMPLEK_PAGE_CALL int zumplek_check_settings();
+
 // 1 when `typed` (UTF-8, blanks around it not counting) is the quit word of the settings block,
-// else 0. A hashed word suspends the core while the page checks it: the page calls it async.
+// and then the page's rows are this copy's (page_keep_rows_of); 0 when it is not; -1 when the
+// settings block is broken, whose mistake the page then shows (page_show_error) as in place of
+// the drill. A hashed word suspends the core while the page checks it: the page calls it async.
 ZUMPLEK_PAGE_CALL int zumplek_check_quit_word(const char* typed);
 
 // The passes of `rows` (the kept rows, as page_store_row() appended them) as the native reader
@@ -41,6 +49,10 @@ void page_full_screen_at_first_key();
 // Shows that the drill has ended and how to start it again.
 void page_show_ended();
 
+// Ties the rows this page keeps and shows to `owner` (bytes that name its quit word), so that
+// a copy of the page with another quit word neither shows nor clears them.
+void page_keep_rows_of(std::string_view owner);
+
 // Appends one results row (CSV, ending in CRLF) to the browser's storage for this page.
 // Returns false when the browser would not keep it (storage full or switched off).
 bool page_store_row(std::string_view row);
@@ -49,6 +61,23 @@ bool page_store_row(std::string_view row);
 // string in libsodium's standard form, by the Argon2id verifier bundled into the page; the
 // drill waits for the answer as it waits for a key. False when the page cannot read the string.
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash);
+
+// --- The learning platform that launched the page (a SCORM 1.2 package's player), through
+// web/page_scorm.js. Without one every call does nothing and the learner's name is empty.
+
+// Looks for the platform's API and opens the session with it.
+void page_platform_start();
+// The learner's name as the platform knows it (UTF-8), or empty.
+std::string page_learner_name();
+// One pass for the platform, in three steps: its mark, then each answered question in the
+// order asked (the symbol and the answer as typed, UTF-8; the time to answer in milliseconds),
+// then its end, after which the page sends it once the drill next waits.
+void page_platform_pass_begins(int mark);
+void page_platform_answer(std::string_view symbol, std::string_view typed, bool right,
+                          double latency_ms);
+void page_platform_pass_ends();
+// Closes the session, unless leaving the page already has.
+void page_platform_finish();
 
 // --- The drill's platform in the page
 
