@@ -34,7 +34,9 @@ struct Lesson {
                                       "\nQUIT_WORD = " + std::string(QUIT) +
                                       "\nCLASS = 7.b\nLISTEN = 127.0.0.1:0\nLOCK = true\n");
         dir.write("page.html",
-                  "<!doctype html><html><body><p id=\"hint\">Hang</p>\n"
+                  "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+                  "content=\"default-src 'none'; connect-src 'none'\"></head>"
+                  "<body><p id=\"hint\">Hang</p>\n"
                   "<script type=\"text/plain\" id=\"settings\" data-line=\"3\">\n"
                   "RESTART_WORD = pim\nQUIT_WORD = hoxa\n</script>\n<script>drill()</script>\n"
                   "</body></html>\n");
@@ -122,6 +124,8 @@ TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
         EXPECT_EQ(page->body.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+    // The page may send its results back to where it came from, and nowhere else.
+    EXPECT_NE(page->body.find("default-src 'none'; connect-src 'self'"), std::string::npos);
 
     EXPECT_EQ(server.send(PASS, server.join, ROW), 200);
     EXPECT_EQ(server.send(PASS, server.join, ROW), 200);  // a retried send changes nothing

@@ -65,6 +65,17 @@ std::optional<std::string> served_page(std::string_view page, std::string_view s
     out += join_code;  // capital letters and digits only
     out += "\",\"result\":\"/api/result\"}";
     out += page.substr(closing);
+    // The page's own policy lets it reach nothing; served, it sends its results to the server
+    // it came from, and to nowhere else.
+    constexpr std::string_view no_connection = "connect-src 'none'";
+    const std::size_t policy = out.find("Content-Security-Policy");
+    const std::size_t head_end = out.find("</head>");
+    if (policy != std::string::npos) {
+        const std::size_t at = out.find(no_connection, policy);
+        if (at != std::string::npos && (head_end == std::string::npos || at < head_end)) {
+            out.replace(at, no_connection.size(), "connect-src 'self'");
+        }
+    }
     return out;
 }
 

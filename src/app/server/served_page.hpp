@@ -23,7 +23,8 @@ std::vector<std::filesystem::path> page_places(
 // LOCK, VOLUME and CLASS.
 std::string page_settings(const Settings& settings);
 
-// `page` with `settings_lines` in its settings block and the join code after it; or nothing
+// `page` with `settings_lines` in its settings block and the join code after it, and its
+// Content-Security-Policy letting it connect to the server that sent it ('self'); or nothing
 // when the page has no settings block.
 std::optional<std::string> served_page(std::string_view page, std::string_view settings_lines,
                                        std::string_view join_code);
