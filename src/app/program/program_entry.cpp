@@ -257,6 +257,7 @@ int run_program(std::span<char* const> arguments) {
         if (report->html_file) request.html_file = *report->html_file;
         if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
+        request.void_pass = report->void_pass;
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;
         const int code = run_report(request, out.stream(), std::cerr);

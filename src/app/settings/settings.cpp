@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
+constexpr std::string_view VOID_KEY = "VOID_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
 constexpr std::string_view CLASS_KEY = "CLASS";
@@ -79,11 +80,12 @@ public:
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
         WordEntry* entry = word_key == RESTART_KEY ? &restart_
                            : word_key == QUIT_KEY  ? &quit_
+                           : word_key == VOID_KEY  ? &void_
                                                    : nullptr;
         if (entry == nullptr) {
-            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
-                            "VOLUME and CLASS"));
+            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, "
+                            "VOID_WORD (or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), "
+                            "RESULTS_FILE, FULLSCREEN, LOCK, VOLUME and CLASS"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -92,13 +94,13 @@ public:
         }
         check_once(key, entry->line, number);
         WordCheck check = hashed ? hashed_word(key, value, number) : plain_word(key, value, number);
-        const WordEntry& other = entry == &restart_ ? quit_ : restart_;
-        if (other.line != 0 && same_word(other.check, check)) {
-            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the two "
-                                 "words must differ",
+        for (const WordEntry* other : {&restart_, &quit_, &void_}) {
+            if (other == entry || other->line == 0 || !same_word(other->check, check)) continue;
+            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the "
+                                 "two words must differ",
                                  {{"setting", key},
-                                  {"other", other.key},
-                                  {"line", std::to_string(other.line)}}));
+                                  {"other", other->key},
+                                  {"line", std::to_string(other->line)}}));
         }
         entry->check = std::move(check);
         entry->line = number;
@@ -113,6 +115,7 @@ public:
         }
         Settings settings;
         settings.words = SettingsWords(restart_.check, quit_.check);
+        if (void_.line != 0) settings.words.void_word = void_.check;
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_.value;
         settings.lock = lock_.value;
@@ -223,6 +226,7 @@ private:
     const std::string& file_name_;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
+    WordEntry void_{VOID_KEY, {}, 0};  // optional
     std::optional<std::filesystem::path> results_file_;
     std::int64_t results_file_line_ = 0;
     Flag fullscreen_;
