@@ -15,6 +15,11 @@ const zumplekCore = {
     Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
   },
 
+  // Hands a key that the page's input took without a keydown ("Enter", "Backspace") to it.
+  takeKey(platform, key) {
+    Module.ccall('zumplek_web_key', null, ['number', 'string'], [platform, key]);
+  },
+
   // Whether `word` is the quit word of the settings block (a hashed word takes a moment).
   async isQuitWord(word) {
     const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'], [word],

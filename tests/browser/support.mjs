@@ -20,14 +20,16 @@ export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }
 
-// A browser of its own (fresh profile), headless, with nothing that reaches the network.
-export async function launch() {
+// A browser of its own (fresh profile), headless, with nothing that reaches the network;
+// `device` adds to the context's options (a tablet: isMobile, hasTouch, its viewport).
+export async function launch(device = {}) {
   const profile = tempDir('zumplek-profile-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     acceptDownloads: true,
     viewport: { width: 1280, height: 720 },
+    ...device,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
@@ -108,16 +110,23 @@ function playwrightKey(name) {
   return name.split('+').map((part) => KEY_NAMES[part] || part).join('+');
 }
 
-// Types the script's steps into the page with real key events; each snapshot is the canvas
-// read back, in `snapshots` under its file name. Returns the snapshots.
-export async function replay(page, steps) {
+// The keyboard that replay() types with: real key events.
+export const KEYBOARD = {
+  type: (page, text) => page.keyboard.type(text),
+  key: (page, name) => page.keyboard.press(playwrightKey(name)),
+};
+
+// Types the script's steps into the page with `keyboard`'s events (real key events unless
+// told); each snapshot is the canvas read back, in `snapshots` under its file name. Returns
+// the snapshots.
+export async function replay(page, steps, keyboard = KEYBOARD) {
   const snapshots = {};
   for (const step of steps) {
     await settle(page);
     if (step.kind === 'type') {
-      await page.keyboard.type(step.value);
+      await keyboard.type(page, step.value);
     } else if (step.kind === 'key') {
-      for (const name of step.value.split(/\s+/)) await page.keyboard.press(playwrightKey(name));
+      for (const name of step.value.split(/\s+/)) await keyboard.key(page, name);
     } else if (step.kind === 'wait') {
       await page.clock.runFor(Math.round(Number(step.value) * 1000));
     } else if (step.kind === 'snapshot') {

@@ -54,6 +54,43 @@ test('the view is the canvas prescaled by whole numbers, in a 4:3 box of the win
   await page.close();
 });
 
+// Before the first key the hint line sits below the picture, never over it, at any size;
+// the first key takes it away and gives the picture the whole window.
+const HINT_SIZES = [[1280, 720], [1920, 1200], [1024, 768], [800, 600], [400, 300], [320, 200],
+                    [360, 640], [1000, 1000]];
+
+test('the hint line never covers the picture', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false });
+  const boxes = () => page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    return { view: box('view'), hint: box('hint'), hidden: document.getElementById('hint').hidden,
+             window: [window.innerWidth, window.innerHeight] };
+  });
+  for (const [width, height] of HINT_SIZES) {
+    await page.setViewportSize({ width, height });
+    // The page lays out again on the resize event, which comes with the next frame.
+    await page.waitForFunction((w) => document.getElementById('hint')
+      .getBoundingClientRect().width === w, width);
+    const { view, hint, hidden } = await boxes();
+    const at = `${width}x${height}: ${JSON.stringify({ view, hint })}`;
+    assert.equal(hidden, false);
+    assert.ok(view.bottom <= hint.top, at);
+    assert.ok(hint.top >= 0 && hint.bottom <= height && hint.left >= 0 && hint.right <= width, at);
+    assert.ok(view.top >= 0 && view.left >= 0 && view.right <= width, at);
+    assert.ok(Math.abs((view.right - view.left) * 3 - (view.bottom - view.top) * 4) <= 4, at);
+  }
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.keyboard.press('K');
+  const after = await boxes();
+  assert.equal(after.hidden, true);
+  assert.deepEqual(after.view, { left: 160, top: 0, right: 1120, bottom: 720 });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('waiting for a key, the page sets no timer and asks for no frame', async () => {
   // Every way the page could wake itself, counted from before its own scripts run.
   const count = () => {

@@ -16,6 +16,11 @@
 // page_attach() named.
 ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 
+// Gives a key that the page's input took without a keydown naming it (an on-screen keyboard's
+// Enter as a line break, its Backspace as a deletion) to the same platform: `key` is the key
+// value a keydown would have carried ("Enter", "Backspace"), without modifiers.
+ZUMPLEK_PAGE_CALL void zumplek_web_key(void* platform, const char* key);
+
 // 1 when `typed` (UTF-8, blanks around it not counting) is the quit word of the settings block,
 // else 0. A hashed word suspends the core while the page checks it: the page calls it async.
 ZUMPLEK_PAGE_CALL int zumplek_check_quit_word(const char* typed);
