@@ -105,7 +105,7 @@ test('waiting for a key, the page sets no timer and asks for no frame', async ()
   };
   const { page, errors } = await openPage(browser.context, { clock: false, init: count });
   // At the name prompt, after a few keys and after a wrong answer's tone (whose audio context
-  // goes back to sleep a second after it).
+  // keeps running, with no timer of the page's own).
   await replay(page, parseScript('type Kovács\nkey Backspace\n'));
   const idle = async (ms) => {
     const before = await page.evaluate(() => ({ ...window.wakeUps }));
@@ -117,8 +117,8 @@ test('waiting for a key, the page sets no timer and asks for no frame', async ()
   assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
   await replay(page, parseScript('key Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
   await new Promise((resolve) => setTimeout(resolve, 2500));
-  assert.equal(await page.evaluate(() => zumplekPage.audio.context.state), 'suspended');
-  // The counting sees the page's timers: the tone's wait and the audio's quiet spell.
+  assert.equal(await page.evaluate(() => zumplekPage.audio.context.state), 'running');
+  // The counting sees the page's timers: the tone's wait and the audio's idle spell.
   assert.ok(await page.evaluate(() => window.wakeUps.timeouts) > 0);
   assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
   assert.deepEqual(errors, []);
