@@ -135,8 +135,10 @@ const SLOW_AUDIO = () => {
   };
 };
 
-// A paced pass on the real clock, three wrong answers two seconds apart: each tone starts
-// within 50 ms of its Enter, plays its whole length, and no two sound at once.
+// A paced pass on the real clock, three wrong answers two seconds apart: each tone is handed
+// to Web Audio as its Enter is judged (not a resume's 1.2 s later), placed the page's 30 ms
+// lead ahead of the audio clock, played its whole length, and no two sound at once. (How
+// soon a tone follows its key is measured in bench/, not here.)
 test('tones start on time, whole and one at a time, though resuming would be slow', async () => {
   const { page, errors } = await openPage(browser.context, { clock: false, init: SLOW_AUDIO });
   await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\n'));
@@ -154,8 +156,9 @@ test('tones start on time, whole and one at a time, though resuming would be slo
   spans.forEach((span, i) => {
     // The Enter that judged the answer: the last one before the tone was handed over.
     const key = Math.max(...enters.filter((t) => t <= span.pageNow));
-    const onset = (span.pageNow - key) / 1000 + (span.start - span.audioNow);
-    assert.ok(onset <= 0.05, `tone ${i + 1} starts ${(onset * 1000).toFixed(0)} ms after its Enter`);
+    const handed = span.pageNow - key, lead = span.start - span.audioNow;
+    assert.ok(handed < 500, `tone ${i + 1} is handed over ${handed.toFixed(0)} ms after its Enter`);
+    assert.ok(lead <= 0.031, `tone ${i + 1} is placed ${(lead * 1000).toFixed(0)} ms ahead`);
     assert.ok(Math.abs(span.end - span.start - span.length) < 1e-6, `tone ${i + 1} is cut`);
     if (i > 0) assert.ok(span.start >= spans[i - 1].end - 1e-6, `tones ${i} and ${i + 1} overlap`);
   });
