@@ -1,11 +1,20 @@
 // The results file's rows, written and read back. Promises checked:
 //  - a row the program writes, for any name and class and any facts of a pass, ends with CRLF,
 //    reads back as one whole row, and is a pass with exactly those facts (the name and the
-//    class byte for byte, once the formula guard is taken off); no cell begins as a formula;
+//    class byte for byte, once the formula guard is taken off, a line feed kept as a blank);
+//    no cell begins as a formula;
+//  - that row torn at any byte in the file (a power cut), the writer's next row is read back
+//    whole after it: a torn row, inside a quoted cell too, hides no row after it;
 //  - any bytes read as a results file, split into pieces anywhere, give the same rows as read
-//    whole; a row taken as a pass has every number in range and its symbols in the table;
+//    whole, one row for each line that is not blank; a row taken as a pass has every number in
+//    range and its symbols in the table;
 //  - what the report shows of any text is valid UTF-8 with nothing a terminal acts on.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -66,6 +75,44 @@ void check_terminal_safe(std::string_view bytes) {
     }
 }
 
+// A results file of this process's own, in a folder made once (on a memory file system where
+// there is one, as the writer syncs every row).
+const std::filesystem::path& torn_file() {
+    // Never destroyed, so that the folder can still be removed when the process exits.
+    static const auto* const file = [] {
+        std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        folder += "/fuzz_results_file-XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) fuzz::broken("a folder for the results file");
+        std::atexit([] { std::filesystem::remove_all(torn_file().parent_path()); });
+        return new std::filesystem::path(std::filesystem::path(folder) / "r.csv");
+    }();
+    return *file;
+}
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// `row` written, cut at `cut` bytes into it, and written again by the program.
+void torn_then_written(const std::string& row, std::size_t cut, const std::string& name) {
+    const std::filesystem::path& file = torn_file();
+    std::filesystem::remove(file);
+    check(!append_results_row(file, row), "a row is written into a new file");
+    const std::string whole = file_text(file);
+    check(whole == std::string(RESULTS_HEADER) + row, "a new file holds the header and the row");
+    std::filesystem::resize_file(file, RESULTS_HEADER.size() + cut);
+    check(!append_results_row(file, row), "a row is written after a torn one");
+    const std::vector<CsvRow> rows = parse_csv(file_text(file));
+    check(rows.size() == (cut == 0 ? 2U : 3U), "the torn row is one row, the next row another");
+    check(is_results_header(rows[0]), "the header stays the first row");
+    const auto read = pass_of(rows.back());
+    check(std::holds_alternative<ReportedPass>(read) && std::get<ReportedPass>(read).name == name,
+          "the row after a torn one is read back whole");
+}
+
 void written_rows(Input& in) {
     PassRecord pass;
     const std::string name = in.bytes(255);
@@ -98,12 +145,20 @@ void written_rows(Input& in) {
     const auto read = pass_of(rows[0]);
     check(std::holds_alternative<ReportedPass>(read), "a row the program writes is a pass");
     const ReportedPass& back = std::get<ReportedPass>(read);
-    check(back.name == name, "the name comes back exactly");
-    check(back.class_name == class_label, "the class comes back exactly");
+    // No typed name holds a line feed; one given anyway is kept as a blank, so a row is a line.
+    const auto one_line = [](std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    check(back.name == one_line(name), "the name comes back exactly");
+    check(back.class_name == one_line(class_label), "the class comes back exactly");
     check(back.time_shown == pass.time_shown.bytes(), "the time comes back exactly");
     check(back.error_count == pass.error_count && back.mark == pass.mark && back.wrong == wrong,
           "the facts come back exactly");
     check_terminal_safe(name);
+
+    const std::size_t cut = (in.byte() | (static_cast<std::size_t>(in.byte()) << 8)) % row.size();
+    torn_then_written(row, cut, std::string(back.name));
 }
 
 // Any bytes as a results file: the rows of pieces are the rows of the whole.
@@ -129,6 +184,14 @@ void any_file(Input& in) {
     });
     one.feed(text);
     one.finish();
+    std::size_t lines = 0;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        const std::string_view line = text.substr(begin, end - begin);
+        if (!line.empty() && line != "\r") ++lines;
+        begin = end + 1;
+    }
+    check(whole.size() == lines, "one row for each line that is not blank");
     std::size_t at = 0;
     CsvReader pieces([&](const CsvRow& row) {
         std::string shown = std::to_string(row.line) + (row.complete ? "c" : "") +

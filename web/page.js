@@ -105,7 +105,8 @@ const zumplekDrill = (function () {
   let altGraph = false;
   let fullScreenWanted = false;  // FULLSCREEN = true: at the first key or click
   function firstGesture() {
-    if (!hint.hidden) {
+    // A learning platform's notice (page_scorm.js) stays until a later pass reaches it.
+    if (!hint.hidden && !hint.dataset.platform) {
       hint.hidden = true;
       layout();
     }

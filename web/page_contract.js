@@ -67,6 +67,8 @@ var zumplekPage = {
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,
   showEnded: zumplekDrill.showEnded,
+  // The learning platform that launched the page, if one did (page_scorm.js).
+  learningPlatform: zumplekScorm,
 };
 
 var Module = { onRuntimeInitialized: () => zumplekDrill.begin() };

@@ -67,6 +67,8 @@ public:
     void play_tone(int frequency, double duration);
     void set_clock(const Text& text) { clock_.set(text, platform_.now()); }
     Text clock_text() const { return clock_.text(platform_.now()); }
+    // The program clock's reading, for measuring how long something took; it waits for nothing.
+    Nanos program_time() const { return platform_.now(); }
     // Silences the speaker at once (a backend failure ends the program).
     void stop_tones() { tones_.stop(); }
 

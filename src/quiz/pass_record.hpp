@@ -2,6 +2,7 @@
 // results screen; how and where it is kept (a file, nothing at all) is the entry's choice.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@ namespace zumplek {
 
 enum class TimeUp : bool { no, yes };
 
+// One question the pupil answered, as a learning platform's record of each interaction wants it.
+struct AnswerRecord {
+    Text symbol;                          // the symbol the question asks for
+    std::string typed;                    // the answer exactly as typed, in UTF-8
+    bool right = false;                   // judged as the screen judged it
+    std::chrono::nanoseconds latency{0};  // from the question's prompt to its Enter, program clock
+    friend bool operator==(const AnswerRecord&, const AnswerRecord&) = default;
+};
+
 struct PassRecord {
     std::string student_name;         // exactly as typed on the title screen, in UTF-8
     int error_count = 0;              // as the results screen shows it
@@ -19,6 +29,8 @@ struct PassRecord {
     int answered_count = 0;           // questions answered (question_number - 1)
     TimeUp time_up = TimeUp::no;      // whether the time-up screen was shown
     std::vector<Text> wrong_symbols;  // the symbols of the questions answered wrong, table order
+    // Every question answered, in the order asked (a learning platform records each).
+    std::vector<AnswerRecord> answers;
     friend bool operator==(const PassRecord&, const PassRecord&) = default;
 };
 

@@ -1,5 +1,7 @@
 // One question turn: the question, the pupil's answer judged at once, the praise or the
 // correction with its warning and tone, the time spent and the error count, then Enter.
+#include <utility>
+
 #include "console/screen.hpp"
 #include "quiz/element_questions.hpp"
 #include "quiz/quiz_screens.hpp"
@@ -67,9 +69,16 @@ void ask_question(Console& console, QuizState& state) {
     console.clear_screen();
 
     show_question(console, state, question);
-    state.answer = console.input_line(Text{});
+    // The time to answer only reads the program clock: it changes nothing the pupil sees.
+    const Nanos asked_at = console.program_time();
+    TypedLine answer = console.input_typed_line(Text{});
+    const Nanos answered_at = console.program_time();
+    state.answer = std::move(answer.text);
 
-    if (console.compare_text(state.answer, question.symbol) == 0) {
+    const bool right = console.compare_text(state.answer, question.symbol) == 0;
+    state.answers.push_back(
+        AnswerRecord{question.symbol, std::move(answer.typed), right, answered_at - asked_at});
+    if (right) {
         praise(console, state);
     } else {
         correct(console, state, question);

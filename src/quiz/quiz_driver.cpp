@@ -11,6 +11,10 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
     QuizState state;
     for (;;) {
         show_title_screen(console, state);
+        // Under the lock the teacher can stop here; the line stays unseen as at the prompt.
+        if (words.quits_at_title_screen() && words.is_quit_word(state.student_name)) {
+            console.end_program();
+        }
         show_instruction_screen(console, state);
 
         start_clock(console);
@@ -18,6 +22,7 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
         state.question_number = 1;
         state.question_index = 0;
         state.wrong_question_indexes.clear();
+        state.answers.clear();
         state.time_up_shown = false;
 
         do {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quiz/pass_record.hpp"
 #include "text/text.hpp"
 
 namespace zumplek {
@@ -24,6 +25,7 @@ struct QuizState {
     // For the results record; reset with the counters when the clock starts.
     std::vector<int> wrong_question_indexes;  // rows of the table answered wrong, in order
     bool time_up_shown = false;               // the time-up screen was shown in this pass
+    std::vector<AnswerRecord> answers;        // each turn's answer, in order
 };
 
 }  // namespace zumplek

@@ -94,6 +94,7 @@ PassRecord pass_record(const QuizState& state, const Text& time_shown) {
     for (const int index : state.wrong_question_indexes) {
         pass.wrong_symbols.push_back(element_question(index).symbol);
     }
+    pass.answers = state.answers;
     return pass;
 }
 
@@ -116,7 +117,9 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
                   PassRecorder& recorder) {
     for (bool first_drawing = true;; first_drawing = false) {
         const Text time_shown = draw_results(console, state);
-        if (first_drawing && !recorder.record(pass_record(state, time_shown))) {
+        // A name that is one of the words was the teacher's, not a pupil's: no row for it.
+        if (first_drawing && !words.is_operator_word(state.student_name) &&
+            !recorder.record(pass_record(state, time_shown))) {
             show_not_saved_notice(console);
         }
 

@@ -149,10 +149,23 @@ protected:
              "zumplek: cannot write the sound capture "},
         };
     }
+    // The writers and the window's timing trace, which is written in place (it is read while
+    // the program runs) but checked at start as every other output is.
+    std::vector<Writer> checked_at_start() {
+        std::vector<Writer> all = writers();
+        all.push_back({"timing trace",
+                       [this](const std::string& path) {
+                           ProgramRun r = window();
+                           r.environment["ZUMPLEK_TRACE"] = path;
+                           return r;
+                       },
+                       "zumplek: cannot write the trace "});
+        return all;
+    }
 };
 
 TEST_F(OutputTargets, AnythingButARegularFileIsRefusedAtStartAndLeftAsItWas) {
-    for (const Writer& writer : writers()) {
+    for (const Writer& writer : checked_at_start()) {
         for (const TargetKind& target : TARGET_KINDS) {
             SCOPED_TRACE(std::string(writer.what) + " over a " + target.kind);
             if (target.needs_root && ::geteuid() != 0) continue;  // only root makes devices
@@ -198,10 +211,11 @@ TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) 
         {"results file not made yet", dir_.path() / "later.csv",
          "it is the results file, which the program reads"},
     };
-    for (const Writer& writer : writers()) {
+    for (const Writer& writer : checked_at_start()) {
         for (const Input& input : inputs) {
             SCOPED_TRACE(std::string(writer.what) + " over the " + input.what);
-            if (input.path == script_path && std::string(writer.what) == "window capture") {
+            const std::string what = writer.what;
+            if (input.path == script_path && (what == "window capture" || what == "timing trace")) {
                 continue;  // a window reads no script
             }
             if (input.path.filename() == "later.csv") {

@@ -6,10 +6,12 @@
 
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/report/results_report.hpp"
 #include "app/results/results_file.hpp"
+#include "app/results/row_format.hpp"
 #include "support/element_symbols.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
@@ -145,6 +147,11 @@ TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string passwd = "root:x:0:0:root:/root:/bin/bash\n";
     const auto other = dir_.write("passwd", passwd);
+    // A link into a share that is not mounted, and a file that every account may write.
+    const auto dangling = dir_.path() / "dangling.csv";
+    std::filesystem::create_symlink(dir_.path() / "unmounted" / "r.csv", dangling);
+    const auto open_to_all = dir_.write("open.csv", RESULTS_HEADER);
+    ::chmod(open_to_all.c_str(), 0666);
     const std::string not_results =
         "it is not a results file of zumplek (its first line is not the results header)";
     struct Case {
@@ -159,6 +166,9 @@ TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
         {(dir_.path() / "conf" / "words.conf").string(), dir_.path() / "conf" / "words.conf",
          not_results},
         {other.string(), other, not_results},
+        {dangling.string(), dangling, "its folder cannot be used: No such file or directory"},
+        {open_to_all.string(), open_to_all,
+         "every account can write it; share it through a group instead (chmod o-w)"},
         {dir_.path().string() + "/conf", dir_.path() / "conf", "it is not a regular file"},
         {fifo.string(), fifo, "it is not a regular file"},
     };
@@ -171,6 +181,43 @@ TEST_F(ResultsProgram, ABadResultsFileStopsTheStartWithItsPathAndCause) {
     EXPECT_EQ(read_file(other), passwd);
     EXPECT_TRUE(read_file(dir_.path() / "conf" / "words.conf").ends_with(fifo.string() + "\n"));
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "no such folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "unmounted"));
+    EXPECT_EQ(read_file(open_to_all), RESULTS_HEADER);
+}
+
+// Files the drill takes and writes to: the header alone with its line end cut off (as the
+// report takes it too), and a file every account can read, which is warned of at start.
+TEST_F(ResultsProgram, TakesAHeaderWithoutItsLineEndAndWarnsOfAFileEveryoneCanRead) {
+    const std::string header(RESULTS_HEADER);
+    struct Case {
+        const char* what;
+        std::string content;
+        mode_t mode;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {"header without CRLF", header.substr(0, header.size() - 2), 0600, ""},
+        {"header without LF", header.substr(0, header.size() - 1), 0600, ""},
+        {"readable by all", header, 0644,
+         "every account can read it, and with it the pupils' names (chmod o-r stops that)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir_.write("r.csv", c.content);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        EXPECT_EQ(report({"--report", file.string()}).exit_code, 0);
+        const ProgramResult result =
+            play(pass_script("Anna", {}) + line(QUIT) + "key Enter\n", file.string());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, c.warning.empty() ? ""
+                                                : "zumplek: warning: RESULTS_FILE " +
+                                                      file.string() + ": " + c.warning + "\n");
+        const std::vector<CsvRow> rows = parse_csv(read_file(file));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_TRUE(is_results_header(rows[0]));
+        EXPECT_EQ(rows[1].cells.at(1), "Anna");
+        EXPECT_TRUE(std::holds_alternative<ReportedPass>(pass_of(rows[1])));
+    }
 }
 
 TEST_F(ResultsProgram, TheReportReadsWhatTheDrillWrote) {
@@ -210,6 +257,8 @@ TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGo
     std::string full(RESULTS_HEADER);
     while (full.size() <= 512) full += "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n";
     const auto results = dir_.write("home/r.csv", full);
+    std::filesystem::permissions(
+        results, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ProgramRun run;
     run.program = "/bin/sh";  // only to limit the file size and ignore SIGXFSZ
     run.arguments = {"-c",
@@ -265,6 +314,19 @@ TEST_F(ResultsProgram, TheReportReadsStandardInputAsDash) {
     const ProgramResult result = testing::run_program(run, dir_.path());
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(result.out.find("\nPasses: 1\n"), std::string::npos) << result.out;
+
+    // The page is never written over the file that standard input is, by whatever name.
+    const std::string results = read_file(run.stdin_path);
+    const std::filesystem::path other_name = dir_.path() / "same.csv";
+    std::filesystem::create_hard_link(run.stdin_path, other_name);
+    for (const std::filesystem::path& page : {std::filesystem::path(run.stdin_path), other_name}) {
+        run.arguments = {"--report", "-", "--html", page.string()};
+        const ProgramResult same = testing::run_program(run, dir_.path());
+        EXPECT_EQ(same.exit_code, 1) << page;
+        EXPECT_EQ(same.err, "zumplek: " + page.string() +
+                                ": the page cannot be written over the results file\n");
+        EXPECT_EQ(read_file(run.stdin_path), results);
+    }
 }
 
 TEST_F(ResultsProgram, AReportThatCannotBeWrittenEndsWithOne) {

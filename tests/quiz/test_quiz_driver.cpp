@@ -158,6 +158,37 @@ TEST_F(QuizDriver, RestartWordGivesTheNextPupilTheWholeTitleScreen) {
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r).find("Anna"), std::string::npos) << r;
 }
 
+TEST_F(QuizDriver, UnderTheLockTheQuitWordAsTheNameEndsTheProgramThere) {
+    start(ScriptBuilder().line("hoxa").line("k"));
+    EXPECT_THROW(run_quiz(console(), PlainWords{"pim"_t, "hoxa"_t, true}, recorder), ProgramEnded);
+    // The stop report, as after the quit word at the final prompt; no instruction screen.
+    bool stop_shown = false;
+    for (int r = 1; r <= 25; ++r) {
+        stop_shown = stop_shown || row(r).find("STOP") != std::string::npos;
+        EXPECT_EQ(row(r).find("Üdvözöllek"), std::string::npos) << r;
+    }
+    EXPECT_TRUE(stop_shown);
+    EXPECT_TRUE(recorder.passes.empty());
+}
+
+// A name that is one of the words (the quit word without the lock, the restart word with it)
+// starts an ordinary pass, whose row is never kept: the teacher's word is no pupil's name.
+TEST_F(QuizDriver, ANameThatIsAnOperatorWordRunsAPassButLeavesNoRow) {
+    struct Case {
+        std::string_view name;
+        bool locked;
+    };
+    for (const Case& c : {Case{"hoxa", false}, Case{"pim", false}, Case{"pim", true}}) {
+        ScriptBuilder script;
+        answer(begin(script, c.name), 1, 30);
+        start(script);
+        EXPECT_THROW(run_quiz(console(), PlainWords{"pim"_t, "hoxa"_t, c.locked}, recorder),
+                     QuitRequested);
+        EXPECT_TRUE(on_results_screen()) << c.name;
+        EXPECT_TRUE(recorder.passes.empty()) << c.name;
+    }
+}
+
 TEST_F(QuizDriver, TheNextPupilStartsAfreshWithANewName) {
     ScriptBuilder script;
     answer(begin(script, "Anna"), 1, 30, {1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -205,6 +236,37 @@ TEST_F(QuizDriver, HandsOnEveryPupilsPassWithItsWrongSymbolsInTableOrder) {
     EXPECT_EQ(bela.answered_count, 5);
     EXPECT_EQ(bela.time_up, TimeUp::yes);
     EXPECT_EQ(bela.wrong_symbols, (std::vector<Text>{"H"_t, "Li"_t}));
+}
+
+// Each answered question as the pupil typed it, judged as the screen judged it, with the time
+// from its prompt to its Enter; a pass whose time ran out holds only the questions it asked.
+TEST_F(QuizDriver, HandsOnEachAnswerAsTypedWithItsTimeToAnswer) {
+    using std::chrono::milliseconds;
+    ScriptBuilder script;
+    begin(script, "Anna");
+    script.wait(2.5).line("H").line("");
+    script.wait(4).line("hé").line("");
+    answer(script, 3, 30);
+    script.line("pim");
+    begin(script, "Béla");
+    answer(script.wait(1), 1, 1);
+    answer(script.wait(360), 2, 2, {2});
+    script.line("");  // the time-up screen's continue prompt
+    run(script);
+    ASSERT_EQ(recorder.passes.size(), 2u);
+    const std::vector<AnswerRecord>& anna = recorder.passes[0].answers;
+    ASSERT_EQ(anna.size(), 30u);
+    EXPECT_EQ(anna[0], (AnswerRecord{"H"_t, "H", true, milliseconds(2500)}));
+    EXPECT_EQ(anna[1], (AnswerRecord{"He"_t, "hé", false, milliseconds(4000)}));
+    for (std::size_t k = 2; k < anna.size(); ++k) {
+        EXPECT_EQ(anna[k], (AnswerRecord{Text::from_bytes(ALL_SYMBOLS[k]), ALL_SYMBOLS[k], true,
+                                         milliseconds(0)}))
+            << k;
+    }
+    const std::vector<AnswerRecord>& bela = recorder.passes[1].answers;
+    ASSERT_EQ(bela.size(), 2u);
+    EXPECT_EQ(bela[0], (AnswerRecord{"H"_t, "H", true, milliseconds(1000)}));
+    EXPECT_EQ(bela[1], (AnswerRecord{"He"_t, "he", false, milliseconds(360000)}));
 }
 
 }  // namespace

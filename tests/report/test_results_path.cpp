@@ -99,6 +99,16 @@ TEST(OpenReport, WritesThePageIntoTheCacheAndHandsItOnAsOneArgument) {
     const auto page = dir.path() / "cache" / "zumplek" / REPORT_PAGE_NAME;
     EXPECT_EQ(read_file(dir.path() / "arguments"), page.string() + "\n");
     EXPECT_EQ(read_file(dir.path() / "shown.html"), read_file(page));
+    // The pupils' names for the teacher's eyes alone, whatever the umask or an old page's mode.
+    struct stat status {};
+    ASSERT_EQ(::stat(page.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ::chmod(page.c_str(), 0644);
+    const mode_t old_mask = ::umask(0);
+    EXPECT_EQ(open_report(std::filesystem::path(odd), errors, viewer.c_str(), environment), 0);
+    ::umask(old_mask);
+    ASSERT_EQ(::stat(page.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_NE(read_file(page).find("He – hélium: 1"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gotcha"));
 

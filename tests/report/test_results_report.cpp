@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,14 +36,16 @@ TEST(ParseCsv, ReadsQuotedCellsAndKnowsWhereEachRowBegins) {
         {"quotes_commas_and_doubled_quotes",
          "\"Kiss, Anna\",\"say \"\"hi\"\"\",\"\"\r\n",
          {{1, {"Kiss, Anna", "say \"hi\"", ""}}}},
-        {"line_ends_inside_a_cell",
-         "\"two\r\nlines\",x\r\nnext\r\n",
-         {{1, {"two\r\nlines", "x"}}, {3, {"next"}}}},
+        {"carriage_return_inside_a_cell",
+         "\"two\rlines\",x\r\nnext\r\n",
+         {{1, {"two\rlines", "x"}}, {2, {"next"}}}},
+        // One line is one row: a quote still open at a line end is a row cut off there.
+        {"line_end_inside_quotes_ends_the_row",
+         "\"cut,\r\n\"next\",x\r\n",
+         {{1, {"cut,\r"}, false, true}, {2, {"next", "x"}}}},
         {"blank_lines_give_no_row", "\r\na\n\n\nb\r\n", {{2, {"a"}}, {5, {"b"}}}},
         {"a_lone_carriage_return_is_kept", "a\rb\r\n", {{1, {"a\rb"}}}},
-        {"ends_inside_quotes",
-         "a\r\n\"cut,\r\noff",
-         {{1, {"a"}}, {2, {"cut,\r\noff"}, false, false}}},
+        {"ends_inside_quotes", "a\r\n\"cut,off", {{1, {"a"}}, {2, {"cut,off"}, false, false}}},
         {"ends_in_its_carriage_return", "a,b\r", {{1, {"a", "b\r"}, true, false}}},
         {"quote_inside_a_plain_cell", "a\"b\",c\r\n", {{1, {"ab", "c"}, true, true, false}}},
         {"text_after_a_closing_quote", "\"a\"b,c\r\n", {{1, {"ab", "c"}, true, true, false}}},
@@ -64,7 +67,7 @@ TEST(ParseCsv, ReadsQuotedCellsAndKnowsWhereEachRowBegins) {
 // The text arrives in pieces of any size: every split gives the rows of the whole text.
 TEST(CsvReader, GivesTheSameRowsWhereverTheTextIsSplit) {
     const std::string text =
-        "h1,h2\r\n\"a,\"\"b\"\"\r\nc\",d\r\n\r\nx\ry,\"\"\r\n\"q\"z,e\r\nlast\r";
+        "h1,h2\r\n\"a,\"\"b\"\"\r\nc\",d\r\n\r\nx\ry,\"\"\r\n\"q\"z,e\r\n\"x\ry\",z\r\nlast\r";
     const auto rows_of = [](const std::vector<CsvRow>& rows) {
         std::vector<std::string> shown;
         for (const CsvRow& row : rows) {
@@ -101,8 +104,9 @@ TEST(CsvReader, HoldsNoCellOrRowBeyondItsLimits) {
 
 // Every name a pupil can type comes back from the file exactly, whatever it holds.
 TEST(ResultsRoundTrip, GivesBackEveryNameAsWritten) {
-    const std::string alphabet[] = {"a",  "Z",  " ",  ",", "\"", "'", "=", "+", "-",   "@",
-                                    "\t", "\r", "\n", ";", "é",  "Ő", "ű", "Á", "\x01"};
+    // No typed name holds a line feed (the name ends at Enter).
+    const std::string alphabet[] = {"a", "Z",  " ",  ",", "\"", "'", "=", "+", "-",
+                                    "@", "\t", "\r", ";", "é",  "Ő", "ű", "Á", "\x01"};
     std::mt19937 random(20261223);
     PassRecord pass;
     pass.time_shown = "00:01:00"_t;
@@ -252,7 +256,7 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
     const Case cases[] = {
         {"2026-12-23T09:45:00,Cil\r\n", "expected 9 cells, found 2"},
         {"2026-12-23T09:45:00,A,0,00:04:10,5,30,no,,7.b,x\r\n", "expected 9 cells, found 10"},
-        {"2026-12-23T09:48:30,\"Béla\nB.\",x,00:05:02,4,30,no,He\r\n",
+        {"2026-12-23T09:48:30,\"Béla, B.\",x,00:05:02,4,30,no,He\r\n",
          "the error count is not a number from 0 to 30"},
         {"2026-12-23T09:50:00,Dani,31,00:05:02,1,30,no,\r\n",
          "the error count is not a number from 0 to 30"},
@@ -295,8 +299,38 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
     }
     EXPECT_EQ(report(HEADER + good + "2026-12-23T09:58:00,\"Hanna"), 0);
     EXPECT_EQ(err_.str(), "zumplek: " + file() +
-                              ":3: skipped, not a pass: the file ends inside a quoted cell of "
-                              "this row\n");
+                              ":3: skipped, not a pass: a quoted cell of this row is not "
+                              "closed (it was cut off)\n");
+}
+
+// A row cut off at any byte (a power cut), inside a quoted cell too, hides none of the rows the
+// drill appends after it: every one of them is reported.
+TEST_F(Report, ARowCutAnywhereHidesNoLaterRow) {
+    const std::string quoted =
+        "2026-12-23T09:52:30,\"Anna \"\"Panni\"\" Kiss\",1,00:04:30,5,30,no,Fe,\"'-x\"\r\n";
+    const std::string good = "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,\r\n";
+    for (std::size_t cut = 1; cut < quoted.size(); ++cut) {
+        const auto file = dir_.write("r.csv", HEADER + good + quoted.substr(0, cut));
+        for (const std::string& row : {quoted, good, quoted}) {
+            ASSERT_EQ(append_results_row(file, row), std::nullopt) << cut;
+        }
+        ReportRequest request;
+        request.results_file = file;
+        out_.str("");
+        err_.str("");
+        EXPECT_EQ(run_report(request, out_, err_), 0) << cut;
+        // The torn row itself may read as a pass (cut where a cell ends) or be skipped with
+        // one message; the three rows after it are always reported.
+        const std::string told = err_.str();
+        const bool torn_is_a_pass = told.empty();
+        const std::string passes = torn_is_a_pass ? "\nPasses: 5\n" : "\nPasses: 4\n";
+        EXPECT_NE(out_.str().find(passes), std::string::npos) << "cut at " << cut << out_.str();
+        EXPECT_LE(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        if (!torn_is_a_pass) {
+            EXPECT_TRUE(told.starts_with("zumplek: " + file.string() + ":3: skipped, not a pass: "))
+                << told;
+        }
+    }
 }
 
 // A file that is not a results file is refused at its first line, with one message.

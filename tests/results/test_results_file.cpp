@@ -2,14 +2,23 @@
 // appending writer: the header once, mode 0600, rows never glued to a cut-off one, and every
 // failure told with the file and the cause.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/results/results_file.hpp"
@@ -33,8 +42,10 @@ TEST(CsvCell, QuotesWhatMustBeQuotedAndGuardsFormulas) {
         {"Kovács Ödön", "Kovács Ödön"},
         {"Kiss, Anna", "\"Kiss, Anna\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {"line\nfeed", "\"line\nfeed\""},
+        // Every row is one line: a line feed, which no typed name holds, is kept as a blank.
+        {"two\r\nlines", "\"two\r lines\""},
+        {"line\nfeed", "line feed"},
+        {"\n-x", " -x"},
         {"=1+1", "\"'=1+1\""},
         {"+36", "\"'+36\""},
         {"-Anna", "\"'-Anna\""},
@@ -144,6 +155,9 @@ TEST(AppendResultsRow, StartsANewLineAfterARowThatWasCutOff) {
         {"date_time,name,errors,time,mark,answered,time_up,wrong_symbols\n",
          "date_time,name,errors,time,mark,answered,time_up,wrong_symbols\n" + ROW_B},
         {"\xEF\xBB\xBF" + HEADER, "\xEF\xBB\xBF" + HEADER + ROW_B},  // saved again by a spreadsheet
+        // The header alone, its line end cut off, is a results file too.
+        {HEADER.substr(0, HEADER.size() - 2), HEADER + ROW_B},
+        {HEADER.substr(0, HEADER.size() - 1), HEADER + ROW_B},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -238,6 +252,7 @@ TEST(ResultsFileProblem, TellsAtStartWhatTheFirstRowWouldMeet) {
         {dir.path() / "new.csv", std::nullopt},
         {dir.write("empty.csv", ""), std::nullopt},
         {dir.write("old.csv", HEADER + ROW_A), std::nullopt},
+        {dir.write("cut.csv", HEADER.substr(0, HEADER.size() - 2)), std::nullopt},
         {dir.path() / "missing" / "r.csv", "its folder cannot be used: No such file or directory"},
         {dir.write("plain", "x") / "r.csv", "Not a directory"},
         {folder, "it is not a regular file"},
@@ -246,6 +261,238 @@ TEST(ResultsFileProblem, TellsAtStartWhatTheFirstRowWouldMeet) {
     };
     for (const Case& c : cases) EXPECT_EQ(results_file_problem(c.file), c.problem) << c.file;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "new.csv"));  // the check writes nothing
+}
+
+// A row whose names must be quoted and guarded: a cut anywhere in it leaves a quote open.
+const std::string ROW_QUOTED =
+    "2026-12-23T09:52:30,\"Anna \"\"Panni\"\" Kiss\",1,00:04:30,5,30,no,Fe,\"'-x\"\r\n";
+
+// Appends under a file-size limit of `limit` bytes, as a full disk would cut the write, in a
+// child of its own (the limit is the whole process's); returns what the writer said.
+std::string append_under_limit(const std::filesystem::path& file, std::string_view row,
+                               rlim_t limit) {
+    int told[2];
+    EXPECT_EQ(::pipe(told), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(told[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        const std::string why = append_results_row(file, row).value_or("written");
+        (void)!::write(told[1], why.data(), why.size());
+        _exit(0);
+    }
+    ::close(told[1]);
+    std::string why;
+    char bytes[256];
+    for (ssize_t got; (got = ::read(told[0], bytes, sizeof bytes)) > 0;) why.append(bytes, got);
+    ::close(told[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return why;
+}
+
+// A write cut short at any byte (the disk full) is undone under the lock: no part of the row
+// stays to spoil the rows after it.
+TEST(AppendResultsRow, AWriteCutShortLeavesNoPartOfItsRow) {
+    TempDir dir;
+    const std::string before = HEADER + ROW_A;
+    const auto file = dir.write("r.csv", before);
+    for (std::size_t cut = 0; cut < ROW_QUOTED.size(); ++cut) {
+        const std::string why = append_under_limit(file, ROW_QUOTED, before.size() + cut);
+        EXPECT_EQ(why, cut == 0 ? "File too large"
+                                : "only part of the row was written (is the disk full?)")
+            << cut;
+        ASSERT_EQ(read_file(file), before) << "cut at " << cut;
+    }
+    EXPECT_EQ(append_under_limit(file, ROW_QUOTED, RLIM_INFINITY), "written");
+    EXPECT_EQ(read_file(file), before + ROW_QUOTED);
+}
+
+// The header and rows of exactly `size` bytes.
+std::string results_of_size(std::size_t size) {
+    const std::string before = "2026-12-23T09:41:05,";
+    const std::string after = ",0,00:04:00,5,30,no,,\r\n";
+    std::string text = HEADER;
+    while (text.size() + before.size() + after.size() + 200 < size) {
+        text += before + std::string(100, 'A') + after;
+    }
+    return text + before + std::string(size - text.size() - before.size() - after.size(), 'A') +
+           after;
+}
+
+// A real full disk: a file system of two pages, the results file's page `cut` bytes short of
+// full and the other page taken. The row is cut at that byte, inside its quoted name too, and
+// undone; once there is room again the rows after it are whole. Runs in a child with a mount
+// namespace of its own, which only root may make and a container may not give.
+TEST(AppendResultsRow, AFullDiskLeavesNoPartOfARow) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root mounts a file system";
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=8k") != 0) {
+            _exit(99);
+        }
+        const auto file = dir.path() / "r.csv";
+        const auto fill = dir.path() / "fill";
+        const long page = ::sysconf(_SC_PAGESIZE);
+        for (std::size_t cut = 0; cut < ROW_QUOTED.size(); ++cut) {
+            const std::string before = results_of_size(static_cast<std::size_t>(page) - cut);
+            std::ofstream(file, std::ios::binary) << before;
+            std::ofstream(fill, std::ios::binary) << std::string(static_cast<std::size_t>(page), 0);
+            const std::string told = append_results_row(file, ROW_QUOTED).value_or("written");
+            const std::string expected =
+                cut == 0 ? "No space left on device"
+                         : "only part of the row was written (is the disk full?)";
+            if (told != expected || read_file(file) != before) {
+                std::fprintf(stderr, "cut at %zu: %s\n", cut, told.c_str());
+                _exit(1);
+            }
+            std::filesystem::remove(fill);
+            for (const std::string& row : {ROW_QUOTED, ROW_B}) {
+                if (append_results_row(file, row)) _exit(2);
+            }
+            if (read_file(file) != before + ROW_QUOTED + ROW_B) {
+                std::fprintf(stderr, "cut at %zu: the rows after it are not whole\n", cut);
+                _exit(3);
+            }
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no file system of its own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whether `process` waits for an flock ("N: -> FLOCK  ADVISORY  WRITE PID ..." in /proc/locks).
+bool awaits_a_lock(pid_t process) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(" " + std::to_string(process) + " ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another file renamed over the results file while a row waits for the lock (a teacher's copy
+// put back, a sync tool): the row goes to the file the name gives now, not the one unlinked.
+TEST(AppendResultsRow, ARowWaitingForTheLockGoesToTheFileThatNowHasTheName) {
+    TempDir dir;
+    const auto file = dir.write("r.csv", HEADER + ROW_A);
+    const int held = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const pid_t child = ::fork();
+    if (child == 0) _exit(append_results_row(file, ROW_B) ? 1 : 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!awaits_a_lock(child) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto replacement = dir.write("new.csv", HEADER + ROW_QUOTED);
+    std::filesystem::rename(replacement, file);
+    ::flock(held, LOCK_UN);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read_file(file), HEADER + ROW_QUOTED + ROW_B);
+    EXPECT_EQ(read_file("/proc/self/fd/" + std::to_string(held)), HEADER + ROW_A);  // unlinked
+    ::close(held);
+}
+
+// A link into a folder that does not exist (a share not mounted) stops the start as a missing
+// folder does; a link to a file not made yet in a folder that exists is made there.
+TEST(ResultsFileProblem, FollowsALinkToNothingToTheFolderItNames) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "share");
+    std::filesystem::create_directories(dir.path() / "links");
+    struct Case {
+        const char* link;
+        std::filesystem::path target;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"unmounted.csv", dir.path() / "stick" / "r.csv",
+         "its folder cannot be used: No such file or directory"},
+        {"relative.csv", "../stick/r.csv", "its folder cannot be used: No such file or directory"},
+        {"in_a_file.csv", dir.write("plain", "x") / "r.csv", "Not a directory"},
+        {"share.csv", dir.path() / "share" / "r.csv", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto link = dir.path() / "links" / c.link;
+        std::filesystem::create_symlink(c.target, link);
+        EXPECT_EQ(results_file_problem(link), c.problem) << c.link;
+    }
+    EXPECT_EQ(append_results_row(dir.path() / "links" / "share.csv", ROW_A), std::nullopt);
+    EXPECT_EQ(read_file(dir.path() / "share" / "r.csv"), HEADER + ROW_A);
+}
+
+// What every account may change is no place for the pupils' results; a group may share them.
+TEST(ResultsFileProblem, RefusesAFileOrFolderThatEveryAccountCanWrite) {
+    TempDir dir;
+    const auto place = [&](const char* folder, mode_t folder_mode, mode_t file_mode) {
+        const auto file = dir.write(std::string(folder) + "/r.csv", HEADER + ROW_A);
+        ::chmod(file.c_str(), file_mode);
+        ::chmod(file.parent_path().c_str(), folder_mode);
+        return file;
+    };
+    const std::string open_file =
+        "every account can write it; share it through a group instead (chmod o-w)";
+    const std::string open_folder =
+        "every account can write its folder, so any of them could replace the file; share the "
+        "folder through a group instead (chmod o-w)";
+    struct Case {
+        std::filesystem::path file;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {place("own", 0700, 0600), std::nullopt},
+        {place("lab", 02770, 0660), std::nullopt},  // shared on purpose through a group
+        {place("any_file", 0755, 0666), open_file},
+        {place("any_folder", 0777, 0600), open_folder},
+        {dir.path() / "any_folder" / "new.csv", open_folder},
+        {place("sticky", 01777, 0600), std::nullopt},  // only its owner may rename it there
+        {place("sticky_any_file", 01777, 0646), open_file},
+    };
+    for (const Case& c : cases) {
+        const std::string before = read_file(c.file);
+        EXPECT_EQ(results_file_problem(c.file), c.problem) << c.file;
+        EXPECT_EQ(append_results_row(c.file, ROW_B), c.problem) << c.file;
+        if (c.problem) {
+            EXPECT_EQ(read_file(c.file), before) << c.file;
+        }
+    }
+}
+
+TEST(ResultsFileWarning, WarnsWhenEveryAccountCanRead) {
+    TempDir dir;
+    const auto file = dir.write("r.csv", HEADER);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(results_file_warning(file),
+              "every account can read it, and with it the pupils' names (chmod o-r stops that)");
+    ::chmod(file.c_str(), 0640);
+    EXPECT_EQ(results_file_warning(file), std::nullopt);
+    EXPECT_EQ(results_file_warning(dir.path() / "new.csv"), std::nullopt);
+}
+
+// A new file is its owner's alone, or also its group's in a set-group-ID folder (the lab's
+// shared folder), whatever the umask.
+TEST(AppendResultsRow, CreatesAFileForItsGroupInASetGroupIdFolder) {
+    TempDir dir;
+    const mode_t old_mask = ::umask(022);
+    const auto lab = dir.path() / "lab";
+    std::filesystem::create_directory(lab);
+    ::chmod(lab.c_str(), 02770);
+    EXPECT_EQ(append_results_row(lab / "r.csv", ROW_A), std::nullopt);
+    EXPECT_EQ(mode_of(lab / "r.csv"), 0660u);
+    EXPECT_EQ(append_results_row(dir.path() / "r.csv", ROW_A), std::nullopt);
+    EXPECT_EQ(mode_of(dir.path() / "r.csv"), 0600u);
+    ::umask(old_mask);
 }
 
 // Many programs finishing a pass at once on a file that does not exist yet: one header, and

@@ -179,6 +179,9 @@ TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {
     EXPECT_FALSE(parse_settings(words, "t.conf").lock);
     EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").lock);
     EXPECT_FALSE(parse_settings(words + "LOCK = false\n", "t.conf").lock);
+    // Under the lock, the quit word also ends the program typed as the name.
+    EXPECT_FALSE(parse_settings(words, "t.conf").words.quits_at_title_screen());
+    EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").words.quits_at_title_screen());
 }
 
 TEST(HashedWords, StandInForEitherWord) {

@@ -118,8 +118,11 @@ find_box() {
 }
 
 # --- A start-up failure shows a message box ---------------------------------------------------
-printf 'RESTART_WORD = pim\nQUIT_WRD = hoxa\n' >"$work/bad.conf"
-start_drill --config "$work/bad.conf"
+# Deep in folders, so that the message's one line would be wider than the screen unbroken.
+deep="$work/$(printf 'a-folder-of-the-teacher-%s/' 1 2 3 4 5 6 7 8)"
+mkdir -p "$deep"
+printf 'RESTART_WORD = pim\nQUIT_WRD = hoxa\n' >"$deep/bad.conf"
+start_drill --config "$deep/bad.conf"
 box=$(find_box "ZUMPLEK cannot start")
 [[ -n "$box" ]] || fail "no message box showed for a bad settings file"
 xprop -id "$box" WM_NAME | grep -q '"ZUMPLEK cannot start"' || fail "the box has another title"
@@ -129,6 +132,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 xwininfo -id "$box" | grep -q 'Map State: IsViewable' || fail "the box is not on the screen"
+box_width=$(xwininfo -id "$box" | awk '/^ *Width:/ { print $2 }')
+screen_width=$(xwininfo -root | awk '/^ *Width:/ { print $2 }')
+((box_width <= screen_width)) || fail "the box is $box_width pixels wide on a $screen_width-pixel screen"
 grep -q "bad.conf:2: unknown setting" "$work/drill.err" || fail "standard error lacks the message"
 still_runs "the message box showed" 1
 # Its button takes Return; the box is a dialog of no application the window manager knows, so
@@ -140,7 +146,7 @@ ends_with "Return in the message box" 1
 
 echo "wait 1" >"$work/wait.txt"
 start=$SECONDS
-start_drill --headless --script "$work/wait.txt" --config "$work/bad.conf"
+start_drill --headless --script "$work/wait.txt" --config "$deep/bad.conf"
 ends_with "a headless start with a bad settings file" 1
 xwininfo -root -tree | grep -q '"ZUMPLEK cannot start":' && fail "a headless run opened a message box"
 ((SECONDS - start < 10)) || fail "the headless failure took $((SECONDS - start)) s"

@@ -34,6 +34,7 @@
 #include "platform/sdl/sdl_platform.hpp"
 #include "quiz/drill_run.hpp"
 #include "quiz/quiz_driver.hpp"
+#include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -96,9 +97,16 @@ std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
     return STANDARD_INPUT;
 }
 
+// An opt-in timing trace for the benchmarks, never shown to the user; only a window writes it.
+std::optional<std::string> trace_file(const RunOptions& options) {
+    const char* trace = std::getenv("ZUMPLEK_TRACE");
+    if (options.backend == Backend::headless || trace == nullptr || *trace == '\0') return {};
+    return trace;
+}
+
 std::unique_ptr<Platform> open_platform(const RunOptions& options, const Settings& settings,
-                                        const ConsoleStreams& streams,
-                                        std::optional<Script> script) {
+                                        const ConsoleStreams& streams, std::optional<Script> script,
+                                        const std::optional<std::string>& trace) {
     if (options.backend == Backend::headless) {
         HeadlessOptions headless;
         headless.script = std::move(*script);
@@ -113,10 +121,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
     sdl.input_fd = redirected_input_fd(streams);
-    // An opt-in timing trace for the benchmarks, never shown to the user.
-    if (const char* trace = std::getenv("ZUMPLEK_TRACE"); trace != nullptr && *trace != '\0') {
-        sdl.trace_file = trace;
-    }
+    sdl.trace_file = trace;
     try {
         return make_sdl_platform(sdl);
     } catch (const DisplayError& error) {
@@ -132,6 +137,11 @@ int run(const RunOptions& options) {
         const auto path = checked_results_file(*settings.results_file);
         if (const auto* why = std::get_if<std::string>(&path)) throw StartFailure(*why);
         settings.results_file = std::get<std::filesystem::path>(path);
+        if (const auto why = results_file_warning(*settings.results_file)) {
+            report_failure(tr_fill(
+                "warning: RESULTS_FILE {file}: {cause}",
+                {{"file", terminal_safe(settings.results_file->string())}, {"cause", *why}}));
+        }
     }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
@@ -144,7 +154,8 @@ int run(const RunOptions& options) {
         if (script->from_standard_input) streams.input_redirected = false;
         check_key_source(*script, streams.input_redirected);
     }
-    check_outputs(options, settings, script ? &*script : nullptr);
+    const std::optional<std::string> trace = trace_file(options);
+    check_outputs(options, settings, script ? &*script : nullptr, trace);
     NoPassRecorder no_record;
     std::optional<ResultsFile> results_file;
     if (settings.results_file) {
@@ -154,7 +165,7 @@ int run(const RunOptions& options) {
     }
     PassRecorder& recorder = results_file ? static_cast<PassRecorder&>(*results_file) : no_record;
     const std::unique_ptr<Platform> platform =
-        open_platform(options, settings, streams, std::move(script));
+        open_platform(options, settings, streams, std::move(script), trace);
     Console console(*platform, streams);
     int exit_code = EXIT_OK;
     console.set_break_keys(settings.lock ? BreakKeys::ignored : BreakKeys::end_input);

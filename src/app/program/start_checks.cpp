@@ -53,9 +53,11 @@ void check_key_source(const Script& script, bool input_redirected) {
                              "script without steps"));
 }
 
-void check_outputs(const RunOptions& options, const Settings& settings, const Script* script) {
+void check_outputs(const RunOptions& options, const Settings& settings, const Script* script,
+                   const std::optional<std::string>& trace_file) {
     const std::vector<OwnInput> inputs = own_inputs(settings, script);
     if (options.audio_out) check_output(inputs, tr("the sound capture"), *options.audio_out);
+    if (trace_file) check_output(inputs, tr("the trace"), *trace_file);
     if (script == nullptr) return;
     for (const ScriptLine& line : script->lines) {
         if (const auto* snapshot = std::get_if<ScriptSnapshot>(&line.step)) {

@@ -2,7 +2,9 @@
 // would never be played is told before the first pupil sits down.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/program/command_line.hpp"
 #include "app/settings/settings.hpp"
@@ -21,8 +23,9 @@ public:
 // of it would be played.
 void check_key_source(const Script& script, bool input_redirected);
 
-// Every file the run will write (--audio-out, the script's snapshots) may be written
-// (unwritable_reason) and is none of the program's own inputs.
-void check_outputs(const RunOptions& options, const Settings& settings, const Script* script);
+// Every file the run will write (--audio-out, the script's snapshots, the timing trace of
+// ZUMPLEK_TRACE) may be written (unwritable_reason) and is none of the program's own inputs.
+void check_outputs(const RunOptions& options, const Settings& settings, const Script* script,
+                   const std::optional<std::string>& trace_file = std::nullopt);
 
 }  // namespace zumplek

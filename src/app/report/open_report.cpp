@@ -47,7 +47,8 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     ReportRequest request;
     request.results_file = std::get<std::filesystem::path>(file);
     request.html_file = std::get<std::filesystem::path>(folder) / REPORT_PAGE_NAME;
-    DiscardingBuffer discard;  // only the page is wanted
+    request.private_page = true;  // pupils' names: for the teacher's eyes, whatever the folder
+    DiscardingBuffer discard;     // only the page is wanted
     std::ostream terminal(&discard);
     if (run_report(request, terminal, errors) != 0) return 1;
 

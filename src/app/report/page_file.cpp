@@ -22,9 +22,9 @@ std::streamsize PageFile::Buffer::xsputn(const char* bytes, std::streamsize coun
     return count;
 }
 
-PageFile::PageFile(const std::filesystem::path& target) {
+PageFile::PageFile(const std::filesystem::path& target, std::optional<unsigned> mode) {
     try {
-        buffer_.file.emplace(target.string(), tr("the page"));
+        buffer_.file.emplace(target.string(), tr("the page"), mode);
     } catch (const OutputFileError& error) {
         throw PageFileError(terminal_safe(error.what()));
     }

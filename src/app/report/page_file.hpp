@@ -21,7 +21,9 @@ public:
 
 class PageFile {
 public:
-    explicit PageFile(const std::filesystem::path& target);  // throws PageFileError
+    // With `mode`, the page has it whatever stood there. Throws PageFileError.
+    explicit PageFile(const std::filesystem::path& target,
+                      std::optional<unsigned> mode = std::nullopt);
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;
 

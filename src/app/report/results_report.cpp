@@ -47,11 +47,13 @@ void read_pieces(InputFile& input, Piece&& piece) {
     }
 }
 
-// The same file as an input: a page written over it would destroy the results.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+// The same file as the input (`-`: the one standard input is): a page written over it would
+// destroy the results.
+bool same_file(const std::filesystem::path& page, const std::filesystem::path& input) {
     struct stat sa {};
     struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    const int read = input == "-" ? ::fstat(STDIN_FILENO, &sb) : ::stat(input.c_str(), &sb);
+    return ::stat(page.c_str(), &sa) == 0 && read == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -83,7 +85,9 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     std::unique_ptr<ReportPage> page;
     if (request.html_file) {
         try {
-            page_file = std::make_unique<PageFile>(*request.html_file);
+            page_file = std::make_unique<PageFile>(
+                *request.html_file,
+                request.private_page ? std::optional<unsigned>(0600U) : std::nullopt);
         } catch (const PageFileError& error) {
             return fail(error.what());
         }

@@ -99,16 +99,20 @@ bool CsvReader::feed(std::string_view text) {
                 break;
             }
             case State::quoted: {
-                const std::size_t quote = std::min(text.find('"', i), text.size());
-                line_ += static_cast<std::uint64_t>(
-                    std::count(text.begin() + static_cast<long>(i),
-                               text.begin() + static_cast<long>(quote), '\n'));
-                add_to_cell(text.substr(i, quote - i));
-                i = quote;
-                if (i < text.size()) {
+                const std::size_t stop = std::min(text.find_first_of("\"\n", i), text.size());
+                add_to_cell(text.substr(i, stop - i));
+                i = stop;
+                if (i == text.size()) continue;
+                ++i;
+                if (text[stop] == '"') {
                     state_ = State::quote_in_quoted;
-                    ++i;
+                    continue;
                 }
+                // No row of ours holds a line end, so a quote still open at one is a row cut
+                // off: it ends there and cannot swallow the rows after it.
+                row_.complete = false;
+                ++line_;
+                if (!end_row(true)) return false;
                 continue;
             }
             case State::quote_in_quoted:

@@ -19,15 +19,17 @@ inline constexpr std::size_t MAX_CELLS = 16;
 struct CsvRow {
     std::uint64_t line = 0;
     std::vector<std::string> cells;  // at most MAX_CELLS; `cell_count` counts them all
-    bool complete = true;            // false: the text ends inside a quoted cell of this row
-    bool line_end = true;            // false: the text ends in this row, before its line end
+    bool complete = true;     // false: its line (or the text) ends inside a quoted cell of this row
+    bool line_end = true;     // false: the text ends in this row, before its line end
     bool well_formed = true;  // false: a quote inside an unquoted cell, or text after a closing one
     bool too_long = false;    // a cell longer than MAX_CELL_BYTES (kept cut) or too many cells
     std::size_t cell_count = 0;
 };
 
-// Cells in double quotes may hold commas, line ends and doubled quotes; rows end with CRLF or
-// LF. Blank lines give no row. Never fails: what is wrong is told in the row's flags.
+// Cells in double quotes may hold commas, carriage returns and doubled quotes; rows end with CRLF
+// or LF. One line is one row, so a row cut off anywhere, inside a quoted cell too, hides no
+// row after it: a line feed inside quotes ends the row, which is then not complete. Blank lines
+// give no row. Never fails: what is wrong is told in the row's flags.
 class CsvReader {
 public:
     // Called with every row; returns false to stop reading.

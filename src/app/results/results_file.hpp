@@ -18,14 +18,21 @@
 namespace zumplek {
 
 // Why rows could not be appended to `file`, as a cause to put after its name, or nothing when
-// they can: the file is absent in a folder the program may create files in, or it is a regular
-// file the program may append to that is empty or begins with a header. Writes nothing.
+// they can: the file is absent in a folder the program may create files in (a link to nothing
+// is followed to its folder), or it is a regular file the program may append to that is empty
+// or begins with a header. Neither the file nor its folder may be writable by every account
+// (a sticky folder excepted); a group may share them. Writes nothing.
 std::optional<std::string> results_file_problem(const std::filesystem::path& file);
 
-// Appends `row` under an exclusive flock, to a file created with mode 0600 when it does not
-// exist (an existing file's mode is left alone): the header first when the file is empty, a
-// line end first when its last row was cut off, and all of it in one write followed by fsync,
-// so earlier rows are never harmed. Refuses what results_file_problem() refuses. Returns what
+// A cause to warn of, or nothing: every account can read the file.
+std::optional<std::string> results_file_warning(const std::filesystem::path& file);
+
+// Appends `row` under an exclusive flock, to a file created with mode 0600 (0660 in a
+// set-group-ID folder) when it does not exist (an existing file's mode is left alone): the
+// header first when the file is empty, a line end first when its last row was cut off, and all
+// of it in one write followed by fsync; a failed write is cut off again, so earlier rows are
+// never harmed and no part of a row stays. When another file took the name while the lock was
+// awaited, the row goes to that one. Refuses what results_file_problem() refuses. Returns what
 // went wrong, or nothing when the row is on disk.
 std::optional<std::string> append_results_row(const std::filesystem::path& file,
                                               std::string_view row);

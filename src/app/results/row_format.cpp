@@ -86,10 +86,13 @@ bool needs_formula_guard(std::string_view cell) {
            first == '\r';
 }
 
-std::string csv_cell(std::string_view cell) {
+std::string csv_cell(std::string_view utf8_cell) {
+    // One row is one line: a line feed (which no typed name holds) is kept as a blank.
+    std::string cell(utf8_cell);
+    std::replace(cell.begin(), cell.end(), '\n', ' ');
     const bool guarded = needs_formula_guard(cell);
-    const std::string content = guarded ? FORMULA_GUARD + std::string(cell) : std::string(cell);
-    if (!guarded && content.find_first_of(",\"\r\n") == std::string::npos) return content;
+    const std::string content = guarded ? FORMULA_GUARD + cell : cell;
+    if (!guarded && content.find_first_of(",\"\r") == std::string::npos) return content;
     std::string quoted = "\"";
     for (const char c : content) {
         if (c == '"') quoted += '"';
@@ -142,7 +145,12 @@ bool is_results_header(const CsvRow& row) {
         return false;
     }
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
-        if (row.cells[i] != COLUMN_NAMES[i]) return false;
+        std::string_view cell = row.cells[i];
+        // The header alone, cut off between the CR and the LF of its line end.
+        if (!row.line_end && i + 1 == row.cells.size() && cell.ends_with('\r')) {
+            cell.remove_suffix(1);
+        }
+        if (cell != COLUMN_NAMES[i]) return false;
     }
     return true;
 }
@@ -180,7 +188,7 @@ int symbol_index(std::string_view symbol) {
 
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns) {
     using Why = std::string;
-    if (!row.complete) return Why(tr("the file ends inside a quoted cell of this row"));
+    if (!row.complete) return Why(tr("a quoted cell of this row is not closed (it was cut off)"));
     if (!row.line_end) return Why(tr("the row has no line end (it was cut off)"));
     if (!row.well_formed) return Why(tr("a cell has a quote where none may stand"));
     if (row.too_long) return Why(tr("the row is too long"));

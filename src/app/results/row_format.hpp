@@ -31,7 +31,8 @@ inline constexpr char FORMULA_GUARD = '\'';
 bool needs_formula_guard(std::string_view utf8_cell);
 
 // One cell as it stands in a row: guarded by FORMULA_GUARD when it needs it, then in double
-// quotes (inner quotes doubled) when it was guarded or holds a comma, a quote or a line end.
+// quotes (inner quotes doubled) when it was guarded or holds a comma, a quote or a carriage
+// return. A line feed is written as a blank, so that every row is one line.
 std::string csv_cell(std::string_view utf8_cell);
 
 // The row of one pass, ending with CRLF: `date_time` (local, "2026-12-23T09:41:05"), the name
@@ -49,7 +50,7 @@ std::string recorded_name(const PassRecord& pass);
 inline constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Whether the row is the header of a results file: the columns of today's files, or of files
-// made before the class column.
+// made before the class column; the header alone, its line end cut off, is one too.
 bool is_results_header(const CsvRow& row);
 
 // The cell as it was before the writer's formula guard: one leading guard quote removed when

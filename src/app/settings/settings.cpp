@@ -115,6 +115,7 @@ public:
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_.value;
         settings.lock = lock_.value;
+        settings.words.quit_at_title_screen = lock_.value;
         settings.class_label = class_label_;
         settings.volume = volume_;
         return settings;

@@ -30,9 +30,11 @@ public:
         : restart(std::move(restart_word)), quit(std::move(quit_word)) {}
     bool is_restart_word(const Text& line) const override { return restart.matches(line); }
     bool is_quit_word(const Text& line) const override { return quit.matches(line); }
+    bool quits_at_title_screen() const override { return quit_at_title_screen; }
 
     WordCheck restart;
     WordCheck quit;
+    bool quit_at_title_screen = false;  // set by the entry under LOCK
 };
 
 }  // namespace zumplek

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/results/row_format.hpp"
+#include "app/web/learning_platform_pass.hpp"
 #include "app/web/web_settings.hpp"
 #include "console/console.hpp"
 #include "platform/web/page_contract.hpp"
@@ -15,13 +16,15 @@ namespace zumplek {
 
 namespace {
 
-// Each pass as one row of the native results file, in the browser's storage.
+// Each pass as one row of the native results file, in the browser's storage, and to the
+// learning platform that launched the page, if one did.
 class BrowserResults final : public PassRecorder {
 public:
     explicit BrowserResults(std::string class_label) : class_label_(std::move(class_label)) {}
     bool record(const PassRecord& pass) override {
+        hand_to_learning_platform(pass);
         return page_store_row(
-            csv_row(local_date_time(std::time(nullptr)), recorded_name(pass), pass, class_label_));
+            csv_row(local_date_time(std::time(nullptr)), name_for_row(pass), pass, class_label_));
     }
 
 private:
@@ -42,6 +45,7 @@ int main() {
         return 1;
     }
     if (settings.fullscreen) page_full_screen_at_first_key();
+    page_platform_start();
     int code = 0;
     {
         const auto platform = make_web_platform(WebOptions{settings.volume, settings.lock});
@@ -52,5 +56,6 @@ int main() {
         code = run_drill(console, settings.words, recorder);
     }
     page_show_ended();
+    page_platform_finish();
     return code;
 }

@@ -135,7 +135,7 @@ std::optional<std::string> unwritable_reason(const std::string& path) {
     return refusal;
 }
 
-OutputFile::OutputFile(std::string path, std::string what)
+OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigned> mode_wanted)
     : path_(std::move(path)), what_(std::move(what)) {
     const auto [folder_name, name] = split_path(path_);
     name_ = name;
@@ -144,7 +144,9 @@ OutputFile::OutputFile(std::string path, std::string what)
     std::optional<struct stat> existing;
     if (const auto refusal = target_refusal(folder_, name_, existing)) fail(*refusal);
 
-    const mode_t mode = existing ? (existing->st_mode & 0777) : NEW_FILE_MODE;
+    const mode_t mode = mode_wanted ? static_cast<mode_t>(*mode_wanted & 0777)
+                        : existing  ? (existing->st_mode & 0777)
+                                    : NEW_FILE_MODE;
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string when
     // optimising (GCC bug 105651).
     std::string stem = ".";
@@ -161,7 +163,7 @@ OutputFile::OutputFile(std::string path, std::string what)
         fail(cause_of(error));
     }
     // The umask may have taken bits that the file being replaced had.
-    if (existing && fchmod(fd_, mode) != 0) fail(cause_of(errno));
+    if ((existing || mode_wanted) && fchmod(fd_, mode) != 0) fail(cause_of(errno));
     buffer_.reserve(BUFFER_SIZE);
 }
 

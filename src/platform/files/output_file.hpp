@@ -30,9 +30,9 @@ std::optional<std::string> unwritable_reason(const std::string& path);
 class OutputFile {
 public:
     // Checks the target and makes the temporary file, with the mode the final file will have
-    // (an existing target's permissions, else 0666 less the umask). `what` names the file in
-    // messages ("the snapshot"). Throws OutputFileError.
-    OutputFile(std::string path, std::string what);
+    // (`mode` when given, else an existing target's permissions, else 0666 less the umask).
+    // `what` names the file in messages ("the snapshot"). Throws OutputFileError.
+    OutputFile(std::string path, std::string what, std::optional<unsigned> mode = std::nullopt);
     ~OutputFile();  // abandons the file unless it was committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

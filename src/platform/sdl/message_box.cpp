@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "text/wrapped_text.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -20,12 +22,17 @@ bool shows_nothing() {
            (std::strstr(driver, "dummy") != nullptr || std::strstr(driver, "offscreen") != nullptr);
 }
 
+// SDL's box does not wrap its text: at this many characters a line fits on any screen from
+// 800 pixels wide in the box's own font.
+constexpr std::size_t BOX_COLUMNS = 72;
+
 }  // namespace
 
 bool show_message_box(const std::string& title, const std::string& message) {
     if (shows_nothing() || (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))) return false;
     // SDL opens the box on its own connection to the desktop, with or without SDL_Init.
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(),
+    const std::string wrapped = wrap_text(message, BOX_COLUMNS);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), wrapped.c_str(),
                                     nullptr) == 0;
 }
 

@@ -30,6 +30,28 @@ EM_ASYNC_JS(bool, js_word_matches_hash, (const char* bytes, int length, const ch
                 return await zumplekPage.wordMatchesHash(line, UTF8ToString(hash, size));
             });
 
+EM_JS(void, js_platform_start, (), { zumplekPage.learningPlatform.start(); });
+// The learner's name as a UTF-8 string that the caller frees.
+EM_JS(char*, js_learner_name, (), {
+    const text = zumplekPage.learningPlatform.learnerName();
+    const size = lengthBytesUTF8(text) + 1;
+    const copy = _malloc(size);
+    if (copy) stringToUTF8(text, copy, size);
+    return copy;
+});
+EM_JS(void, js_platform_pass_begins, (int mark),
+      { zumplekPage.learningPlatform.passBegins(mark); });
+EM_JS(void, js_platform_answer,
+      (const char* symbol, int symbol_length, const char* typed, int typed_length, bool right,
+       double latency_ms),
+      {
+          zumplekPage.learningPlatform.answer(UTF8ToString(symbol, symbol_length),
+                                              UTF8ToString(typed, typed_length), !!right,
+                                              latency_ms);
+      });
+EM_JS(void, js_platform_pass_ends, (), { zumplekPage.learningPlatform.passEnds(); });
+EM_JS(void, js_platform_finish, (), { zumplekPage.learningPlatform.finish(); });
+
 EM_ASYNC_JS(void, js_wait, (double ms), { await zumplekPage.wait(ms); });
 EM_JS(void, js_wake, (), { zumplekPage.wake(); });
 EM_JS(double, js_now, (), { return performance.now(); });
@@ -77,6 +99,33 @@ bool page_store_row(std::string_view row) {
 
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash) {
     return js_word_matches_hash(bytes.data(), length_of(bytes), hash.data(), length_of(hash));
+}
+
+void page_platform_start() {
+    js_platform_start();
+}
+
+std::string page_learner_name() {
+    const std::unique_ptr<char, decltype(&std::free)> text(js_learner_name(), &std::free);
+    return text ? std::string(text.get()) : std::string();
+}
+
+void page_platform_pass_begins(int mark) {
+    js_platform_pass_begins(mark);
+}
+
+void page_platform_answer(std::string_view symbol, std::string_view typed, bool right,
+                          double latency_ms) {
+    js_platform_answer(symbol.data(), length_of(symbol), typed.data(), length_of(typed), right,
+                       latency_ms);
+}
+
+void page_platform_pass_ends() {
+    js_platform_pass_ends();
+}
+
+void page_platform_finish() {
+    js_platform_finish();
 }
 
 void page_wait(double ms) {

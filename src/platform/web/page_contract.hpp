@@ -55,6 +55,23 @@ bool page_store_row(std::string_view row);
 // drill waits for the answer as it waits for a key. False when the page cannot read the string.
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash);
 
+// --- The learning platform that launched the page (a SCORM 1.2 package's player), through
+// web/page_scorm.js. Without one every call does nothing and the learner's name is empty.
+
+// Looks for the platform's API and opens the session with it.
+void page_platform_start();
+// The learner's name as the platform knows it (UTF-8), or empty.
+std::string page_learner_name();
+// One pass for the platform, in three steps: its mark, then each answered question in the
+// order asked (the symbol and the answer as typed, UTF-8; the time to answer in milliseconds),
+// then its end, after which the page sends it once the drill next waits.
+void page_platform_pass_begins(int mark);
+void page_platform_answer(std::string_view symbol, std::string_view typed, bool right,
+                          double latency_ms);
+void page_platform_pass_ends();
+// Closes the session, unless leaving the page already has.
+void page_platform_finish();
+
 // --- The drill's platform in the page
 
 // Suspends the core until the page wakes it (a key came) or `ms` milliseconds have passed (no
