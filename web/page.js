@@ -78,6 +78,11 @@ const zumplekDrill = (function () {
     window.visualViewport.addEventListener('resize', layout);
     window.visualViewport.addEventListener('scroll', layout);
   }
+  // The hint line shown again or with other words (a learning platform's notice): the picture
+  // makes room for it.
+  new MutationObserver(layout).observe(hint, { attributes: true, attributeFilter: ['hidden'],
+                                               childList: true, characterData: true,
+                                               subtree: true });
 
   // --- The waits: the drill is suspended until a key wakes it or its deadline passes, with
   // at most one timer and none while it waits for a key alone.
@@ -106,10 +111,7 @@ const zumplekDrill = (function () {
   let fullScreenWanted = false;  // FULLSCREEN = true: at the first key or click
   function firstGesture() {
     // A learning platform's notice (page_scorm.js) stays until a later pass reaches it.
-    if (!hint.hidden && !hint.dataset.platform) {
-      hint.hidden = true;
-      layout();
-    }
+    if (!hint.hidden && !hint.dataset.platform) hint.hidden = true;
     audio.start();
     if (fullScreenWanted) {
       fullScreenWanted = false;

@@ -87,6 +87,17 @@ test('the hint line never covers the picture', async () => {
   const after = await boxes();
   assert.equal(after.hidden, true);
   assert.deepEqual(after.view, { left: 160, top: 0, right: 1120, bottom: 720 });
+  // The line shown again mid-pass, with a longer notice (as a learning platform's): the
+  // picture makes room for it again.
+  await page.setViewportSize({ width: 400, height: 300 });
+  await page.evaluate(() => {
+    const hint = document.getElementById('hint');
+    hint.textContent = 'Az eredmény nem jutott el a tanulási platformra (101: a platform hibája).';
+    hint.hidden = false;
+  });
+  await page.waitForFunction(() => document.getElementById('hint').getBoundingClientRect().width === 400);
+  const notice = await boxes();
+  assert.ok(notice.view.bottom <= notice.hint.top && notice.hint.bottom <= 300, JSON.stringify(notice));
   assert.deepEqual(errors, []);
   await page.close();
 });
