@@ -79,7 +79,8 @@ const zumplekAudio = (function () {
       const context = this.context;
       if (this.anchor === null && this.held.length > 0) {
         // Where the run's start falls on the audio clock, a little ahead so nothing is late.
-        const lead = 0.03;
+        // (With the context kept running, 10 ms, a few of its render quanta, is enough.)
+        const lead = 0.01;
         const at = context.currentTime + (this.runMs - performance.now()) / 1000 + lead;
         const earliest = context.currentTime + lead - this.held[0].first / SAMPLE_RATE;
         this.anchor = Math.round(Math.max(at, earliest) * SAMPLE_RATE) / SAMPLE_RATE;

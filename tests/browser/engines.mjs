@@ -2,7 +2,7 @@
 // (puppeteer-core) and WebKitGTK through its own WebDriver (WebKitWebDriver, its MiniBrowser
 // under an Xvfb of its own, driven by selenium-webdriver). Each engine is a driver with the
 // same few calls: open a file, run a function in the page, type text and press keys (real
-// key events from the engine's driver), close.
+// key events from the engine's driver), close; and the process its browser runs under.
 //
 // These drivers have no clock of their own to move, so the page is opened as a copy with a
 // clock put in front of its scripts: performance.now, Date and setTimeout on a time that
@@ -103,6 +103,7 @@ async function firefox() {
   const page = await browser.newPage();
   return {
     name: `Firefox ESR ${(await browser.version()).replace(/^firefox\//, '')}`,
+    pid: browser.process().pid,
     open: (url) => page.goto(url),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     type: (text) => page.keyboard.type(text),
@@ -155,6 +156,7 @@ async function webkit() {
     const version = (await driver.getCapabilities()).get('browserVersion');
     return {
       name: `WebKitGTK ${version}`,
+      pid: server.pid,
       open: (url) => driver.get(url),
       evaluate: (fn, arg) => driver.executeScript(`return (${fn})(arguments[0]);`, arg),
       type: (text) => driver.actions().sendKeys(text).perform(),

@@ -136,7 +136,7 @@ const SLOW_AUDIO = () => {
 };
 
 // A paced pass on the real clock, three wrong answers two seconds apart: each tone is handed
-// to Web Audio as its Enter is judged (not a resume's 1.2 s later), placed the page's 30 ms
+// to Web Audio as its Enter is judged (not a resume's 1.2 s later), placed the page's 10 ms
 // lead ahead of the audio clock, played its whole length, and no two sound at once. (How
 // soon a tone follows its key is measured in bench/, not here.)
 test('tones start on time, whole and one at a time, though resuming would be slow', async () => {
@@ -158,7 +158,7 @@ test('tones start on time, whole and one at a time, though resuming would be slo
     const key = Math.max(...enters.filter((t) => t <= span.pageNow));
     const handed = span.pageNow - key, lead = span.start - span.audioNow;
     assert.ok(handed < 500, `tone ${i + 1} is handed over ${handed.toFixed(0)} ms after its Enter`);
-    assert.ok(lead <= 0.031, `tone ${i + 1} is placed ${(lead * 1000).toFixed(0)} ms ahead`);
+    assert.ok(lead <= 0.011, `tone ${i + 1} is placed ${(lead * 1000).toFixed(0)} ms ahead`);
     assert.ok(Math.abs(span.end - span.start - span.length) < 1e-6, `tone ${i + 1} is cut`);
     if (i > 0) assert.ok(span.start >= spans[i - 1].end - 1e-6, `tones ${i} and ${i + 1} overlap`);
   });
