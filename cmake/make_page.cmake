@@ -1,8 +1,9 @@
 # Writes the page: TEMPLATE with its style, the settings block (SETTINGS, as zumplek.conf has
 # it), the word hashes' verifier (VERIFIER), the page's scripts (PAGE_SCRIPTS, separated by |,
-# in order) and the compiled code (CODE) put in, to OUT.
+# in order), the compiled code (CODE) and its wasm (WASM, in base64 by the BASE64 program) put
+# in, under a policy that names the scripts and the style by hash, to OUT.
 cmake_minimum_required(VERSION 3.25)
-foreach(name TEMPLATE STYLE SETTINGS VERIFIER PAGE_SCRIPTS CODE OUT)
+foreach(name TEMPLATE STYLE SETTINGS VERIFIER PAGE_SCRIPTS CODE WASM BASE64 OUT)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "make_page.cmake needs -D${name}=...")
     endif()
@@ -18,6 +19,10 @@ foreach(script ${scripts})
 endforeach()
 file(READ ${VERIFIER} verifier)
 file(READ ${CODE} code)
+execute_process(COMMAND ${BASE64} -w 0 ${WASM} OUTPUT_VARIABLE wasm RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${BASE64} could not read ${WASM}")
+endif()
 # Each goes inside an element that only its closing tag ends.
 foreach(part settings verifier page_script code)
     string(TOLOWER "${${part}}" lower)
@@ -38,4 +43,72 @@ string(REPLACE "@SETTINGS@" "${settings}" page "${page}")
 string(REPLACE "@VERIFIER@" "${verifier}" page "${page}")
 string(REPLACE "@PAGE_SCRIPT@" "${page_script}" page "${page}")
 string(REPLACE "@CODE@" "${code}" page "${page}")
+string(REPLACE "@WASM@" "${wasm}" page "${page}")
+
+# The base64 form of HEX, an even number of hex digits (a policy's hash is in base64).
+function(hex_to_base64 hex out)
+    set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+    string(LENGTH "${hex}" digits)
+    set(text "")
+    set(at 0)
+    while(at LESS digits)
+        # Three bytes make four characters; a last one or two bytes make two or three and "=".
+        math(EXPR left "${digits} - ${at}")
+        if(left GREATER 6)
+            set(left 6)
+        endif()
+        string(SUBSTRING "${hex}" ${at} ${left} group)
+        string(SUBSTRING "${group}000000" 0 6 group)
+        math(EXPR value "0x${group}")
+        math(EXPR characters "${left} / 2 + 1")
+        foreach(shift 18 12 6 0)
+            if(characters GREATER 0)
+                math(EXPR index "(${value} >> ${shift}) & 63")
+                string(SUBSTRING "${alphabet}" ${index} 1 character)
+                string(APPEND text "${character}")
+            else()
+                string(APPEND text "=")
+            endif()
+            math(EXPR characters "${characters} - 1")
+        endforeach()
+        math(EXPR at "${at} + 6")
+    endwhile()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The hash sources of every <TAG> block of the page, in OUT. The browser hashes a block's text
+# as it parsed it, with its line ends as \n, so a page saved with CR LF line ends keeps them.
+function(block_hashes tag out)
+    set(hashes "")
+    set(rest "${page}")
+    string(LENGTH "<${tag}>" open_length)
+    while(TRUE)
+        string(FIND "${rest}" "<${tag}>" open)
+        if(open EQUAL -1)
+            break()
+        endif()
+        math(EXPR open "${open} + ${open_length}")
+        string(SUBSTRING "${rest}" ${open} -1 rest)
+        string(FIND "${rest}" "</${tag}>" close)
+        string(SUBSTRING "${rest}" 0 ${close} content)
+        string(SUBSTRING "${rest}" ${close} -1 rest)
+        string(REPLACE "\r\n" "\n" content "${content}")
+        string(REPLACE "\r" "\n" content "${content}")
+        string(SHA256 digest "${content}")
+        hex_to_base64(${digest} digest)
+        list(APPEND hashes "'sha256-${digest}'")
+    endwhile()
+    list(JOIN hashes " " hashes)
+    set(${out} "${hashes}" PARENT_SCOPE)
+endfunction()
+
+# The page's policy: its own scripts and style by hash, the WebAssembly compiled from the bytes
+# inside it, and nothing from anywhere. The settings block is data (text/plain), which the
+# browser never runs: the teacher edits it without touching the policy.
+block_hashes(script scripts)
+block_hashes(style styles)
+string(CONCAT policy "default-src 'none'; connect-src 'none'; img-src 'none'; "
+       "script-src ${scripts} 'wasm-unsafe-eval'; style-src ${styles}; base-uri 'none'; "
+       "form-action 'none'")
+string(REPLACE "@POLICY@" "${policy}" page "${page}")
 file(WRITE ${OUT} "${page}")

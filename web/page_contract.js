@@ -20,11 +20,19 @@ const zumplekCore = {
     Module.ccall('zumplek_web_key', null, ['number', 'string'], [platform, key]);
   },
 
-  // Whether `word` is the quit word of the settings block (a hashed word takes a moment).
-  async isQuitWord(word) {
-    const right = await Module.ccall('zumplek_check_quit_word', 'number', ['string'], [word],
-                                     { async: true });
-    return right === 1;
+  // Whether the settings block reads; when not, the core has shown its mistake. A plain word
+  // beside a hashed one is checked against its hash, which takes a moment.
+  async settingsAreRight() {
+    return await Module.ccall('zumplek_check_settings', 'number', [], [], { async: true }) === 1;
+  },
+
+  // Whether `word` is the quit word of the settings block (a hashed word takes a moment):
+  // 'right', and the kept rows are then this copy's; 'wrong'; or 'broken', the settings block
+  // has a mistake, which the core has shown in place of the view.
+  async checkQuitWord(word) {
+    const answer = await Module.ccall('zumplek_check_quit_word', 'number', ['string'], [word],
+                                      { async: true });
+    return answer === 1 ? 'right' : answer === 0 ? 'wrong' : 'broken';
   },
 
   // The passes of the kept rows, read, checked and unguarded as the native report reads a
@@ -62,7 +70,8 @@ var zumplekPage = {
   wordMatchesHash: zumplekDrill.wordMatchesHash,
   // The speaker (page_audio.js).
   audio: zumplekAudio,
-  // The passes kept in this browser (page_results.js).
+  // The passes kept in this browser, under the name of this copy's quit word (page_results.js).
+  keepRowsOf: zumplekResults.own,
   storeRow: zumplekResults.append,
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,
@@ -71,4 +80,13 @@ var zumplekPage = {
   learningPlatform: zumplekScorm,
 };
 
-var Module = { onRuntimeInitialized: () => zumplekDrill.begin() };
+// The code's WebAssembly, handed to it as bytes from its block in the page, so that it fetches
+// nothing (the page's policy allows no fetch, not even of a data: address).
+function zumplekWasm() {
+  const text = atob(document.getElementById('code-wasm').textContent);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+var Module = { wasmBinary: zumplekWasm(), onRuntimeInitialized: () => zumplekDrill.begin() };

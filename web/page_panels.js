@@ -3,9 +3,12 @@
 'use strict';
 
 const zumplekPanels = (function () {
-  // Hides the drill's picture and the hint and empties the panel `id` for new content.
+  // Hides the drill's picture, the hint and the other panel and empties the panel `id` for new
+  // content.
   function showPanel(id) {
-    for (const other of ['screen', 'view', 'hint']) document.getElementById(other).hidden = true;
+    for (const other of ['screen', 'view', 'hint', 'message', 'results']) {
+      document.getElementById(other).hidden = other !== id;
+    }
     const panel = document.getElementById(id);
     panel.hidden = false;
     panel.textContent = '';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // Keeps one pass; called once per pass. Returns false when it could not be kept (the
     // recorder has told why where the teacher reads it); the drill goes on either way.
     virtual bool record(const PassRecord& pass) = 0;
+    // Tries again, in their order, the passes that could not be kept yet, where the recorder
+    // holds them back to try again; returns how many are still unsaved.
+    virtual std::size_t retry_unsaved() { return 0; }
+    // How many passes are held back unsaved.
+    virtual std::size_t unsaved_count() const { return 0; }
 };
 
 // The recorder when no results are kept: it keeps nothing and never fails.

@@ -34,6 +34,7 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
         }
 
         show_results(console, state, words, recorder);  // returns on the restart word
+        recorder.retry_unsaved();  // the earlier pupils' rows go before the next one's
     }
 }
 

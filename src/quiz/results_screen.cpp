@@ -117,11 +117,15 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
                   PassRecorder& recorder) {
     for (bool first_drawing = true;; first_drawing = false) {
         const Text time_shown = draw_results(console, state);
-        // A name that is one of the words was the teacher's, not a pupil's: no row for it.
-        if (first_drawing && !words.is_operator_word(state.student_name) &&
-            !recorder.record(pass_record(state, time_shown))) {
-            show_not_saved_notice(console);
+        // A name that is one of the words was the teacher's, not a pupil's: no row for it. A
+        // pass not kept is tried again at every drawing after, and told until it is saved.
+        bool saved = true;
+        if (!first_drawing) {
+            saved = recorder.retry_unsaved() == 0;
+        } else if (!words.is_operator_word(state.student_name)) {
+            saved = recorder.record(pass_record(state, time_shown));
         }
+        if (!saved || recorder.unsaved_count() > 0) show_not_saved_notice(console);
 
         // The final prompt, on the greeting's row; what the teacher types stays unseen.
         console.locate(17, 10);

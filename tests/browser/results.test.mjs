@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, launch, openPage, parseScript, replay, tempDir } from './support.mjs';
+import { NATIVE, PAGE, launch, openPage, parseScript, replay, rowsKey, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -139,7 +139,7 @@ test('the results view reads the kept rows as zumplek --report does', async () =
                '2026-12-23T09:50:00,Dani,31,00:05:02,1,30,no,,7.b\r\n' +
                '2026-12-23T09:55:12,"Kiss ""Béla"" \\",2,00:05:40,4,30,no,Li Cl,\r\n';
   const dir = tempDir();
-  const init = `localStorage.setItem('zumplek.eredmenyek', ${JSON.stringify(rows)});`;
+  const init = `localStorage.setItem(${JSON.stringify(rowsKey('word', 'hoxa'))}, ${JSON.stringify(rows)});`;
   const { page, errors } = await openPage(browser.context, { hash: '#eredmenyek', init });
   try {
     await page.fill('#quit-word', 'hoxa');
@@ -162,7 +162,15 @@ test('the results view reads the kept rows as zumplek --report does', async () =
     const report = spawnSync(NATIVE, ['--report', file], {
       encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
     assert.equal(report.status, 0, report.stderr);
-    const names = report.stdout.split('\n').slice(1, 4).map((line) => line.slice(21, 45).trimEnd());
+    // The report's tables go class by class (those without a class last); the name column
+    // starts after the date and two blanks.
+    const names = [];
+    let inTable = false;
+    for (const line of report.stdout.split('\n')) {
+      if (line.startsWith('date and time ')) { inTable = true; continue; }
+      if (line === '') inTable = false;
+      if (inTable) names.push([...line.slice(18)].slice(0, 24).join('').trimEnd());
+    }
     assert.deepEqual(names, shown.map((row) => row[1]));
     assert.match(report.stderr, /\.csv:4: skipped/);
     assert.deepEqual(errors, []);

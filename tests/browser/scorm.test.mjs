@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { ROOT, launch, parseScript, replay, nativeReplay, compareWithPng, tempDir, settle,
-         START } from './support.mjs';
+import { ROOT, launch, parseScript, replay, nativeReplay, compareWithPng, rowsKey, tempDir,
+         settle, START } from './support.mjs';
 
 const PACKAGE = process.env.ZUMPLEK_SCORM_PACKAGE ||
                 path.join(path.dirname(process.env.ZUMPLEK_PAGE || path.join(ROOT, 'build-web/zumplek.html')),
@@ -19,6 +19,8 @@ const RUNTIME = path.join(ROOT, 'node_modules/scorm-again/dist/scorm12.js');
 const SYMBOLS = ['H', 'He', 'Li', 'Be', 'B', 'C', 'N', 'O', 'F', 'Ne', 'Na', 'Mg', 'Al', 'Si', 'P',
                  'S', 'Cl', 'Ar', 'K', 'Ca', 'Fe', 'Cu', 'Zn', 'Br', 'Ag', 'Sn', 'I', 'Au', 'Hg', 'Pb'];
 const LEARNER = 'Kovács, Anna';
+// Where the package's page (QUIT_WORD = hoxa) keeps its rows in the browser.
+const ROWS_KEY = rowsKey('word', 'hoxa');
 const TYPED_NAME = 'Űrhajós Ödön';
 
 // Two passes of one pupil. The first: question 1 answered after 2.5 s, question 2 wrong ("hé")
@@ -252,7 +254,7 @@ test('in a platform: each pass\'s score, status, time and answers reach the API,
 
   // The platform's name went to the rows kept in the browser (the screen showed the typed one,
   // as the snapshots compared above show); the hint line says nothing of the platform.
-  const rows = (await opened.frame.evaluate(() => localStorage.getItem('zumplek.eredmenyek')))
+  const rows = (await opened.frame.evaluate((key) => localStorage.getItem(key), ROWS_KEY))
     .split('\r\n').filter((r) => r !== '');
   assert.equal(rows.length, 2);
   for (const row of rows) assert.match(row, new RegExp(`^[^,]+,"${LEARNER}",`), row);
@@ -310,10 +312,10 @@ test('a host with no API: the drill runs as usual and calls nothing', async () =
   const { script } = twoPasses();
   const opened = await openHost('none');
   await runDrill(opened, script);
-  const state = await opened.frame.evaluate(() => ({
+  const state = await opened.frame.evaluate((key) => ({
     hint: document.getElementById('hint').hidden,
-    rows: localStorage.getItem('zumplek.eredmenyek'),
-  }));
+    rows: localStorage.getItem(key),
+  }), ROWS_KEY);
   assert.equal(state.hint, true);
   // The rows keep the name as typed.
   assert.equal(state.rows.split('\r\n').filter((r) => r.includes(`,${TYPED_NAME},`)).length, 2);

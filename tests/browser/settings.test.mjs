@@ -37,6 +37,10 @@ const MISTAKES = [
     to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
     cause: /QUIT_WORD_HASH ellenőrzése drágább, mint amit az utolsó prompt megenged/,
     at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
+  { name: 'a hash quicker to guess than allowed', from: 'QUIT_WORD = hoxa',
+    to: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
+    cause: /QUIT_WORD_HASH kitalálása könnyebb, mint amit a program megenged: .*m=12288,t=3/,
+    at: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a hash with loose bits after its last byte', from: 'RESTART_WORD = pim',
     to: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA',
     cause: /RESTART_WORD_HASH nem \$argon2id\S* alakú Argon2id-hasítás/,
@@ -46,7 +50,8 @@ const MISTAKES = [
 ];
 
 for (const { name, from, to, cause, at } of MISTAKES) {
-  test(`a settings block with ${name} shows its line and cause, not the drill`, async () => {
+  test(`a settings block with ${name} shows its line and cause, not the drill nor the results`,
+       async () => {
     const dir = tempDir();
     try {
       const { file, text } = editedPage(dir, from, to);
@@ -58,6 +63,15 @@ for (const { name, from, to, cause, at } of MISTAKES) {
       assert.doesNotMatch(message, /hoxa|\bpim\b/);
       assert.equal(await page.isVisible('#view'), false);
       assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
+      const drill = await page.textContent('#message');
+      // The results view shows the same mistake in place of its question for the word.
+      await Promise.all([page.waitForEvent('load'),
+                         page.evaluate(() => { location.hash = '#eredmenyek'; })]);
+      await page.waitForSelector('#message pre');
+      assert.equal(await page.evaluate(() => location.hash), '#eredmenyek');
+      assert.equal(await page.textContent('#message'), drill);
+      assert.equal(await page.isVisible('#results'), false);
+      assert.equal(await page.$('#quit-word'), null);
       assert.deepEqual(errors, []);
       await page.close();
     } finally {
@@ -184,4 +198,23 @@ test('without LOCK, leaving the page asks nothing', async () => {
   await page.close({ runBeforeUnload: true });
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(asked, false);
+});
+
+test('LOCK takes the teacher\'s igen and nem as true and false', async () => {
+  for (const [line, asks] of [['LOCK = igen', true], ['LOCK = nem', false]]) {
+    const dir = tempDir();
+    try {
+      const { file } = editedPage(dir, '#LOCK = true', line);
+      const { page, errors } = await openPage(browser.context, { file });
+      await replay(page, parseScript('type Anna\n'));
+      let asked = false;
+      page.on('dialog', (dialog) => { asked = true; dialog.accept(); });
+      await page.close({ runBeforeUnload: true });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal(asked, asks, line);
+      assert.deepEqual(errors, [], line);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
 });

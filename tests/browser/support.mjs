@@ -3,6 +3,7 @@
 // screen read back from the page's canvas.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, readdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -15,6 +16,13 @@ export const NATIVE = process.env.ZUMPLEK_NATIVE || path.join(ROOT, 'build/zumpl
 // The moment the fake clock starts from, and when it stops flowing by itself.
 export const START = new Date('2026-12-23T09:00:00');
 const PAUSE_AFTER_MS = 1000;
+
+// Where a copy of the page keeps its rows in the browser's storage: a name made from its quit
+// word's verifier (`kind` 'word' with the plain word's code-page-437 bytes, or 'hash' with its
+// hash), which the copies of later versions must find again.
+export const rowsKey = (kind, bytes) => 'zumplek.eredmenyek.' +
+  createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
+    .digest('hex');
 
 export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
@@ -46,13 +54,19 @@ export async function launch(device = {}) {
 const clocked = new WeakSet();
 
 // Opens `file` (the built page unless told) from file:// on a fake clock that stands still a
-// second after the page opened; the page's errors fail the test through `errors`. `init` runs
-// in the page before its own scripts.
+// second after the page opened; the page's errors, and whatever its Content-Security-Policy
+// refused, fail the test through `errors`. `init` runs in the page before its own scripts.
 export async function openPage(context, { file = PAGE, hash = '', clock = true, init = null } = {}) {
   const page = await context.newPage();
-  if (init) await page.addInitScript(init);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  await page.exposeFunction('zumplekTestViolation', (text) => errors.push(text));
+  await page.addInitScript(() => {
+    window.addEventListener('securitypolicyviolation', (event) => {
+      window.zumplekTestViolation(`refused by ${event.effectiveDirective}: ${event.blockedURI}`);
+    }, true);
+  });
+  if (init) await page.addInitScript(init);
   // The fake clock belongs to the whole browser context: a page without it gets real time.
   if (clock) {
     await page.clock.install({ time: START });

@@ -246,7 +246,8 @@ TEST_F(ResultsProgram, TheReportsExitCodes) {
 }
 
 // A row that fails during the lesson (here the file size limit, with its signal ignored, so
-// that the write itself fails) is told for each pupil, and the drill goes on to the end.
+// that the write itself fails) is told for each pupil, and the drill goes on to the end; at the
+// quit word the rows held back go into a rescue file beside the record, named for the teacher.
 TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGoesOn) {
     const std::string script = pass_script("Anna", {}) + line(RESTART) + pass_script("Béla", {}) +
                                line(QUIT) + "key Enter\n";
@@ -274,7 +275,21 @@ TEST_F(ResultsProgram, ARowThatCannotBeWrittenDuringTheLessonIsToldAndTheDrillGo
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::string told = "zumplek: cannot save the results in " +
                              (dir_.path() / "home" / "r.csv").string() + ": File too large\n";
-    EXPECT_EQ(result.err, told + told);  // both pupils' passes came to the results screen
+    ASSERT_EQ(result.err.rfind(told + told, 0), 0u) << result.err;  // both passes were told
+    const std::string rescue_told = result.err.substr(2 * told.size());
+    const std::string kept =
+        "zumplek: 2 results could not be saved in " + results.string() + "; they are kept in ";
+    ASSERT_EQ(rescue_told.rfind(kept, 0), 0u) << rescue_told;
+    const std::filesystem::path rescue =
+        rescue_told.substr(kept.size(), rescue_told.size() - kept.size() - 1);
+    EXPECT_EQ(rescue.parent_path(), results.parent_path());
+    EXPECT_TRUE(rescue.filename().string().starts_with("r-unsaved-")) << rescue;
+    const std::string rows = read_file(rescue);
+    EXPECT_TRUE(rows.starts_with(RESULTS_HEADER)) << rows;
+    const auto anna = rows.find(",Anna,"), bela = rows.find(",Béla,");
+    EXPECT_NE(anna, std::string::npos) << rows;
+    EXPECT_NE(bela, std::string::npos) << rows;
+    EXPECT_LT(anna, bela);
     EXPECT_EQ(result.out, "\n\nSTOP in module ZUMPLEK  at address 1F4A:03C6\n");
     EXPECT_EQ(read_file(results), full);
 }

@@ -20,7 +20,7 @@ protected:
         if (seconds > 0) script.wait(seconds);
         script.line("");  // the continue prompt before the results
         start(script.lines(lines));
-        recorder.fails = record_fails;
+        recorder.failing_attempts = failing_attempts;
         console().set_screen_mode(GRAPHICS_MODE);
         console().set_color(9, 0);
         start_clock(console());
@@ -41,7 +41,7 @@ protected:
         return out;
     }
     QuizState state;
-    bool record_fails = false;  // the recorder cannot keep the pass
+    int failing_attempts = 0;  // the recorder's store refuses this many attempts
 };
 
 TEST_F(ResultsScreen, ShowsErrorsTimeMarkAndGoodbye) {
@@ -147,7 +147,7 @@ TEST_F(ResultsScreen, APassNotKeptIsToldOnRowTwentyFiveAlone) {
     // The script ends at the first prompt, so the screen stays as the first drawing left it.
     EXPECT_FALSE(show(8, {}, 100));
     const ScreenState kept = screen();
-    record_fails = true;
+    failing_attempts = 1000;
     EXPECT_FALSE(show(8, {}, 100));
     const ScreenState& told = screen();
     constexpr std::size_t ROW_25 = static_cast<std::size_t>(24 * 8 * SCREEN_WIDTH);
@@ -163,11 +163,23 @@ TEST_F(ResultsScreen, APassNotKeptIsToldOnRowTwentyFiveAlone) {
     EXPECT_EQ(told.cursor_column, kept.cursor_column);
     EXPECT_EQ(told.foreground, 0);
     EXPECT_EQ(recorder.passes.size(), 1u);
+}
 
-    // The next screen clears it, and nothing is tried again.
-    ASSERT_TRUE(show(8, {"xyz", "pim"}, 100));
+// A pass not kept is tried again at every drawing after the first, and the notice stays until
+// it is saved; nothing is tried again once it is.
+TEST_F(ResultsScreen, APassNotKeptIsTriedAgainAtEveryDrawingUntilSaved) {
+    failing_attempts = 3;  // the record and two retries fail, the third retry saves it
+    EXPECT_FALSE(show(8, {"xyz", "abc"}, 100));  // ends at the third drawing's prompt
+    EXPECT_EQ(row(25), "Az eredményt nem sikerült menteni!");
+    EXPECT_EQ(recorder.retries, 2);
+    EXPECT_EQ(recorder.unsaved, 1u);
+
+    failing_attempts = 3;
+    ASSERT_TRUE(show(8, {"xyz", "abc", "def", "", "pim"}, 100));
     EXPECT_EQ(row(25), "");
     EXPECT_EQ(row(13), "2-est kaptál. Eléggé gyenge teljesitmény");
+    EXPECT_EQ(recorder.retries, 3);
+    EXPECT_EQ(recorder.unsaved, 0u);
     EXPECT_EQ(recorder.passes.size(), 1u);
 }
 

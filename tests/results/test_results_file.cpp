@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -212,6 +213,78 @@ TEST(ResultsFile, RecordsWithTheLocalTimeOrNamesTheFileAndTheCause) {
     EXPECT_FALSE(bad.record(sample_pass()));
     EXPECT_EQ(errors.str(), "zumplek: cannot save the results in " + missing.string() +
                                 ": No such file or directory\n");
+    unsetenv("TZ");
+    tzset();
+}
+
+// A row the file could not take is held back with its own time and goes in, in order and once,
+// as soon as the file takes rows again: at a retry or before the next row.
+TEST(ResultsFile, HoldsBackARowItCouldNotWriteAndWritesItFirstWhenItCan) {
+    TempDir dir;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::time_t now = 1798018865;
+    std::ostringstream errors;
+    const auto file = dir.path() / "r.csv";
+    std::filesystem::create_directory(file);  // a folder where the file should be: refused
+    ResultsFile results(file, errors, [&] { return now; });
+    PassRecord anna = sample_pass(), bela = sample_pass(), cili = sample_pass();
+    anna.student_name = "Anna";
+    bela.student_name = "Béla";
+    cili.student_name = "Cili";
+    EXPECT_FALSE(results.record(anna));
+    now += 400;
+    EXPECT_EQ(results.retry_unsaved(), 1u);
+    EXPECT_FALSE(results.record(bela));
+    EXPECT_EQ(results.unsaved_count(), 2u);
+    const std::string told = errors.str();
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 2);  // once a row
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(results.retry_unsaved(), 0u);
+    EXPECT_EQ(results.retry_unsaved(), 0u);  // nothing twice
+    now += 400;
+    EXPECT_TRUE(results.record(cili));
+    EXPECT_EQ(read_file(file), HEADER + csv_row("2026-12-23T09:41:05", "Anna", anna) +
+                                   csv_row("2026-12-23T09:47:45", "Béla", bela) +
+                                   csv_row("2026-12-23T09:54:25", "Cili", cili));
+    EXPECT_NE(
+        errors.str().find("zumplek: 2 results held back are now saved in " + file.string() + "\n"),
+        std::string::npos);
+    unsetenv("TZ");
+    tzset();
+}
+
+// At the end, the rows still held back go into a results file of their own beside the record,
+// or into the data folder when not even that can be written there.
+TEST(ResultsFile, RescuesTheRowsHeldBackIntoAFileOfTheirOwn) {
+    TempDir dir;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    struct Case {
+        const char* name;
+        bool beside_refused;  // a folder stands where the rescue file beside the record would
+    };
+    for (const Case c : {Case{"beside", false}, Case{"data_folder", true}}) {
+        const auto folder = dir.path() / c.name;
+        std::filesystem::create_directories(folder / "data");
+        const auto file = folder / "r.csv";
+        std::filesystem::create_directory(file);
+        const std::string name = "r-unsaved-20261223-094105.csv";
+        if (c.beside_refused) std::filesystem::create_directory(folder / name);
+        std::ostringstream errors;
+        ResultsFile results(file, errors, [] { return std::time_t{1798018865}; });
+        EXPECT_FALSE(results.record(sample_pass()));
+        const RescuedRows rescued = results.rescue_unsaved(folder / "data");
+        EXPECT_EQ(rescued.count, 1u) << c.name;
+        const auto expected = c.beside_refused ? folder / "data" / name : folder / name;
+        EXPECT_EQ(rescued.file, expected) << c.name;
+        EXPECT_EQ(rescued.failures.size(), c.beside_refused ? 1u : 0u) << c.name;
+        EXPECT_EQ(read_file(expected),
+                  HEADER + csv_row("2026-12-23T09:41:05", "Kovács, Ödön", sample_pass()))
+            << c.name;
+        EXPECT_EQ(results.unsaved_count(), 0u);
+    }
     unsetenv("TZ");
     tzset();
 }

@@ -75,15 +75,38 @@ private:
     std::unique_ptr<Platform> inner_;
 };
 
-// Keeps every pass it is given; with `fails` set, every record() reports a failure.
+// Keeps every pass it is given in `passes`. Its store refuses the next `failing_attempts`
+// attempts (a record() or a retry with passes held back), which hold the passes back unsaved.
 class KeptPasses final : public PassRecorder {
 public:
     bool record(const PassRecord& pass) override {
         passes.push_back(pass);
-        return !fails;
+        ++unsaved;
+        return attempt();
     }
+    std::size_t retry_unsaved() override {
+        if (unsaved > 0) {
+            ++retries;
+            attempt();
+        }
+        return unsaved;
+    }
+    std::size_t unsaved_count() const override { return unsaved; }
+
     std::vector<PassRecord> passes;
-    bool fails = false;
+    int failing_attempts = 0;
+    std::size_t unsaved = 0;  // held back
+    int retries = 0;          // retries with passes held back
+
+private:
+    bool attempt() {
+        if (failing_attempts > 0) {
+            --failing_attempts;
+            return false;
+        }
+        unsaved = 0;
+        return true;
+    }
 };
 
 // The timer divisor that gives `hz`, as the tone player sets it.

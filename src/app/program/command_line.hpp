@@ -6,17 +6,26 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace zumplek {
 
 enum class Backend { window, headless };
-enum class WindowSize { windowed, fullscreen };
+// How the window opens: as the setting FULLSCREEN says, or as --window or --fullscreen asks
+// (the last of the two given wins, and either wins over the setting).
+enum class WindowSize { as_settings, windowed, fullscreen };
+
+// Whether the window opens in full screen, as `asked` on the command line, else as the setting
+// FULLSCREEN (`setting`) says.
+constexpr bool starts_in_full_screen(WindowSize asked, bool setting) {
+    return asked == WindowSize::as_settings ? setting : asked == WindowSize::fullscreen;
+}
 
 // What the command line asks for when the drill is to run.
 struct RunOptions {
-    std::optional<std::string> config_file;         // --config FILE
-    Backend backend = Backend::window;              // --headless
-    WindowSize window_size = WindowSize::windowed;  // --fullscreen
+    std::optional<std::string> config_file;            // --config FILE
+    Backend backend = Backend::window;                 // --headless
+    WindowSize window_size = WindowSize::as_settings;  // --window, --fullscreen
     std::optional<std::string> script_file;  // --script FILE (headless only, and required there)
     std::optional<std::string> audio_out;    // --audio-out FILE.wav
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
@@ -25,13 +34,15 @@ struct RunOptions {
 struct ShowHelp {
     friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
 };
-// --report FILE: the summary of a results file, and nothing else; --html OUT.html also
-// writes it as a page, and --class, --since and --until choose the passes it counts.
+// --report FILE...: the summary of results files and folders, and nothing else; --html
+// OUT.html also writes it as a page, and --class, --since and --until choose the passes it
+// counts.
 struct ShowReport {
-    std::string results_file;
+    std::vector<std::string> results_files;
     std::optional<std::string> html_file;   // --html OUT.html
+    std::optional<std::string> xlsx_file;   // --xlsx OUT.xlsx
     std::optional<std::string> class_name;  // --class NAME
-    std::optional<std::string> since;       // --since 2026-09-01
+    std::optional<std::string> since;       // --since 2026-09-01 (or 2026.09.01.), as ISO
     std::optional<std::string> until;       // --until 2026-12-23
     friend bool operator==(const ShowReport&, const ShowReport&) = default;
 };
@@ -62,7 +73,8 @@ using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
 // --report goes only with its own options (--html, --class, --since, --until);
-// --open-report only with --config; --hash-word with no other option.
+// --open-report only with --config; --hash-word with no other option. Of --window and
+// --fullscreen the last one given counts.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

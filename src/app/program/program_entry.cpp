@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -63,6 +64,44 @@ void report_start_failure(const RunOptions& options, const std::string& message)
     show_message_box(tr("ZUMPLEK cannot start"), message);
 }
 
+// At the end, the rows the record could not take go into a rescue file, named where the teacher
+// reads (standard error, and a message box when that is no terminal); when not even that can
+// be written they are given whole on standard error. Returns whether they are kept somewhere.
+bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
+                         const std::filesystem::path& file) {
+    const auto folder = results_path(
+        {}, [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    const auto* data_folder = std::get_if<std::filesystem::path>(&folder);
+    const RescuedRows rescued = results_file.rescue_unsaved(data_folder ? *data_folder : "");
+    std::string message;
+    if (!rescued.file.empty()) {
+        message =
+            tr_n_fill("{count} result could not be saved in {file}; it is kept in {rescue}",
+                      "{count} results could not be saved in {file}; they are kept in {rescue}",
+                      rescued.count,
+                      {{"count", std::to_string(rescued.count)},
+                       {"file", terminal_safe(file.string())},
+                       {"rescue", terminal_safe(rescued.file.string())}});
+    } else {
+        message = tr_n_fill(
+            "{count} result could not be saved in {file}, nor beside it; here it is:",
+            "{count} results could not be saved in {file}, nor beside it; here they are:",
+            rescued.count,
+            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(file.string())}});
+        for (const std::string& failure : rescued.failures)
+            message += "\n  " + terminal_safe(failure);
+    }
+    report_failure(message);
+    if (rescued.file.empty()) {
+        for (const std::string& row : results_file.unsaved_rows()) std::cerr << row;
+        std::cerr << std::flush;
+    }
+    if (options.backend != Backend::headless && !::isatty(STANDARD_ERROR)) {
+        show_message_box(tr("ZUMPLEK: results not saved"), message);
+    }
+    return !rescued.file.empty();
+}
+
 Settings read_settings(const RunOptions& options) {
     SettingsSearch search;
     if (options.config_file) search.config_file = *options.config_file;
@@ -116,7 +155,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
-    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.fullscreen = starts_in_full_screen(options.window_size, settings.fullscreen);
     sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
@@ -179,6 +218,10 @@ int run(const RunOptions& options) {
         throw;
     }
     platform->finish();  // the capture in its place, or a failure with exit code 1
+    if (results_file && results_file->unsaved_count() > 0 &&
+        !rescue_unsaved_rows(options, *results_file, *settings.results_file)) {
+        return EXIT_FAILURE;
+    }
     return exit_code;
 }
 
@@ -210,8 +253,9 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         ReportRequest request;
-        request.results_file = report->results_file;
+        request.results_files.assign(report->results_files.begin(), report->results_files.end());
         if (report->html_file) request.html_file = *report->html_file;
+        if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;
@@ -224,24 +268,51 @@ int run_program(std::span<char* const> arguments) {
         return code;
     }
     if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        // Started from the desktop's menu, standard error goes nowhere the teacher looks: the
+        // reason also shows in a message box.
+        const auto show = [](const std::string& message) {
+            if (!::isatty(STANDARD_ERROR)) {
+                show_message_box(tr("ZUMPLEK cannot show the results"), message);
+            }
+        };
         RunOptions options;
         options.config_file = open->config_file;
         try {
             const Settings settings = read_settings(options);
-            return open_report(settings.results_file, std::cerr);
+            std::ostringstream errors;
+            const int code = open_report(settings.results_file, errors);
+            std::cerr << errors.str() << std::flush;
+            // The box tells the failure, the last line (warnings of skipped rows come first).
+            std::string message = errors.str();
+            while (message.ends_with('\n')) message.pop_back();
+            message.erase(0, message.find_last_of('\n') + 1);
+            if (message.starts_with("zumplek: ")) message.erase(0, 9);
+            if (code != 0 && !message.empty()) show(message);
+            return code;
         } catch (const StartFailure& failure) {
             report_failure(failure.what());
+            show(failure.what());
             return EXIT_FAILURE_AT_START;
         }
     }
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
-        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+        // The line is the only thing the command gives: a write that fails is no success.
+        CheckedOutput out;
+        const int code = run_hash_word(hash->purpose, STANDARD_INPUT, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
     }
     const RunOptions& options = std::get<RunOptions>(command_line);
     try {
         return run(options);
     } catch (const StartFailure& failure) {
         report_start_failure(options, failure.what());
+    } catch (const DisplayLost& error) {
+        report_failure(error.what());  // no box: the display is gone, or its window
     } catch (const PlatformError& error) {
         report_start_failure(options, error.what());
     } catch (const std::exception& error) {

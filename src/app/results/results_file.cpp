@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "app/results/csv_reader.hpp"
 #include "app/results/row_format.hpp"
@@ -291,16 +292,69 @@ ResultsFile::ResultsFile(std::filesystem::path file, std::ostream& errors, Clock
       now_(std::move(now)) {}
 
 bool ResultsFile::record(const PassRecord& pass) {
-    const std::string row =
-        csv_row(local_date_time(now_()), recorded_name(pass), pass, class_label_);
-    const auto failure = append_results_row(file_, row);
-    if (!failure) return true;
+    unsaved_.push_back(csv_row(local_date_time(now_()), recorded_name(pass), pass, class_label_));
+    const std::size_t held_back = unsaved_.size() - 1;
+    const auto failure = save_unsaved();
+    if (!failure) {
+        if (held_back > 0) tell_saved_now(held_back);
+        return true;
+    }
     errors_ << "zumplek: "
             << tr_fill("cannot save the results in {file}: {cause}",
                        {{"file", terminal_safe(file_.string())}, {"cause", *failure}})
             << '\n'
             << std::flush;
     return false;
+}
+
+std::size_t ResultsFile::retry_unsaved() {
+    const std::size_t held_back = unsaved_.size();
+    if (held_back > 0 && !save_unsaved()) tell_saved_now(held_back);
+    return unsaved_.size();
+}
+
+void ResultsFile::tell_saved_now(std::size_t count) {
+    errors_ << "zumplek: "
+            << tr_n_fill(
+                   "{count} result held back is now saved in {file}",
+                   "{count} results held back are now saved in {file}", count,
+                   {{"count", std::to_string(count)}, {"file", terminal_safe(file_.string())}})
+            << '\n'
+            << std::flush;
+}
+
+std::optional<std::string> ResultsFile::save_unsaved() {
+    while (!unsaved_.empty()) {
+        if (auto failure = append_results_row(file_, unsaved_.front())) return failure;
+        unsaved_.pop_front();
+    }
+    return std::nullopt;
+}
+
+RescuedRows ResultsFile::rescue_unsaved(const std::filesystem::path& data_folder) {
+    RescuedRows rescued;
+    rescued.count = unsaved_.size();
+    if (unsaved_.empty()) return rescued;
+    const std::time_t now = now_();
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-unsaved-%Y%m%d-%H%M%S", &local);
+    const std::string name = file_.stem().string() + stamp + ".csv";
+    std::string rows;
+    for (const std::string& row : unsaved_) rows += row;
+    std::vector<std::filesystem::path> places{file_.parent_path() / name};
+    if (!data_folder.empty()) places.push_back(data_folder / name);
+    for (const auto& place : places) {
+        const auto failure = append_results_row(place, rows);
+        if (!failure) {
+            rescued.file = place;
+            unsaved_.clear();
+            return rescued;
+        }
+        rescued.failures.push_back(place.string() + ": " + *failure);
+    }
+    return rescued;
 }
 
 }  // namespace zumplek

@@ -4,13 +4,16 @@
 // so that two programs on one file write one header and never mix their rows.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/results/row_format.hpp"
 #include "quiz/pass_record.hpp"
@@ -37,8 +40,18 @@ std::optional<std::string> results_file_warning(const std::filesystem::path& fil
 std::optional<std::string> append_results_row(const std::filesystem::path& file,
                                               std::string_view row);
 
+// Where the rows that could not be saved went at the end: the rescue file, or why none could
+// be written (the rows are then on standard error).
+struct RescuedRows {
+    std::size_t count = 0;
+    std::filesystem::path file;         // empty when no rescue file could be written
+    std::vector<std::string> failures;  // each place tried, "PATH: CAUSE"
+};
+
 // The recorder behind RESULTS_FILE. A row that cannot be written is reported on `errors` as
-// "zumplek: cannot save the results in FILE: CAUSE"; record() then returns false.
+// "zumplek: cannot save the results in FILE: CAUSE" and held back, with its pass's own date
+// and time: the rows held back are tried again, in their order and each once, before every
+// later row and at every retry_unsaved(), and "saved now" is told when they are.
 class ResultsFile final : public PassRecorder {
 public:
     using Clock = std::function<std::time_t()>;
@@ -46,12 +59,25 @@ public:
         std::filesystem::path file, std::ostream& errors,
         Clock now = [] { return std::time(nullptr); }, std::string class_label = {});
     bool record(const PassRecord& pass) override;
+    std::size_t retry_unsaved() override;
+    std::size_t unsaved_count() const override { return unsaved_.size(); }
+    const std::deque<std::string>& unsaved_rows() const { return unsaved_; }
+
+    // At the end: the rows still held back go into a results file of their own beside the
+    // record, FILE-unsaved-YYYYMMDD-HHMMSS.csv, or else into the program's data folder
+    // (`data_folder`); written as the record is (locked, whole, synced).
+    RescuedRows rescue_unsaved(const std::filesystem::path& data_folder);
 
 private:
+    // Writes the rows held back, in order, until one fails; returns the first failure.
+    std::optional<std::string> save_unsaved();
+    void tell_saved_now(std::size_t count);
+
     std::filesystem::path file_;
     std::ostream& errors_;
     std::string class_label_;
     Clock now_;
+    std::deque<std::string> unsaved_;  // rows held back, oldest first
 };
 
 }  // namespace zumplek

@@ -45,6 +45,7 @@ int main() {
         return 1;
     }
     if (settings.fullscreen) page_full_screen_at_first_key();
+    page_keep_rows_of(rows_owner(settings.words.quit));
     page_platform_start();
     int code = 0;
     {

@@ -1,5 +1,6 @@
-// What the page calls in the core (declared in page_contract.hpp): the quit word's check before
-// the results view shows any name, and the kept rows read as the native reader reads them.
+// What the page calls in the core (declared in page_contract.hpp): the settings block's and the
+// quit word's checks before the results view shows any name, and the kept rows read as the
+// native reader reads them.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -60,6 +61,17 @@ char* copy_for_page(const std::string& text) {
 
 }  // namespace zumplek
 
+int zumplek_check_settings() {
+    using namespace zumplek;
+    try {
+        web_settings();
+        return 1;
+    } catch (const SettingsError& error) {
+        page_show_error(error.what());
+        return 0;
+    }
+}
+
 int zumplek_check_quit_word(const char* typed) {
     using namespace zumplek;
     try {
@@ -70,9 +82,12 @@ int zumplek_check_quit_word(const char* typed) {
         line = first == std::string_view::npos ? std::string_view() : line.substr(first);
         line = line.substr(0, line.find_last_not_of(' ') + 1);
         Text word;
-        return text_from_utf8(line, word) && settings.words.is_quit_word(word) ? 1 : 0;
-    } catch (const SettingsError&) {
-        return 0;
+        if (!text_from_utf8(line, word) || !settings.words.is_quit_word(word)) return 0;
+        page_keep_rows_of(rows_owner(settings.words.quit));
+        return 1;
+    } catch (const SettingsError& error) {
+        page_show_error(error.what());
+        return -1;
     }
 }
 

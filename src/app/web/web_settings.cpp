@@ -9,4 +9,8 @@ Settings web_settings() {
     return parse_settings(page_settings(), "zumplek.html");
 }
 
+std::string rows_owner(const WordCheck& quit) {
+    return quit.is_hashed() ? "hash\n" + quit.hash : "word\n" + std::string(quit.word.bytes());
+}
+
 }  // namespace zumplek

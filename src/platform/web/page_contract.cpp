@@ -21,6 +21,8 @@ EM_JS(void, js_show_error, (const char* text, int length),
       { zumplekPage.showError(UTF8ToString(text, length)); });
 EM_JS(void, js_show_ended, (), { zumplekPage.showEnded(); });
 EM_JS(void, js_full_screen_at_first_key, (), { zumplekPage.fullScreenAtFirstKey(); });
+EM_JS(void, js_keep_rows_of, (const char* bytes, int length),
+      { zumplekPage.keepRowsOf(HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(bool, js_store_row, (const char* text, int length),
       { return zumplekPage.storeRow(UTF8ToString(text, length)); });
 // The bytes are copied before the check suspends the core, as its memory may move.
@@ -91,6 +93,10 @@ void page_full_screen_at_first_key() {
 
 void page_show_ended() {
     js_show_ended();
+}
+
+void page_keep_rows_of(std::string_view owner) {
+    js_keep_rows_of(owner.data(), length_of(owner));
 }
 
 bool page_store_row(std::string_view row) {

@@ -21,8 +21,16 @@ ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 // value a keydown would have carried ("Enter", "Backspace"), without modifiers.
 ZUMPLEK_PAGE_CALL void zumplek_web_key(void* platform, const char* key);
 
+// 1 when the settings block reads; 0 when it is broken, and its mistake is then shown
+// (page_show_error) as in place of the drill. The results view asks before it asks for a word.
+// A plain word beside a hashed one suspends the core while the page checks that they differ:
+// the page calls it async.
+ZUMPLEK_PAGE_CALL int zumplek_check_settings();
+
 // 1 when `typed` (UTF-8, blanks around it not counting) is the quit word of the settings block,
-// else 0. A hashed word suspends the core while the page checks it: the page calls it async.
+// and then the page's rows are this copy's (page_keep_rows_of); 0 when it is not; -1 when the
+// settings block is broken, whose mistake the page then shows (page_show_error) as in place of
+// the drill. A hashed word suspends the core while the page checks it: the page calls it async.
 ZUMPLEK_PAGE_CALL int zumplek_check_quit_word(const char* typed);
 
 // The passes of `rows` (the kept rows, as page_store_row() appended them) as the native reader
@@ -45,6 +53,10 @@ void page_full_screen_at_first_key();
 
 // Shows that the drill has ended and how to start it again.
 void page_show_ended();
+
+// Ties the rows this page keeps and shows to `owner` (bytes that name its quit word), so that
+// a copy of the page with another quit word neither shows nor clears them.
+void page_keep_rows_of(std::string_view owner);
 
 // Appends one results row (CSV, ending in CRLF) to the browser's storage for this page.
 // Returns false when the browser would not keep it (storage full or switched off).
