@@ -127,6 +127,19 @@ async function xvfb() {
   return { display, stop: () => server.kill() };
 }
 
+// The MiniBrowser's driver now and then refuses key actions (an error with no message) while
+// the machine is busy, before it sends any key: they are tried again, a few times.
+async function perform(actions) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await actions();
+    } catch (error) {
+      if (attempt >= 4 || error.message) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 250));
+    }
+  }
+}
+
 const WEBDRIVER_KEYS = { Enter: Key.ENTER, Backspace: Key.BACK_SPACE, Escape: Key.ESCAPE,
                          Tab: Key.TAB, Left: Key.ARROW_LEFT, Right: Key.ARROW_RIGHT,
                          Home: Key.HOME, End: Key.END, Delete: Key.DELETE, Space: ' ' };
@@ -159,8 +172,8 @@ async function webkit() {
       pid: server.pid,
       open: (url) => driver.get(url),
       evaluate: (fn, arg) => driver.executeScript(`return (${fn})(arguments[0]);`, arg),
-      type: (text) => driver.actions().sendKeys(text).perform(),
-      press: (name) => driver.actions().sendKeys(WEBDRIVER_KEYS[name] ?? name).perform(),
+      type: (text) => perform(() => driver.actions().sendKeys(text).perform()),
+      press: (name) => perform(() => driver.actions().sendKeys(WEBDRIVER_KEYS[name] ?? name).perform()),
       async close() {
         try { await driver.quit(); } finally { stopAll(); }
       },
