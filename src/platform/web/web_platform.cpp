@@ -64,6 +64,13 @@ public:
         if (pending_.size() != before) page_wake();
     }
 
+    void key_input(std::string_view key) {
+        const auto press = map_web_key(WebKeyEvent{key, Modifiers{}, false});
+        if (!press) return;
+        pending_.push_back(*press);
+        page_wake();
+    }
+
 private:
     static EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {
         auto& self = *static_cast<WebPlatform*>(data);
@@ -98,4 +105,8 @@ std::unique_ptr<Platform> make_web_platform(const WebOptions& options) {
 
 void zumplek_web_text(void* platform, const char* text) {
     static_cast<zumplek::WebPlatform*>(platform)->text_input(text);
+}
+
+void zumplek_web_key(void* platform, const char* key) {
+    static_cast<zumplek::WebPlatform*>(platform)->key_input(key);
 }
