@@ -64,7 +64,7 @@ test('hashed words restart and quit a pass as natively; the results view asks fo
     await page.waitForSelector('#quit-word');
     await page.fill('#quit-word', RESTART);
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
     assert.equal(await page.$('#passes'), null);
     await page.fill('#quit-word', ` ${QUIT} `);
     await page.press('#quit-word', 'Enter');
