@@ -37,6 +37,10 @@ const MISTAKES = [
     to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
     cause: /a QUIT_WORD_HASH ellenőrzése túl sokáig tartana a záró képernyőn/,
     at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
+  { name: 'a hash quicker to guess than allowed', from: 'QUIT_WORD = hoxa',
+    to: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
+    cause: /QUIT_WORD_HASH kitalálása könnyebb, mint amit a program megenged: .*m=12288,t=3/,
+    at: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a hash with loose bits after its last byte', from: 'RESTART_WORD = pim',
     to: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA',
     cause: /a RESTART_WORD_HASH nem a zumplek --hash-word által készített hasítóérték/,
@@ -194,4 +198,23 @@ test('without LOCK, leaving the page asks nothing', async () => {
   await page.close({ runBeforeUnload: true });
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(asked, false);
+});
+
+test('LOCK takes the teacher\'s igen and nem as true and false', async () => {
+  for (const [line, asks] of [['LOCK = igen', true], ['LOCK = nem', false]]) {
+    const dir = tempDir();
+    try {
+      const { file } = editedPage(dir, '#LOCK = true', line);
+      const { page, errors } = await openPage(browser.context, { file });
+      await replay(page, parseScript('type Anna\n'));
+      let asked = false;
+      page.on('dialog', (dialog) => { asked = true; dialog.accept(); });
+      await page.close({ runBeforeUnload: true });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal(asked, asks, line);
+      assert.deepEqual(errors, [], line);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
 });

@@ -46,9 +46,9 @@ ShowReport report(const char* file) {
     return shown;
 }
 
-RunOptions fullscreen() {
+RunOptions sized(WindowSize size) {
     RunOptions options;
-    options.window_size = WindowSize::fullscreen;
+    options.window_size = size;
     return options;
 }
 
@@ -58,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"nothing", {}, RunOptions{}},
         GoodLine{"config", {"--config", "a.conf"}, with_config({}, "a.conf")},
         GoodLine{"config_with_equals", {"--config=a.conf"}, with_config({}, "a.conf")},
-        GoodLine{"fullscreen", {"--fullscreen"}, fullscreen()},
+        GoodLine{"fullscreen", {"--fullscreen"}, sized(WindowSize::fullscreen)},
+        GoodLine{"window", {"--window"}, sized(WindowSize::windowed)},
+        // The later of the two counts, as a command line's later option does.
+        GoodLine{
+            "window_after_fullscreen", {"--fullscreen", "--window"}, sized(WindowSize::windowed)},
+        GoodLine{"fullscreen_after_window",
+                 {"--window", "--config", "c", "--fullscreen"},
+                 with_config(sized(WindowSize::fullscreen), "c")},
         GoodLine{"audio_in_a_window", {"--audio-out", "x.wav"}, with_audio({}, "x.wav")},
         GoodLine{"headless",
                  {"--headless", "--script", "s.txt", "--audio-out", "o.wav", "--config", "c"},
@@ -128,12 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"config_twice", {"--config", "a", "--config", "b"}, "--config is given twice"},
         BadLine{
             "fullscreen_twice", {"--fullscreen", "--fullscreen"}, "--fullscreen is given twice"},
+        BadLine{"window_twice", {"--window", "--window"}, "--window is given twice"},
+        BadLine{"window_with_value", {"--window=no"}, "--window takes no argument"},
         BadLine{"flag_with_value", {"--headless=yes"}, "--headless takes no argument"},
         BadLine{"script_without_headless", {"--script", "s.txt"}, "--script needs --headless"},
         BadLine{"headless_without_script", {"--headless"}, "--headless needs --script FILE"},
         BadLine{"headless_fullscreen",
                 {"--headless", "--script", "s", "--fullscreen"},
                 "--fullscreen cannot go with --headless"},
+        BadLine{"headless_window",
+                {"--window", "--headless", "--script", "s"},
+                "--window cannot go with --headless"},
+        BadLine{"window_with_report",
+                {"--report", "r.csv", "--window"},
+                "--report cannot go with --window"},
         BadLine{"report_without_file", {"--report"}, "--report needs a file name"},
         BadLine{"report_twice", {"--report", "a", "--report", "b"}, "--report is given twice"},
         BadLine{"report_with_config",
@@ -158,6 +173,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--hash-word", "quit", "--report", "r.csv"},
                 "--hash-word cannot go with --report"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// --window and --fullscreen win over the setting FULLSCREEN; without either it decides.
+TEST(WindowSize, TheCommandLineWinsOverTheSetting) {
+    struct Case {
+        WindowSize asked;
+        bool setting;
+        bool full_screen;
+    };
+    for (const Case& c :
+         {Case{WindowSize::as_settings, false, false}, Case{WindowSize::as_settings, true, true},
+          Case{WindowSize::windowed, true, false}, Case{WindowSize::windowed, false, false},
+          Case{WindowSize::fullscreen, false, true}, Case{WindowSize::fullscreen, true, true}}) {
+        EXPECT_EQ(starts_in_full_screen(c.asked, c.setting), c.full_screen)
+            << static_cast<int>(c.asked) << " " << c.setting;
+    }
+}
 
 TEST(VersionText, IsTheProjectsVersion) {
     EXPECT_EQ(version_text(), std::string("zumplek ") + ZUMPLEK_PROJECT_VERSION);

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/report/results_report.hpp"
 #include "support/element_symbols.hpp"
+#include "support/hungarian_locale.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,6 +94,62 @@ TEST_F(HashedWords, AWordTheSettingsWouldRefuseIsNotHashed) {
         EXPECT_EQ(result.exit_code, 1) << word;
         EXPECT_EQ(result.out, "") << word;
         EXPECT_TRUE(result.err.starts_with("zumplek: the word ")) << result.err;
+    }
+}
+
+// A word is counted as the prompt takes it, a character a letter (é is one), and a short one
+// is hashed all the same, with a warning in the teacher's language before its line.
+TEST_F(HashedWords, AWordShorterThanTenCharactersIsHashedWithAWarning) {
+    struct Case {
+        std::string word;
+        std::map<std::string, std::string> environment;
+        std::string warning;  // empty: none
+    };
+    const std::string english_nine =
+        "zumplek: the word is only 9 characters long; a word of fewer than 10 characters is "
+        "guessed from its hash in minutes, so use a longer one\n";
+    const std::vector<Case> cases = {
+        {"kémiaóra1", {}, english_nine},  // 11 bytes of UTF-8, 9 characters
+        {"hidrogén1", {}, english_nine},
+        {"x",
+         {},
+         "zumplek: the word is only 1 character long; a word of fewer than 10 characters is "
+         "guessed from its hash in minutes, so use a longer one\n"},
+        {"kémiaóra12", {}, ""},
+        {"hidrogén1", testing::hungarian_environment(),
+         "zumplek: a jelszó csak 9 karakter hosszú; a 10 karakternél rövidebb jelszót a "
+         "hasítóértékéből percek alatt ki lehet találni, ezért válasszon hosszabbat\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        ProgramRun run;
+        run.arguments = {"--hash-word", "quit"};
+        run.environment = c.environment;
+        run.stdin_path = dir_.write("word.txt", c.word + "\n").string();
+        const ProgramResult result = testing::run_program(run, dir_.path());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, c.warning);
+        EXPECT_TRUE(result.out.starts_with("QUIT_WORD_HASH = $argon2id$")) << result.out;
+    }
+}
+
+TEST_F(HashedWords, ALineThatCannotBeWrittenEndsWithExitCodeOne) {
+    struct Case {
+        const char* output;  // the shell's redirection of standard output
+        const char* cause;
+    };
+    for (const Case& c :
+         {Case{">/dev/full", "No space left on device"}, Case{">&-", "Bad file descriptor"}}) {
+        SCOPED_TRACE(c.output);
+        ProgramRun run;
+        run.program = "/bin/sh";
+        run.arguments = {"-c", std::string("exec \"$0\" --hash-word quit ") + c.output,
+                         testing::PROGRAM.string()};
+        run.stdin_path = dir_.write("word.txt", std::string(QUIT) + "\n").string();
+        const ProgramResult result = testing::run_program(run, dir_.path());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.err,
+                  std::string("zumplek: cannot write to standard output: ") + c.cause + "\n");
     }
 }
 

@@ -243,6 +243,57 @@ TEST_F(OutputTargets, TheProgramsOwnInputsAreRefusedAtStartAndKeepTheirContent) 
     }
 }
 
+// A snapshot is written late in the run, so its folder is checked at start as the capture's
+// is: no pass runs (not even an earlier snapshot is taken) when it could not be written.
+TEST_F(OutputTargets, AFolderThatTakesNoNewFileIsRefusedAtStart) {
+    if (::geteuid() == 0 && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+    const fs::path shut = dir_.path() / "shut";
+    fs::create_directory(shut);
+    const fs::path title = out_ / "title.png";
+    const std::string first = "snapshot " + title.string() + "\ntype Anna\n";
+    struct Case {
+        const char* what;
+        std::function<ProgramRun(const std::string& path)> run;
+        std::string message;  // before the path
+    };
+    const std::vector<Case> cases = {
+        {"snapshot",
+         [&](const std::string& path) { return headless(first + "snapshot " + path + "\n"); },
+         "zumplek: " + (dir_.path() / "script.txt").string() + ":3: cannot write the snapshot "},
+        {"headless capture",
+         [&](const std::string& path) {
+             return headless(first, {"--audio-out", path});
+         },
+         "zumplek: cannot write the sound capture "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = shut / "out.file";
+        ProgramRun r = c.run(path.string());
+        if (::geteuid() == 0) {
+            // Root writes into any folder: the program runs as nobody, from a copy it may reach,
+            // with `out_` its own and `shut` root's.
+            const fs::path program = dir_.path() / "zumplek";
+            if (!fs::exists(program)) fs::copy_file(testing::PROGRAM, program);
+            for (const fs::path& p : {dir_.path(), program, script_, config_}) {
+                fs::permissions(p, fs::perms::others_read | fs::perms::others_exec,
+                                fs::perm_options::add);
+            }
+            ASSERT_EQ(::chown(out_.c_str(), 65534, 65534), 0);
+            r.arguments.insert(r.arguments.begin(), {"--reuid=65534", "--regid=65534",
+                                                     "--clear-groups", program.string()});
+            r.program = "/usr/bin/setpriv";
+        } else {
+            fs::permissions(shut, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        const ProgramResult result = run(r);
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_EQ(result.err, c.message + path.string() + ": Permission denied\n");
+        EXPECT_FALSE(fs::exists(title));
+        EXPECT_TRUE(names_in(shut).empty());
+    }
+}
+
 // The old way wrote FILE.tmp and renamed it over FILE: a link planted at FILE.tmp sent the
 // picture or the sound into whatever file it named.
 TEST_F(OutputTargets, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed) {

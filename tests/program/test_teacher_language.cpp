@@ -98,7 +98,8 @@ TEST(HungarianTeacher, ReadsTheHelpInHungarian) {
     const ProgramResult help = run_hungarian({"--help"}, dir);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen]\n"))
+    EXPECT_TRUE(
+        help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen | --window]\n"))
         << help.out;
     for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL         összesítést ír",
                              "\nKilépési kódok: 0 a program véget ért"}) {
@@ -138,7 +139,7 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
          "zumplek: a --fullscreen kapcsoló nem használható együtt ezzel: --headless"},
         {{"--config", bad},
          1,
-         "zumplek: " + bad + ":2: a FULLSCREEN értéke csak true vagy false lehet"},
+         "zumplek: " + bad + ":2: a FULLSCREEN értéke csak igen vagy nem (true vagy false) lehet"},
         {{"--config", (dir.path() / "nincs.conf").string()},
          1,
          "zumplek: " + (dir.path() / "nincs.conf").string() +

@@ -62,9 +62,30 @@ TEST(ResultsPath, ExpandsHomeAndTakesARelativePathFromTheDataFolder) {
     struct stat status {};
     ASSERT_EQ(::stat((data + "/zumplek").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
-    EXPECT_EQ(results_path("~/r.csv", environment_of({})),
-              (std::variant<std::filesystem::path, std::string>(
-                  std::string("it begins with ~/ but HOME is not set"))));
+}
+
+TEST(ResultsPath, AHomeThatIsNotSetOrNotAbsoluteIsToldAsSuch) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::string written;
+        std::string why;
+    };
+    const Case cases[] = {
+        {{}, "~/r.csv", "it begins with ~/ but HOME is not set"},
+        {{{"HOME", ""}}, "r.csv", "HOME is not set"},
+        {{{"HOME", "rel/home"}},
+         "~/r.csv",
+         "it begins with ~/ but HOME is not an absolute path (it is rel/home)"},
+        {{{"HOME", "rel/home"}}, "r.csv", "HOME is not an absolute path (it is rel/home)"},
+    };
+    for (const Case& c : cases) {
+        const auto path = results_path(c.written, environment_of(c.environment));
+        ASSERT_TRUE(std::holds_alternative<std::string>(path)) << c.why;
+        EXPECT_EQ(std::get<std::string>(path), c.why);
+    }
+    const auto cache = report_cache_folder(environment_of({{"HOME", "."}}));
+    ASSERT_TRUE(std::holds_alternative<std::string>(cache));
+    EXPECT_EQ(std::get<std::string>(cache), "HOME is not an absolute path (it is .)");
 }
 
 TEST(CheckedResultsFile, NamesThePathAndTheCause) {

@@ -2,6 +2,7 @@
 // never the words), and the order of the places it is looked for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -76,9 +77,10 @@ TEST_P(BadSettings, NameTheFileTheLineAndTheFaultButNoWord) {
 }
 
 const std::string LONG_WORD(256, 'x');
-// The hash of "kémia" (its code-page-437 bytes), cheap to check (t=1, m=8 KiB).
+// The hash of "kémia" (its code-page-437 bytes), at the shipped cost.
 const std::string KEMIA_HASH =
-    "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4";
+    "$argon2id$v=19$m=12288,t=3,p=1$Nchjf8ksULHbongRqdgRMA$DuYjO/QySskmP6ZGa3lLGI17/"
+    "yEtctCb0iRmcM3f8TA";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
@@ -119,9 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"results_file_twice", "RESULTS_FILE = a.csv\nRESULTS_FILE = b.csv\n",
                 "t.conf:2: RESULTS_FILE is set twice (first on line 1)"},
         BadCase{"fullscreen_not_a_truth_value", "FULLSCREEN = yes\n",
-                "t.conf:1: FULLSCREEN must be true or false"},
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"fullscreen_in_capitals", "FULLSCREEN = TRUE\n",
-                "t.conf:1: FULLSCREEN must be true or false"},
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"volume_above_100", "VOLUME = 101\n",
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
         BadCase{"volume_negative", "VOLUME = -1\n",
@@ -130,10 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: VOLUME must be a whole number from 0 to 100"},
         BadCase{"volume_twice", "VOLUME = 5\nVOLUME = 5\n",
                 "t.conf:2: VOLUME is set twice (first on line 1)"},
-        BadCase{"fullscreen_empty", "FULLSCREEN =\n", "t.conf:1: FULLSCREEN must be true or false"},
+        BadCase{"fullscreen_empty", "FULLSCREEN =\n",
+                "t.conf:1: FULLSCREEN must be true or false (igen or nem)"},
         BadCase{"fullscreen_twice", "FULLSCREEN = true\n# x\nFULLSCREEN = false\n",
                 "t.conf:3: FULLSCREEN is set twice (first on line 1)"},
-        BadCase{"lock_not_a_truth_value", "LOCK = 1\n", "t.conf:1: LOCK must be true or false"},
+        BadCase{"lock_not_a_truth_value", "LOCK = 1\n",
+                "t.conf:1: LOCK must be true or false (igen or nem)"},
         BadCase{"lock_twice", "LOCK = true\nLOCK = true\n",
                 "t.conf:2: LOCK is set twice (first on line 1)"},
         BadCase{"word_and_its_hash", "RESTART_WORD = pim\nRESTART_WORD_HASH = " + KEMIA_HASH,
@@ -149,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "RESTART_WORD = kémia\nQUIT_WORD_HASH = " + KEMIA_HASH + "\n",
                 "t.conf:2: QUIT_WORD_HASH is the same word as RESTART_WORD (line 1); the two "
                 "words must differ"},
+        BadCase{"hash_quicker_to_guess_than_allowed",
+                "QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$"
+                "PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4\n",
+                "t.conf:1: QUIT_WORD_HASH is quicker to guess than this program allows: it must "
+                "cost at least one of m=47104,t=1; m=19456,t=2; m=12288,t=3; m=9216,t=4 (make "
+                "one with zumplek --hash-word)"},
         BadCase{"word_in_place_of_its_hash", "RESTART_WORD = pim\nQUIT_WORD_HASH = hoxa\n",
                 "t.conf:2: QUIT_WORD_HASH is not an Argon2id hash of the form "
                 "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"}),
@@ -182,6 +192,28 @@ TEST(OptionalSettings, TheLockIsOffUnlessSetTrue) {
     // Under the lock, the quit word also ends the program typed as the name.
     EXPECT_FALSE(parse_settings(words, "t.conf").words.quits_at_title_screen());
     EXPECT_TRUE(parse_settings(words + "LOCK = true\n", "t.conf").words.quits_at_title_screen());
+}
+
+// The teacher's own yes and no stand beside true and false, for both switches.
+TEST(OptionalSettings, TruthValuesAreTakenInHungarianToo) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    struct Case {
+        const char* value;
+        bool meaning;
+    };
+    for (const Case& c :
+         {Case{"true", true}, Case{"igen", true}, Case{"false", false}, Case{"nem", false}}) {
+        SCOPED_TRACE(c.value);
+        const std::string value = c.value;
+        EXPECT_EQ(parse_settings(words + "LOCK = " + value + "\n", "t.conf").lock, c.meaning);
+        EXPECT_EQ(parse_settings(words + "FULLSCREEN = " + value + "\n", "t.conf").fullscreen,
+                  c.meaning);
+    }
+    // Written as the words are, not in capitals and not shortened.
+    for (const char* value : {"Igen", "NEM", "i", "n", "igen!"}) {
+        SCOPED_TRACE(value);
+        EXPECT_THROW(parse_settings(words + "LOCK = " + value + "\n", "t.conf"), SettingsError);
+    }
 }
 
 TEST(HashedWords, StandInForEitherWord) {
@@ -334,6 +366,75 @@ TEST_F(SettingsSearchTest, AnUnreadableFileNamesItself) {
     EXPECT_TRUE(
         message.starts_with(in_root("xdg/zumplek/zumplek.conf").string() + ": cannot be read: "))
         << message;
+}
+
+// A stick or a share not mounted leaves a link to nothing; a variable may name a file. The
+// place is not empty then, and the words of the next place (here the installed copy's) must
+// not take over.
+TEST_F(SettingsSearchTest, ALinkToNothingOrABaseThatIsNoFolderStopsTheSearch) {
+    namespace fs = std::filesystem;
+    root_.write("prefix/share/zumplek/zumplek.conf", WORDS_A);
+    const fs::path stick = in_root("stick/zumplek");  // never made
+    const std::string link_to_nothing =
+        " is a symbolic link to " + stick.string() + ", which does not exist";
+    struct Case {
+        const char* what;
+        std::map<std::string, fs::path> environment;
+        std::function<void()> make;
+        fs::path place;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"the own folder under XDG_CONFIG_HOME",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] {
+             fs::create_directories(in_root("xdg"));
+             fs::create_symlink(stick, in_root("xdg/zumplek"));
+         },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg/zumplek").string() + link_to_nothing},
+        {"~/.config",
+         {{"HOME", in_root("home")}},
+         [&] {
+             fs::create_directories(in_root("home"));
+             fs::create_symlink(stick, in_root("home/.config"));
+         },
+         in_root("home/.config/zumplek/zumplek.conf"),
+         in_root("home/.config").string() + link_to_nothing},
+        {"XDG_CONFIG_HOME itself",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] { fs::create_symlink(stick, in_root("xdg")); },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg").string() + link_to_nothing},
+        {"a folder of XDG_CONFIG_DIRS",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}, {"XDG_CONFIG_DIRS", in_root("etc")}},
+         [&] {
+             fs::create_directories(in_root("etc"));
+             fs::create_symlink(stick, in_root("etc/zumplek"));
+         },
+         in_root("etc/zumplek/zumplek.conf"),
+         in_root("etc/zumplek").string() + link_to_nothing},
+        {"XDG_CONFIG_HOME naming a file",
+         {{"XDG_CONFIG_HOME", in_root("xdg")}},
+         [&] { root_.write("xdg", WORDS_B); },
+         in_root("xdg/zumplek/zumplek.conf"),
+         in_root("xdg").string() + " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment_.clear();
+        for (const auto& [name, value] : c.environment) set(name.c_str(), value);
+        c.make();
+        EXPECT_EQ(find_error(search()), c.place.string() + ": cannot be read: " + c.cause);
+        for (const char* made : {"xdg", "home", "etc"}) fs::remove_all(in_root(made));
+    }
+    // With the link's target there, but no file in it, the search moves on as from any empty
+    // place.
+    set("XDG_CONFIG_HOME", in_root("xdg"));
+    fs::create_directories(in_root("xdg"));
+    fs::create_symlink(stick, in_root("xdg/zumplek"));
+    fs::create_directories(stick);
+    EXPECT_EQ(find_settings(search()).words.restart.word, "a1"_t);
 }
 
 TEST_F(SettingsSearchTest, NoFileAnywhereNamesEveryPlaceLooked) {

@@ -14,9 +14,10 @@ namespace zumplek {
 namespace {
 
 // libsodium's crypto_pwhash_str_alg of the five bytes 6B 82 6D 69 61, "kémia" in code page
-// 437, with t=1 and m=8 KiB (cheap, for this test only).
+// 437, at the shipped cost (t=3, m=12 MiB).
 constexpr const char* KEMIA_CP437_HASH =
-    "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+rgxj0B3zwKWOf+u4";
+    "$argon2id$v=19$m=12288,t=3,p=1$Nchjf8ksULHbongRqdgRMA$DuYjO/QySskmP6ZGa3lLGI17/"
+    "yEtctCb0iRmcM3f8TA";
 
 TEST(WordHash, HashesTheLineAsItsCodePage437Bytes) {
     const std::string hash = KEMIA_CP437_HASH;
@@ -103,10 +104,31 @@ INSTANTIATE_TEST_SUITE_P(
                 "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$PyMqE2b8ryYDmWdCMWaOxqljw3+"
                 "rgxj0B3zwKWOf+u5",
                 "is not an Argon2id hash"},
+        // Cheaper than every row of the least cost, each by one KiB.
+        BadHash{"cheap_enough_to_guess", "$argon2id$v=19$m=8,t=1,p=1" + SALT_AND_HASH,
+                "is quicker to guess than this program allows"},
+        BadHash{"below_the_least_of_one_pass", "$argon2id$v=19$m=47103,t=1,p=1" + SALT_AND_HASH,
+                "is quicker to guess"},
+        BadHash{"below_the_least_of_two_passes", "$argon2id$v=19$m=19455,t=2,p=1" + SALT_AND_HASH,
+                "is quicker to guess"},
+        BadHash{"below_the_least_of_three_passes", "$argon2id$v=19$m=12287,t=3,p=1" + SALT_AND_HASH,
+                "is quicker to guess"},
+        BadHash{"below_the_least_of_four_passes", "$argon2id$v=19$m=9215,t=4,p=1" + SALT_AND_HASH,
+                "is quicker to guess"},
         BadHash{"longer_than_libsodium_reads",
                 "$argon2id$v=19$m=8,t=1,p=1$5TdE+1201woLdnKVV0BFVQ$" + std::string(80, 'A'),
                 "is not an Argon2id hash"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// Each row of the least cost is taken, in both editions' reading, as is the dearest allowed.
+TEST(WordHash, EveryLeastCostIsTaken) {
+    for (const char* cost :
+         {"m=47104,t=1", "m=19456,t=2", "m=12288,t=3", "m=9216,t=4", "m=65536,t=4"}) {
+        const std::string hash = "$argon2id$v=19$" + std::string(cost) + ",p=1" + SALT_AND_HASH;
+        EXPECT_EQ(word_hash_problem(hash), std::nullopt) << cost;
+        EXPECT_EQ(word_hash_form_problem(hash), std::nullopt) << cost;
+    }
+}
 
 }  // namespace
 }  // namespace zumplek

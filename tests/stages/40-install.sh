@@ -9,7 +9,9 @@
 #    lintian finds no error and no missing hardening in it;
 #  - installed with dpkg into a throwaway root, the program carries Debian's hardening
 #    (hardening-check passes every test), a teacher's change to the conffile survives a
-#    reinstall, and the program takes the words from it.
+#    reinstall, and the program takes the words from it;
+#  - the package's build as the README's Install section writes it, and one with
+#    BUILD_TESTING=OFF, hold the program and the package but no test (configured only).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=build
@@ -175,5 +177,32 @@ rc=0
 run_headless "$root/usr/bin/zumplek" "$work/teacher_pass.txt" "$work/out.txt" \
     XDG_CONFIG_DIRS="$root/etc/xdg" || rc=$?
 expect_stop "the packaged program with the teacher's settings" "$work/out.txt" "$rc"
+
+# (c) The package's own build leaves the tests out.
+# The test programs a configured build would link, one a line.
+test_programs() {
+    ninja -C "$1" -t targets all | sed -n 's/^\(tests\/[^:]*\): CXX_EXECUTABLE_LINKER.*/\1/p'
+}
+[[ -n "$(test_programs "$build")" ]] || fail "the test build $build names no test program to link"
+readme_configure=$(sed -n '/^## Install$/,/^## /{/^cmake -S /p}' README.md | head -n1)
+[[ $readme_configure == *"-B build-package "* ]] ||
+    fail "the README's Install section has no package build configured in build-package"
+# Configures a build into $2 with the command after it; fails ($1 names it) when the build
+# would link a test or ctest finds one, or when it lacks the program or the package.
+expect_no_tests() {
+    local what=$1 dir=$2 programs
+    shift 2
+    "$@" >"$work/configure.txt" 2>&1 || fail "$what did not configure: $(cat "$work/configure.txt")"
+    programs=$(test_programs "$dir")
+    [[ -z "$programs" ]] || fail "$what would link tests: $programs"
+    ninja -C "$dir" -t targets all | grep -q '^zumplek: CXX_EXECUTABLE_LINKER' || fail "$what has no program"
+    ninja -C "$dir" -t targets all | grep -q '^package: ' || fail "$what has no package target"
+    [[ "$(ctest --test-dir "$dir" -N | tail -n1)" == "Total Tests: 0" ]] ||
+        fail "$what holds tests: $(ctest --test-dir "$dir" -N | tail -n1)"
+}
+read -r -a readme_words <<<"${readme_configure//build-package/$work/package-build}"
+expect_no_tests "the README's package build" "$work/package-build" "${readme_words[@]}"
+expect_no_tests "a build with BUILD_TESTING=OFF" "$work/testing-off" \
+    cmake -S . -B "$work/testing-off" -G Ninja -DBUILD_TESTING=OFF
 
 echo "40-install: the installed program, the package and its conffile work"

@@ -5,7 +5,9 @@
 # must match the headless replay of the same keys pixel for pixel, except the cells that show
 # the clock (a real clock and the replay's virtual one differ there). F11 switches full screen
 # on and off, a window of another shape shows the picture between black bars, and Alt+F4 ends
-# the program with exit code 0.
+# the program with exit code 0. The desktop entry's two ways in: its main command opens full
+# screen, and its action "Indítás ablakban" a window even when the settings say
+# FULLSCREEN = true.
 #
 #   tests/window/window_pass.sh BUILD_DIR
 #
@@ -252,3 +254,39 @@ echo "window pass: Alt+F4 ended the drill with exit code 0"
 grep -q $'^[0-9T:-]*,Ádám Őrs Úrsula,3,' "$work/results.csv" ||
     fail "the record does not hold the name as typed: $(cat "$work/results.csv")"
 echo "window pass: the record holds \"Ádám Őrs Úrsula\" as typed"
+
+# --- The desktop entry's commands, as written there, over the settings' FULLSCREEN -----------
+desktop=$(dirname "${BASH_SOURCE[0]}")/../../packaging/zumplek.desktop
+# The Exec line of the entry's group $1 ("Desktop Entry", "Desktop Action window").
+exec_of() {
+    sed -n "/^\[$1\]\$/,/^\[/s/^Exec=//p" "$desktop"
+}
+# The window's first size ($window_size, its place left to the window manager), or the whole
+# screen at its corner.
+for case in "Desktop Entry|false|1024x768+0+0|at" "Desktop Action window|true|$window_size|"; do
+    IFS='|' read -r group fullscreen expected at <<<"$case"
+    command_line=$(exec_of "$group")
+    [[ $command_line == zumplek\ * || $command_line == zumplek ]] ||
+        fail "the desktop entry's $group runs '$command_line', not zumplek"
+    printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nFULLSCREEN = %s\n' "$fullscreen" >"$work/desktop.conf"
+    read -r -a words <<<"${command_line#zumplek}"
+    env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+        "$zumplek" "${words[@]}" --config "$work/desktop.conf" >"$work/drill.out" 2>"$work/drill.err" &
+    drill_pid=$!
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --classname '^zumplek$' 2>/dev/null | head -n1 || true)
+        [[ -n "$window" ]] && break
+        kill -0 "$drill_pid" 2>/dev/null || fail "'$command_line' ended before its window showed"
+        sleep 0.1
+    done
+    [[ -n "$window" ]] || fail "'$command_line' showed no window within 10 s"
+    expect_size "$expected" "'$command_line' with FULLSCREEN = $fullscreen" "$at"
+    # A full screen that came late would be missed by the first look.
+    sleep 1
+    expect_size "$expected" "'$command_line' with FULLSCREEN = $fullscreen, a second later" "$at"
+    echo "window pass: '$command_line' with FULLSCREEN = $fullscreen opened at $expected"
+    stop "$drill_pid"
+    wait "$drill_pid" 2>/dev/null || true
+    drill_pid=""
+done

@@ -76,11 +76,20 @@ private:
         if (option.name == "--config") return take_value(option, options_.config_file);
         if (option.name == "--script") return take_value(option, options_.script_file);
         if (option.name == "--audio-out") return take_value(option, options_.audio_out);
-        if (option.name == "--headless" || option.name == "--fullscreen") {
+        if (option.name == "--headless" || option.name == "--fullscreen" ||
+            option.name == "--window") {
             if (option.inline_value) return error(takes_no_argument(option.name));
-            bool& seen = option.name == "--headless" ? headless_ : fullscreen_;
+            bool& seen = option.name == "--headless"     ? headless_
+                         : option.name == "--fullscreen" ? fullscreen_
+                                                         : window_;
             if (seen) return error(given_twice(option.name));
             seen = true;
+            // As command lines do, the later of the two window options overrides the earlier.
+            if (option.name != "--headless") {
+                window_option_ = std::string(option.name);
+                options_.window_size =
+                    option.name == "--window" ? WindowSize::windowed : WindowSize::fullscreen;
+            }
             return std::nullopt;
         }
         if (option.name.starts_with("-")) {
@@ -178,9 +187,9 @@ private:
             return error(tr_fill("{option} needs {other}",
                                  {{"option", "--script"}, {"other", "--headless"}}));
         }
-        if (headless_ && fullscreen_) return error(cannot_go_with("--fullscreen", "--headless"));
+        if (headless_ && window_option_)
+            return error(cannot_go_with(*window_option_, "--headless"));
         options_.backend = headless_ ? Backend::headless : Backend::window;
-        options_.window_size = fullscreen_ ? WindowSize::fullscreen : WindowSize::windowed;
         return options_;
     }
 
@@ -191,6 +200,8 @@ private:
     RunOptions options_;
     bool headless_ = false;
     bool fullscreen_ = false;
+    bool window_ = false;
+    std::optional<std::string> window_option_;      // the last of --window and --fullscreen
     std::optional<std::string> report_file_;        // --report FILE
     std::optional<std::string> other_option_;       // the last option other than --report
     ShowReport report_;                             // --report's own options
@@ -209,7 +220,7 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 // Each option is a text of its own, so that a new option leaves the others' translations be.
 std::string usage_text() {
     std::string text =
-        tr("Usage: zumplek [--config FILE] [--fullscreen]\n"
+        tr("Usage: zumplek [--config FILE] [--fullscreen | --window]\n"
            "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
            "       zumplek --report FILE\n");
     text +=
@@ -226,6 +237,9 @@ std::string usage_text() {
     text +=
         tr("  --fullscreen          start in full screen (F11 switches at any time); the\n"
            "                        setting FULLSCREEN = true does the same\n");
+    text +=
+        tr("  --window              start in a window even when the settings say\n"
+           "                        FULLSCREEN = true (the lock stays as the settings say)\n");
     text +=
         tr("  --headless            no window and no sound card; keys and time from a script\n");
     text += tr("  --script FILE         the script of keys and waits that --headless plays\n");

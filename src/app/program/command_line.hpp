@@ -10,13 +10,21 @@
 namespace zumplek {
 
 enum class Backend { window, headless };
-enum class WindowSize { windowed, fullscreen };
+// How the window opens: as the setting FULLSCREEN says, or as --window or --fullscreen asks
+// (the last of the two given wins, and either wins over the setting).
+enum class WindowSize { as_settings, windowed, fullscreen };
+
+// Whether the window opens in full screen, as `asked` on the command line, else as the setting
+// FULLSCREEN (`setting`) says.
+constexpr bool starts_in_full_screen(WindowSize asked, bool setting) {
+    return asked == WindowSize::as_settings ? setting : asked == WindowSize::fullscreen;
+}
 
 // What the command line asks for when the drill is to run.
 struct RunOptions {
-    std::optional<std::string> config_file;         // --config FILE
-    Backend backend = Backend::window;              // --headless
-    WindowSize window_size = WindowSize::windowed;  // --fullscreen
+    std::optional<std::string> config_file;            // --config FILE
+    Backend backend = Backend::window;                 // --headless
+    WindowSize window_size = WindowSize::as_settings;  // --window, --fullscreen
     std::optional<std::string> script_file;  // --script FILE (headless only, and required there)
     std::optional<std::string> audio_out;    // --audio-out FILE.wav
     friend bool operator==(const RunOptions&, const RunOptions&) = default;
@@ -62,7 +70,8 @@ using CommandLine = std::variant<RunOptions, ShowHelp, ShowVersion, ShowReport, 
 // Reads the arguments after the program's name. An option's argument follows as the next
 // argument or after "=" (--config=FILE). --help and --version take effect where they stand;
 // --report goes only with its own options (--html, --class, --since, --until);
-// --open-report only with --config; --hash-word with no other option.
+// --open-report only with --config; --hash-word with no other option. Of --window and
+// --fullscreen the last one given counts.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
 // The usage text printed by --help, in the teacher's language, ending with a line end.

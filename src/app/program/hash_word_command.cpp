@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ namespace {
 
 constexpr char CTRL_C = 3;
 constexpr char CTRL_D = 4;
+
+// The length below which --hash-word warns: a shorter word falls to a search of every word of
+// its length within minutes, even at the hash's cost (the README says so too).
+constexpr std::size_t SHORTEST_SAFE_WORD = 10;
 
 // A line from the descriptor without its line end; nothing at the end of the input at once.
 std::optional<std::string> read_line(int fd) {
@@ -106,6 +111,22 @@ int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ost
         // TRANSLATORS: a reason of the settings' words follows, as in "the word is empty".
         errors << "zumplek: " << tr("the word") << ' ' << *reason << '\n';
         return 1;
+    }
+    if (text.size() < SHORTEST_SAFE_WORD) {
+        // Hashed all the same: the teacher decides, but knowingly.
+        errors << "zumplek: "
+               << tr_n_fill(
+                      "the word is only {count} character long; a word of fewer than "
+                      "{least} characters is guessed from its hash in minutes, so use a "
+                      "longer one",
+                      "the word is only {count} characters long; a word of fewer than "
+                      "{least} characters is guessed from its hash in minutes, so use a "
+                      "longer one",
+                      text.size(),
+                      {{"count", std::to_string(text.size())},
+                       {"least", std::to_string(SHORTEST_SAFE_WORD)}})
+               << '\n'
+               << std::flush;
     }
     try {
         out << key << "_HASH = " << hash_word(text) << '\n' << std::flush;

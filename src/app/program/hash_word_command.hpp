@@ -11,8 +11,9 @@ namespace zumplek {
 
 // Reads the word from `input_fd`: on a terminal twice, with echo and the signal keys off
 // (Ctrl+C typed there cancels), else the first line. The word must be one that the settings
-// would take in the clear. Prints the line on `out` and returns 0, or tells `errors` what is
-// wrong and returns 1.
+// would take in the clear. A word shorter than ten characters is hashed with a warning on
+// `errors`. Prints the line on `out` and returns 0, or tells `errors` what is wrong and
+// returns 1.
 int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ostream& errors);
 
 }  // namespace zumplek

@@ -154,7 +154,7 @@ std::unique_ptr<Platform> open_platform(const RunOptions& options, const Setting
         return make_headless_platform(std::move(headless));
     }
     SdlOptions sdl;
-    sdl.fullscreen = options.window_size == WindowSize::fullscreen || settings.fullscreen;
+    sdl.fullscreen = starts_in_full_screen(options.window_size, settings.fullscreen);
     sdl.lock = settings.lock;
     sdl.audio_out = options.audio_out;
     sdl.volume = settings.volume;
@@ -277,7 +277,15 @@ int run_program(std::span<char* const> arguments) {
         }
     }
     if (const auto* hash = std::get_if<HashWord>(&command_line)) {
-        return run_hash_word(hash->purpose, STANDARD_INPUT, std::cout, std::cerr);
+        // The line is the only thing the command gives: a write that fails is no success.
+        CheckedOutput out;
+        const int code = run_hash_word(hash->purpose, STANDARD_INPUT, out.stream(), std::cerr);
+        std::string error;
+        if (!out.finish(error) && code == EXIT_OK) {
+            report_failure(error);
+            return EXIT_FAILURE_AT_START;
+        }
+        return code;
     }
     const RunOptions& options = std::get<RunOptions>(command_line);
     try {

@@ -23,14 +23,25 @@ std::optional<fs::path> absolute_dir(const char* value) {
     return dir;
 }
 
+// The home folder, or what is wrong with HOME.
+std::variant<fs::path, std::string> home_folder(const Environment& environment) {
+    const char* home = environment("HOME");
+    if (home == nullptr || *home == '\0') return std::string(tr("HOME is not set"));
+    if (!fs::path(home).is_absolute()) {
+        return tr_fill("HOME is not an absolute path (it is {home})",
+                       {{"home", terminal_safe(home)}});
+    }
+    return fs::path(home);
+}
+
 // $VARIABLE/zumplek, or $HOME/FALLBACK/zumplek, made with mode 0700 where it is missing.
 std::variant<fs::path, std::string> own_folder(const Environment& environment, const char* variable,
                                                const char* fallback) {
     std::optional<fs::path> base = absolute_dir(environment(variable));
     if (!base) {
-        const auto home = absolute_dir(environment("HOME"));
-        if (!home) return std::string(tr("HOME is not set"));
-        base = *home / fallback;
+        const auto home = home_folder(environment);
+        if (const auto* why = std::get_if<std::string>(&home)) return *why;
+        base = std::get<fs::path>(home) / fallback;
     }
     const fs::path folder = *base / "zumplek";
     // Each missing level is made for the user alone, as the desktop's rules ask.
@@ -50,9 +61,12 @@ std::variant<fs::path, std::string> results_path(const fs::path& written,
                                                  const Environment& environment) {
     const std::string text = written.string();
     if (text.starts_with("~/")) {
-        const auto home = absolute_dir(environment("HOME"));
-        if (!home) return std::string(tr("it begins with ~/ but HOME is not set"));
-        return *home / text.substr(2);
+        const auto home = home_folder(environment);
+        if (const auto* why = std::get_if<std::string>(&home)) {
+            // TRANSLATORS: {why} is what is wrong with HOME, as in "HOME is not set".
+            return tr_fill("it begins with ~/ but {why}", {{"why", *why}});
+        }
+        return std::get<fs::path>(home) / text.substr(2);
     }
     if (written.is_absolute()) return written;
     auto folder = own_folder(environment, "XDG_DATA_HOME", ".local/share");

@@ -66,11 +66,12 @@ public:
         if (key == RESULTS_FILE_KEY) return take_results_file(value, number);
         if (key == FULLSCREEN_KEY) {
             return take_flag(key, value, number, fullscreen_,
-                             tr("FULLSCREEN must be true or false"));
+                             tr("FULLSCREEN must be true or false (igen or nem)"));
         }
         if (key == CLASS_KEY) return take_class(value, number);
         if (key == LOCK_KEY) {
-            return take_flag(key, value, number, lock_, tr("LOCK must be true or false"));
+            return take_flag(key, value, number, lock_,
+                             tr("LOCK must be true or false (igen or nem)"));
         }
         if (key == VOLUME_KEY) return take_volume(value, number);
         const bool hashed = key.ends_with(HASH_SUFFIX);
@@ -158,8 +159,14 @@ private:
     void take_flag(std::string_view key, std::string_view value, std::int64_t number, Flag& flag,
                    const std::string& not_a_truth_value) {
         check_once(key, flag.line, number);
-        if (value != "true" && value != "false") fail(number, not_a_truth_value);
-        flag.value = value == "true";
+        // The teacher's own words stand beside the English ones, written as these are.
+        if (value == "true" || value == "igen") {
+            flag.value = true;
+        } else if (value == "false" || value == "nem") {
+            flag.value = false;
+        } else {
+            fail(number, not_a_truth_value);
+        }
         flag.line = number;
     }
 

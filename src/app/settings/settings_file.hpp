@@ -38,8 +38,10 @@ std::vector<std::filesystem::path> settings_places(const SettingsSearch& search)
 
 // Loads the first settings file that exists among settings_places. Only a place with no such
 // file (ENOENT, ENOTDIR) moves the search on; a file that is there but cannot be read, its
-// folder included, is a SettingsError naming it and the cause. A --config file that does not
-// exist, or no file in any place, is a SettingsError (the latter naming every place).
+// folder included, is a SettingsError naming it and the cause, and so is a place whose way
+// holds a symbolic link to nothing or whose folder from the environment ($XDG_CONFIG_HOME,
+// ~/.config, a folder of $XDG_CONFIG_DIRS) is there but not a folder. A --config file that
+// does not exist, or no file in any place, is a SettingsError (the latter naming every place).
 Settings find_settings(const SettingsSearch& search);
 
 // The folder of the running binary (from /proc/self/exe), or nothing when it cannot be read.

@@ -1,5 +1,6 @@
 #include "app/settings/word_hash_form.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 
@@ -71,6 +72,32 @@ std::size_t decoded_length(std::string_view base64) {
     return base64.size() * 3 / 4;
 }
 
+// The least cost of a hash that the settings take: OWASP's minimum for Argon2id, whose rows
+// are of one strength (less memory needs more passes). The shipped cost is one of them.
+struct LeastCost {
+    unsigned long long memory_kib;
+    unsigned long long passes;
+};
+constexpr std::array<LeastCost, 4> LEAST_COSTS = {{{47104, 1}, {19456, 2}, {12288, 3}, {9216, 4}}};
+
+constexpr bool meets_least_cost(unsigned long long memory_kib, unsigned long long passes) {
+    for (const LeastCost& least : LEAST_COSTS) {
+        if (memory_kib >= least.memory_kib && passes >= least.passes) return true;
+    }
+    return false;
+}
+static_assert(meets_least_cost(WORD_HASH_MEMORY_BYTES / 1024, WORD_HASH_PASSES),
+              "the hashes the program makes must be ones it takes");
+
+std::string least_costs_text() {
+    std::string text;
+    for (const LeastCost& least : LEAST_COSTS) {
+        if (!text.empty()) text += "; ";
+        text += "m=" + std::to_string(least.memory_kib) + ",t=" + std::to_string(least.passes);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string word_hash_shape_reason() {
@@ -109,6 +136,12 @@ std::optional<std::string> word_hash_form_problem(std::string_view hash) {
     if (*memory < MIN_MEMORY_KIB || hash.size() > MAX_WORD_HASH_LENGTH ||
         has_padded_number(parameters) || !has_clean_end(salt) || !has_clean_end(digest)) {
         return word_hash_shape_reason();
+    }
+    if (!meets_least_cost(*memory, *passes)) {
+        return tr_fill(
+            "is quicker to guess than this program allows: it must cost at least one of "
+            "{least} (make one with zumplek --hash-word)",
+            {{"least", least_costs_text()}});
     }
     return std::nullopt;
 }

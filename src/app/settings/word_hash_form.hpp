@@ -14,7 +14,9 @@ namespace zumplek {
 inline constexpr std::size_t MAX_WORD_HASH_LENGTH = 127;
 
 // Why `hash` is not a hash that libsodium's crypto_pwhash_str_verify reads within the costs
-// of word_hash.hpp, or nothing when it is. The reason holds nothing of the hash.
+// of word_hash.hpp, or is cheaper than the least cost taken (OWASP's minimum for Argon2id:
+// m=47104,t=1; m=19456,t=2; m=12288,t=3; m=9216,t=4), or nothing when it is one. The reason
+// holds nothing of the hash.
 std::optional<std::string> word_hash_form_problem(std::string_view hash);
 
 // The reason given for a string that is not of a hash's form at all.

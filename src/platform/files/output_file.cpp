@@ -131,6 +131,10 @@ std::optional<std::string> unwritable_reason(const std::string& path) {
     if (folder < 0) return cause_of(errno);
     std::optional<struct stat> existing;
     std::optional<std::string> refusal = target_refusal(folder, name, existing);
+    // The file is made as a temporary in its folder, which must therefore take new names.
+    if (!refusal && faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        refusal = cause_of(errno);
+    }
     ::close(folder);
     return refusal;
 }

@@ -23,8 +23,9 @@ public:
 };
 
 // Why `path` can never be replaced by a written file (it is a link, a folder, a device, a FIFO,
-// a socket, or a regular file the program may not write), or nothing when it can be, as far
-// as can be told without writing: absent, or a writable regular file. Follows no link.
+// a socket, a regular file the program may not write, or in a folder that takes no new file),
+// or nothing when it can be, as far as can be told without writing: absent, or a writable
+// regular file, in a folder the program may write. Follows no link.
 std::optional<std::string> unwritable_reason(const std::string& path);
 
 class OutputFile {

@@ -239,6 +239,9 @@ ScriptStep parse_step(std::string_view line) {
 }  // namespace
 
 Script parse_script(std::string_view content, const std::string& file_name) {
+    // A byte-order mark, which some editors put before the first line, is no part of it.
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
     Script script;
     script.file_name = file_name;
     std::int64_t line_number = 0;

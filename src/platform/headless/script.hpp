@@ -19,9 +19,9 @@
 //                    the line (blanks inside allowed), relative to the current folder
 //   # ...            a comment; blank lines are skipped too
 //
-// Blanks before a command are allowed; a carriage return ending a line is dropped. The keys of
-// one line are typed at once, and the script moves on only when the program waits for a key
-// with none waiting.
+// Blanks before a command are allowed; a carriage return ending a line is dropped, and so is a
+// byte-order mark before the first line. The keys of one line are typed at once, and the
+// script moves on only when the program waits for a key with none waiting.
 #pragma once
 
 #include <chrono>

@@ -129,6 +129,15 @@ TEST(Script, StripsTheCarriageReturnOfEachLine) {
     EXPECT_EQ(script.lines[2].line_number, 4);
 }
 
+TEST(Script, SkipsAByteOrderMarkBeforeTheFirstLineOnly) {
+    const Script script = parse_script("\xEF\xBB\xBFwait 1\r\ntype a\r\n", "bom.script");
+    ASSERT_EQ(script.lines.size(), 2u);
+    EXPECT_EQ(std::get<ScriptWait>(script.lines[0].step).duration, nanoseconds(1'000'000'000));
+    EXPECT_EQ(script.lines[1].line_number, 2);
+    // Anywhere else it is a character of the line.
+    EXPECT_THROW(parse_script("type a\n\xEF\xBB\xBFwait 1\n", "bom.script"), ScriptError);
+}
+
 TEST(Script, AnEmptyScriptHasNoLines) {
     EXPECT_TRUE(parse_script("", "e.script").lines.empty());
     EXPECT_TRUE(parse_script("\n# only a comment\n\n", "e.script").lines.empty());
