@@ -176,7 +176,8 @@ TEST(HashWordOnATerminal, AsksTwiceAndShowsNothingOfTheWord) {
         ::_exit(127);
     }
     std::string shown = read_until(terminal, "(it does not show): ");
-    ASSERT_NE(shown.find("The QUIT_WORD"), std::string::npos) << shown;
+    ASSERT_NE(shown.find("The quit word, QUIT_WORD (it does not show)"), std::string::npos)
+        << shown;
     ASSERT_EQ(::write(terminal, "titkos-szo\n", 11), 11);
     shown = read_until(terminal, "Once more: ", shown);
     ASSERT_EQ(::write(terminal, "titkos-szo\n", 11), 11);
