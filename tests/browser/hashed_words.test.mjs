@@ -86,7 +86,7 @@ test('a plain word that is the other word\'s hashed word is refused, as natively
     const { page, errors } = await openPage(browser.context, { file, clock: false });
     await page.waitForSelector('#message pre');
     assert.match(await page.textContent('#message pre'),
-                 /^zumplek\.html:\d+: a QUIT_WORD_HASH ugyanaz a szó, mint a RESTART_WORD/);
+                 /^zumplek\.html:\d+: a QUIT_WORD_HASH ugyanaz a jelszó, mint a RESTART_WORD/);
     assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
     assert.deepEqual(errors, []);
     await page.close();
