@@ -5,10 +5,11 @@
 //  - the page asks for nothing over the network and loads no other file;
 //  - the table has one row per pass; sorting by name, by mark and by date orders the rows;
 //  - the bars, measured in a screenshot's pixels, are as long as the counts say;
-//  - printed to PDF on A4, the class fits on one page, and a page of two classes prints each
-//    class on a page of its own.
+//  - printed to PDF on A4 (read back with pdftotext), every page that holds passes has every
+//    column heading, and a page of several classes starts each class on a page of its own.
 import { chromium } from 'playwright-core';
 import { readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import { pathToFileURL } from 'node:url';
 
@@ -71,19 +72,31 @@ try {
   check(errors.length === 0, `no script error: ${errors}`);
   check(await page.evaluate(() => document.documentElement.lang) === 'hu', 'the page is lang="hu"');
 
-  const rows = () => page.$$eval('#passes tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+  // The date cell sorts by its ISO value; the text shows the Hungarian form.
+  const rows = () => page.$$eval('section.class table.passes tbody tr', (trs) => trs.map((tr) =>
+    [...tr.cells].map((td) => (td.dataset.value !== undefined ? td.dataset.value : td.textContent))));
   check((await rows()).length === expected.passes, `one row per pass (${expected.passes})`);
-  check((await page.textContent('#average')).includes(expected.average), `the average ${expected.average}`);
-  // Each symbol with its count, as the terminal lists them, and the element's Hungarian name.
-  const items = await page.$$eval('#wrong li', (lis) => lis.map((li) => [li.dataset.symbol, li.textContent]));
-  const wrong = items.map(([symbol, text]) => `${symbol}: ${text.split(': ').pop()}`);
-  check(JSON.stringify(wrong) === JSON.stringify(expected.wrong), `the wrong symbols: ${JSON.stringify(wrong)}`);
-  check(items.some(([, text]) => text.startsWith('He – hélium: ')), 'He with its Hungarian name');
+  check((await page.textContent('section.class .average')).includes(expected.average), `the average ${expected.average}`);
+  const shownDate = await page.textContent('section.class table.passes tbody td');
+  check(/^2026\. 12\. \d\d\. \d\d:\d\d$/.test(shownDate), `the date as a Hungarian writes it: ${shownDate}`);
+  // Every element of the table, in the table's order, each with its count and share; the
+  // terminal's most often wrong among them with the same counts.
+  const elements = await page.$$eval('table.elements tbody tr', (trs) => trs.map((tr) =>
+    [tr.dataset.symbol, ...[...tr.cells].map((td) => td.textContent)]));
+  check(elements.length === 30, `every element of the table (${elements.length})`);
+  check(elements[0][0] === 'H' && elements[1][0] === 'He', 'the elements in the table\'s order');
+  for (const line of expected.wrong) {
+    const [symbol, count] = line.split(': ');
+    const row = elements.find((e) => e[0] === symbol);
+    check(row && row[3] === count, `${symbol} answered wrong ${count} times: ${row}`);
+    check(row && row[4] === `${Math.round((Number(count) / expected.passes) * 100)}%`, `${symbol}'s share: ${row}`);
+  }
+  check(elements.some((e) => e[0] === 'He' && e[2] === 'hélium'), 'He with its Hungarian name');
 
   // Sorting: by name (Hungarian order), by mark (as numbers, then the other way), by date.
   const collator = new Intl.Collator('hu');
   const sorted = (list, compare) => list.every((v, i) => i === 0 || compare(list[i - 1], v) <= 0);
-  const buttons = await page.$$('#passes th button');
+  const buttons = await page.$$('table.passes th .sort');
   check(buttons.length === 3, 'three sortable columns');
   await buttons[1].click();
   check(sorted((await rows()).map((r) => r[1]), collator.compare), 'sorted by name');
@@ -98,7 +111,7 @@ try {
   // The bars in the screenshot's pixels: each as long as its count, against the longest.
   const shot = await page.screenshot({ path: `${outDir}/report_page.png`, fullPage: true });
   const image = decodePng(shot);
-  const bars = await page.$$eval('#marks rect.bar', (rects) => rects.map((r) => {
+  const bars = await page.$$eval('svg.marks rect.bar', (rects) => rects.map((r) => {
     const box = r.getBoundingClientRect();
     return { mark: r.dataset.mark, y: Math.round(box.top + box.height / 2 + window.scrollY), x: Math.round(box.left) };
   }));
@@ -121,20 +134,43 @@ try {
       `the bar of mark ${bar.mark} is ${measured} px for ${count} of ${most} (longest ${longest} px)`);
   }
 
-  // Printed on A4: one page for the class.
-  const pdf = await page.pdf({ path: `${outDir}/report_page.pdf`, preferCSSPageSize: true, format: 'A4' });
-  const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
-  check(pages === 1, `printed on one A4 page (${pages} pages)`);
-  const mediaBox = pdf.toString('latin1').match(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)/);
-  check(mediaBox && Math.abs(Number(mediaBox[1]) - 595.9) < 2 && Math.abs(Number(mediaBox[2]) - 842.9) < 2,
-    `the page is A4: ${mediaBox && mediaBox.slice(1)}`);
-  // A page of two classes prints each class on a page of its own.
+  // Printed on A4, read back page by page: every page with passes has every column heading.
+  const headings = await page.$$eval('table.passes thead th', (ths) => ths.map((th) => th.textContent.trim()));
+  check(headings.length === 9, `nine column headings: ${headings}`);
+  const printedPages = async (printed, name) => {
+    const pdf = await printed.pdf({ path: `${outDir}/${name}.pdf`, preferCSSPageSize: true, format: 'A4' });
+    const mediaBox = pdf.toString('latin1').match(/\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)/);
+    check(mediaBox && Math.abs(Number(mediaBox[1]) - 595.9) < 2 && Math.abs(Number(mediaBox[2]) - 842.9) < 2,
+      `the page is A4: ${mediaBox && mediaBox.slice(1)}`);
+    const text = execFileSync('pdftotext', ['-enc', 'UTF-8', `${outDir}/${name}.pdf`, '-'], { encoding: 'utf8' });
+    return text.split('\f').filter((pageText) => pageText.trim() !== '');
+  };
+  const headingsOnEveryPage = (pages, what) => {
+    pages.forEach((pageText, i) => {
+      if (!/2026\. 12\. \d\d\. \d\d:\d\d/.test(pageText)) return;  // no passes on it
+      const flat = pageText.replace(/\s+/g, ' ');
+      for (const heading of headings) {
+        check(flat.includes(heading), `${what}, page ${i + 1} has the heading "${heading}"`);
+      }
+    });
+  };
+  headingsOnEveryPage(await printedPages(page, 'report_page'), 'one class');
+  // A page of several classes: each class starts a page, and a class too long for one page
+  // has every heading on each of its pages.
   if (process.argv[5]) {
-    const both = await context.newPage();
-    await both.goto(pathToFileURL(process.argv[5]).href);
-    const bothPdf = await both.pdf({ preferCSSPageSize: true, format: 'A4' });
-    const bothPages = (bothPdf.toString('latin1').match(/\/Type\s*\/Page[^s]/g) || []).length;
-    check(bothPages === 2, `two classes print on two pages (${bothPages} pages)`);
+    const several = await context.newPage();
+    await several.goto(pathToFileURL(process.argv[5]).href);
+    const classes = await several.$$eval('section.class h2', (h2s) => h2s.map((h2) => h2.textContent));
+    check(classes.length >= 2, `several classes: ${classes}`);
+    const pages = await printedPages(several, 'several_classes');
+    check(pages.length > classes.length, `a class runs over a page (${pages.length} pages)`);
+    classes.forEach((name, i) => {
+      const starts = pages.findIndex((pageText) => pageText.includes(name));
+      // The first class follows the page's title; every other one opens a page.
+      const opening = i === 0 ? pages[0] : pages[starts].trimStart().split('\n')[0];
+      check(starts >= 0 && opening.includes(name), `the class "${name}" starts a page of its own (page ${starts + 1})`);
+    });
+    headingsOnEveryPage(pages, 'several classes');
   }
 } finally {
   await browser.close();
@@ -143,4 +179,4 @@ if (failures.length > 0) {
   for (const failure of failures) console.error(`report page: ${failure}`);
   process.exit(1);
 }
-console.log('report page: rows, sorting, bars and the A4 print agree with the report');
+console.log('report page: rows, sorting, bars, elements and the A4 print agree with the report');

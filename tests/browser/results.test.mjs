@@ -162,7 +162,15 @@ test('the results view reads the kept rows as zumplek --report does', async () =
     const report = spawnSync(NATIVE, ['--report', file], {
       encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
     assert.equal(report.status, 0, report.stderr);
-    const names = report.stdout.split('\n').slice(1, 4).map((line) => line.slice(21, 45).trimEnd());
+    // The report's tables go class by class (those without a class last); the name column
+    // starts after the date and two blanks.
+    const names = [];
+    let inTable = false;
+    for (const line of report.stdout.split('\n')) {
+      if (line.startsWith('date and time ')) { inTable = true; continue; }
+      if (line === '') inTable = false;
+      if (inTable) names.push([...line.slice(18)].slice(0, 24).join('').trimEnd());
+    }
     assert.deepEqual(names, shown.map((row) => row[1]));
     assert.match(report.stderr, /\.csv:4: skipped/);
     assert.deepEqual(errors, []);

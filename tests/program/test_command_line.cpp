@@ -42,7 +42,7 @@ RunOptions with_audio(RunOptions options, const char* file) {
 }
 ShowReport report(const char* file) {
     ShowReport shown;
-    shown.results_file = file;
+    shown.results_files = {file};
     return shown;
 }
 
@@ -80,7 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"report_with_its_options",
                  {"--class", "7.b", "--report", "r.csv", "--html=o.html", "--since", "2026-09-01",
                   "--until", "2026-12-23"},
-                 ShowReport{"r.csv", "o.html", "7.b", "2026-09-01", "2026-12-23"}},
+                 ShowReport{{"r.csv"}, "o.html", {}, "7.b", "2026-09-01", "2026-12-23"}},
+        GoodLine{"report_as_a_spreadsheet",
+                 {"--report", "r.csv", "--xlsx=o.xlsx", "--html", "o.html"},
+                 ShowReport{{"r.csv"}, "o.html", "o.xlsx", {}, {}, {}}},
+        GoodLine{"report_of_many_files_and_folders",
+                 {"--report", "gep1.csv", "gep2.csv", "--class", "7.b", "gepek/", "-"},
+                 ShowReport{{"gep1.csv", "gep2.csv", "gepek/", "-"}, {}, {}, "7.b", {}, {}}},
+        GoodLine{"report_days_as_hungarians_write_them",
+                 {"--report", "r.csv", "--since", "2026.09.01.", "--until=2026. 12. 23."},
+                 ShowReport{{"r.csv"}, {}, {}, {}, "2026-09-01", "2026-12-23"}},
         GoodLine{"open_report", {"--open-report"}, OpenReport{}},
         GoodLine{"open_report_with_settings", {"--config", "c", "--open-report"}, OpenReport{"c"}},
         GoodLine{"help_wins_over_report", {"--report", "r.csv", "--help"}, ShowHelp{}},
@@ -105,6 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLine{"unknown_option", {"--colour"}, "unknown option --colour"},
         BadLine{"html_without_report", {"--html", "o.html"}, "--html needs --report FILE"},
+        BadLine{"xlsx_without_report", {"--xlsx", "o.xlsx"}, "--xlsx needs --report FILE"},
+        BadLine{"xlsx_without_a_file", {"--report", "r", "--xlsx"}, "--xlsx needs a file name"},
+        BadLine{
+            "a_file_before_report", {"a.csv", "--report", "b.csv"}, "unexpected argument a.csv"},
+        BadLine{"since_not_a_real_hungarian_day",
+                {"--report", "r", "--since", "2026.02.30."},
+                "--since needs a day written as 2026-12-23"},
+        BadLine{"since_half_hungarian",
+                {"--report", "r", "--since", "2026.12-01"},
+                "--since needs a day written as 2026-12-23"},
         BadLine{"class_in_a_drill",
                 {"--headless", "--script", "s", "--class", "7.b"},
                 "--class needs --report FILE"},

@@ -4,6 +4,7 @@
 // and devices given as inputs, waits longer than the clock, signals in long waits, scripts
 // beside redirected input, and standard output that cannot be written.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -513,38 +514,70 @@ TEST_F(Reliability, ACaptureLongerThanAWavFileHoldsIsRefusedBeforeItIsRendered) 
     EXPECT_TRUE(names_in(out_).empty());
 }
 
-TEST_F(Reliability, ATerminationSignalEndsALongCapturedWaitAtOnce) {
-    const fs::path wav = out_ / "long.wav";
-    constexpr double WAIT_SECONDS = 44'000;  // just within what a WAV file holds
-    ChildProgram child(headless("type Anna\nwait 44000\n", {"--audio-out", wav.string()}),
-                       dir_.path());
-    ASSERT_GT(child.pid(), 0);
-    // In the wait: the capture's temporary file has grown past a few seconds of sound.
-    const auto rendering = [&] {
-        for (const auto& entry : fs::directory_iterator(out_))
-            if (entry.file_size() > 1'000'000) return true;
-        return false;
-    };
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(rendering() && blocks_termination(child.pid())) &&
-           std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// The signals that end a long captured wait, and what each leaves: the ending signals end it
+// through the closing steps, with the capture whole and in its place; SIGKILL ends it on the
+// spot, and the capture's unnamed temporary goes with the process.
+struct EndingSignal {
+    const char* name;
+    int number;
+    bool closes;  // through the closing steps, exit code 0
+};
+const std::vector<EndingSignal> ENDING_SIGNALS = {
+    {"SIGTERM", SIGTERM, true}, {"SIGINT", SIGINT, true},    {"SIGHUP", SIGHUP, true},
+    {"SIGQUIT", SIGQUIT, true}, {"SIGKILL", SIGKILL, false},
+};
+
+// Whether process `pid` has a file in `folder` open that has grown past a few seconds of sound
+// (the capture's temporary, which has no name in the folder).
+bool renders_into(pid_t pid, const fs::path& folder) {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fds, error)) {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (error || !target.string().starts_with(folder.string() + "/")) continue;
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && status.st_size > 1'000'000) return true;
     }
-    ASSERT_TRUE(rendering()) << "the wait never began";
-    ::kill(child.pid(), SIGTERM);
-    const ProgramResult result = child.finish(std::chrono::seconds(30));
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.err, "");
-    // The capture ends where the signal came, whole, and short of the wait's end: a program
-    // that let the wait run out would write all 44,000 s (about 4 GB). How far past the signal
-    // it got depends on when the signal's watcher thread ran, so that is not bounded here.
-    std::vector<std::int16_t> samples;
-    int rate = 0;
-    std::string error;
-    ASSERT_TRUE(read_wav(wav.string(), samples, rate, error)) << error;
-    EXPECT_GT(samples.size(), 0u);
-    EXPECT_LT(static_cast<double>(samples.size()), WAIT_SECONDS * SAMPLE_RATE);
-    EXPECT_EQ(names_in(out_), std::vector<std::string>{"long.wav"});
+    return false;
+}
+
+TEST_F(Reliability, ASignalEndsALongCapturedWaitAtOnceLeavingNoTemporary) {
+    constexpr double WAIT_SECONDS = 44'000;  // just within what a WAV file holds
+    for (const EndingSignal& signal : ENDING_SIGNALS) {
+        SCOPED_TRACE(signal.name);
+        const fs::path wav = out_ / "long.wav";
+        ChildProgram child(headless("type Anna\nwait 44000\n", {"--audio-out", wav.string()}),
+                           dir_.path());
+        ASSERT_GT(child.pid(), 0);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(renders_into(child.pid(), out_) && blocks_termination(child.pid())) &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(renders_into(child.pid(), out_)) << "the wait never began";
+        EXPECT_TRUE(names_in(out_).empty()) << "the temporary has a name while it is written";
+        ::kill(child.pid(), signal.number);
+        const ProgramResult result = child.finish(std::chrono::seconds(30));
+        if (!signal.closes) {
+            EXPECT_EQ(result.exit_code, -1);
+            EXPECT_TRUE(names_in(out_).empty()) << "the killed capture left a file";
+            continue;
+        }
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        // The capture ends where the signal came, whole, and short of the wait's end: a program
+        // that let the wait run out would write all 44,000 s (about 4 GB). How far past the
+        // signal it got depends on when the signal's watcher thread ran, so that is not bounded
+        // here.
+        std::vector<std::int16_t> samples;
+        int rate = 0;
+        std::string error;
+        ASSERT_TRUE(read_wav(wav.string(), samples, rate, error)) << error;
+        EXPECT_GT(samples.size(), 0u);
+        EXPECT_LT(static_cast<double>(samples.size()), WAIT_SECONDS * SAMPLE_RATE);
+        EXPECT_EQ(names_in(out_), std::vector<std::string>{"long.wav"});
+        fs::remove(wav);
+    }
 }
 
 // --- Standard input beside a script -----------------------------------------------------------

@@ -101,7 +101,7 @@ TEST(HungarianTeacher, ReadsTheHelpInHungarian) {
     EXPECT_TRUE(
         help.out.starts_with("Használat:\n  zumplek [--config FÁJL] [--fullscreen | --window]\n"))
         << help.out;
-    for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL         összesítést ír",
+    for (const char* part : {"\nKapcsolók:\n", "  --report FÁJL...      összesítést ír",
                              "\nKilépési kódok: 0 a program véget ért"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
@@ -156,7 +156,8 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
     }
 }
 
-// The report's headings in Hungarian, each column as wide as its heading or its cells.
+// The report's headings in Hungarian, each column as wide as its heading or its cells; the
+// dates as a Hungarian reader writes them, the pupils in Hungarian order.
 TEST(HungarianTeacher, ReadsTheReportInHungarian) {
     TempDir dir;
     const std::string csv =
@@ -172,12 +173,22 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
                   ":4: kihagyott sor (nem ép kitöltés): 8 cella helyett 1 van a sorban\n");
     const std::vector<std::string> lines = lines_of(report.out);
     ASSERT_GE(lines.size(), 5u) << report.out;
-    EXPECT_EQ(lines[0], "dátum és idő         név                        hibák  idő       jegy");
-    EXPECT_EQ(lines[1], "2026-12-23T09:41:05  Kovács Győző                   3  00:05:12     4");
-    EXPECT_EQ(lines[2], "2026-12-23T09:48:40  Ács Éva                       12  00:06:00     2");
+    EXPECT_EQ(lines[0], "Osztály nélküli kitöltések");
+    EXPECT_EQ(lines[2],
+              "dátum és idő         név                       osztály    hibák  idő       "
+              "jegy  megválaszolt  lejárt");
+    EXPECT_EQ(lines[3],
+              "2026. 12. 23. 09:41  Kovács Győző                             3  "
+              "00:05:12     4            30  nem");
+    EXPECT_EQ(lines[4],
+              "2026. 12. 23. 09:48  Ács Éva                                 12  "
+              "00:06:00     2            25  igen");
     for (const char* part :
          {"\nKitöltések: 2\n", "\nJegyek átlaga: 3,00\n", "\nJegyek megoszlása\n",
-          "\nLeggyakrabban elrontott vegyjelek\n  He  2\n"}) {
+          "\nLeggyakrabban elrontott vegyjelek\n  He  2\n",
+          "\nTanulók\n  név                       kitöltés  legjobb  utolsó\n"
+          "  Ács Éva                          1        2  2\n"
+          "  Kovács Győző                     1        4  4\n"}) {
         EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
     }
 }

@@ -130,7 +130,9 @@ TEST(OpenReport, WritesThePageIntoTheCacheAndHandsItOnAsOneArgument) {
     ::umask(old_mask);
     ASSERT_EQ(::stat(page.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    EXPECT_NE(read_file(page).find("He – hélium: 1"), std::string::npos);
+    EXPECT_NE(read_file(page).find("<tr data-symbol=\"He\"><td>He</td><td>hélium</td><td "
+                                   "class=\"number\">1</td>"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "gotcha"));
 
     std::ostringstream none;

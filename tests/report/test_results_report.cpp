@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/report/report_book.hpp"
 #include "app/report/results_report.hpp"
 #include "app/results/results_file.hpp"
 #include "app/results/row_format.hpp"
@@ -145,61 +146,129 @@ const std::string CLASS_FILE =
     "2026-12-23T09:55:12,\"'=Nagy Cili\",4,00:05:40,4,30,no,Li Cl Au Hg,7.b\r\n"
     "2026-12-24T10:03:00,Tóth Dani,25,00:06:10,1,12,yes,Li,7.a\r\n";
 
+// Class by class, classes in order and passes without a class last; each line with what
+// happened; a comparison at the end.
 const char* const CLASS_REPORT =
-    "date and time        name                      errors  time      mark\n"
-    "2026-12-23T09:41:05  Kovács Anna                    0  00:04:10     5\n"
-    "2026-12-23T09:48:30  Kiss, Béla                     3  00:05:02     4\n"
-    "2026-12-23T09:55:12  =Nagy Cili                     4  00:05:40     4\n"
-    "2026-12-24T10:03:00  Tóth Dani                     25  00:06:10     1\n"
+    "Class 7.a\n"
     "\n"
-    "Passes: 4\n"
-    "Average mark: 3.50\n"
+    "date and time     name                      class     errors  time      mark  answered  time "
+    "up\n"
+    "2026-12-24 10:03  Tóth Dani                 7.a           25  00:06:10     1        12  yes\n"
+    "\n"
+    "Passes: 1\n"
+    "Average mark: 1.00\n"
     "\n"
     "Marks\n"
-    "  5  1  #\n"
-    "  4  2  ##\n"
+    "  5  0\n"
+    "  4  0\n"
     "  3  0\n"
     "  2  0\n"
     "  1  1  #\n"
     "\n"
     "Answered wrong most often\n"
-    "  Li  2\n"
-    "  Cl  2\n"
-    "  Au  2\n"
+    "  Li  1\n"
+    "\n"
+    "Pupils\n"
+    "  name                      passes  best  last\n"
+    "  Tóth Dani                      1     1  1\n"
+    "\n"
+    "Class 7.b\n"
+    "\n"
+    "date and time     name                      class     errors  time      mark  answered  time "
+    "up\n"
+    "2026-12-23 09:55  =Nagy Cili                7.b            4  00:05:40     4        30  no\n"
+    "\n"
+    "Passes: 1\n"
+    "Average mark: 4.00\n"
+    "\n"
+    "Marks\n"
+    "  5  0\n"
+    "  4  1  #\n"
+    "  3  0\n"
+    "  2  0\n"
+    "  1  0\n"
+    "\n"
+    "Answered wrong most often\n"
+    "  Li  1\n"
+    "  Cl  1\n"
+    "  Au  1\n"
+    "  Hg  1\n"
+    "\n"
+    "Pupils\n"
+    "  name                      passes  best  last\n"
+    "  =Nagy Cili                     1     4  4\n"
+    "\n"
+    "Passes without a class\n"
+    "\n"
+    "date and time     name                      class     errors  time      mark  answered  time "
+    "up\n"
+    "2026-12-23 09:41  Kovács Anna                              0  00:04:10     5        30  no\n"
+    "2026-12-23 09:48  Kiss, Béla                               3  00:05:02     4        30  no\n"
+    "\n"
+    "Passes: 2\n"
+    "Average mark: 4.50\n"
+    "\n"
+    "Marks\n"
+    "  5  1  #\n"
+    "  4  1  #\n"
+    "  3  0\n"
+    "  2  0\n"
+    "  1  0\n"
+    "\n"
+    "Answered wrong most often\n"
     "  He  1\n"
-    "  Hg  1\n";
+    "  Cl  1\n"
+    "  Au  1\n"
+    "\n"
+    "Pupils\n"
+    "  name                      passes  best  last\n"
+    "  Kiss, Béla                     1     4  4\n"
+    "  Kovács Anna                    1     5  5\n"
+    "\n"
+    "The classes compared\n"
+    "  class  passes  average\n"
+    "  7.a         1     1.00\n"
+    "  7.b         1     4.00\n"
+    "  -           2     4.50\n";
 
 class Report : public ::testing::Test {
 protected:
     int report(const std::string& content, ReportFilter filter = {}) {
         ReportRequest request;
-        request.results_file = dir_.write("r.csv", content);
+        request.results_files = {dir_.write("r.csv", content)};
         request.filter = std::move(filter);
         out_.str("");
         err_.str("");
         return run_report(request, out_, err_);
     }
     std::string file() const { return (dir_.path() / "r.csv").string(); }
-    // The names in the table of passes, in order.
+    // The names in the tables of passes, in order, class by class.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         std::istringstream lines(out_.str());
         std::string line;
-        std::getline(lines, line);  // the headings
-        while (std::getline(lines, line) && !line.empty()) {
+        bool in_table = false;
+        while (std::getline(lines, line)) {
+            if (line.starts_with("date and time ")) {
+                in_table = true;
+                continue;
+            }
+            if (line.empty()) in_table = false;
+            if (!in_table) continue;
             // The name column: 24 characters after the date and two blanks.
-            std::size_t end = 21;
+            std::size_t end = NAME_START;
             for (int shown = 0; shown < 24 && end < line.size(); ++shown) {
                 do {
                     ++end;
                 } while (end < line.size() &&
                          (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80);
             }
-            const std::string name = line.substr(21, end - 21);
+            const std::string name = line.substr(NAME_START, end - NAME_START);
             found.push_back(name.substr(0, name.find_last_not_of(' ') + 1));
         }
         return found;
     }
+    static constexpr std::size_t NAME_START = 18;  // "2026-12-23 09:41  "
 
     TempDir dir_;
     std::ostringstream out_, err_;
@@ -227,7 +296,8 @@ TEST_F(Report, KeepsTheTopTenWithTiesInTableOrder) {
     content += "2026-12-23T09:20:00,C,2,00:05:00,4,30,no,Pb\r\n";
     EXPECT_EQ(report(content), 0);
     const std::string out = out_.str();
-    const std::string top = out.substr(out.find("Answered wrong most often\n"));
+    std::string top = out.substr(out.find("Answered wrong most often\n"));
+    top.erase(top.find("\nPupils"));
     EXPECT_EQ(top,
               "Answered wrong most often\n"
               "  Pb  3\n  H   1\n  K   1\n  Ca  1\n  Fe  1\n  Cu  1\n  Zn  1\n  Br  1\n"
@@ -248,6 +318,7 @@ TEST_F(Report, OfAnEmptyOrNewFileHasNoPasses) {
 // passes around it are still reported.
 TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
     const std::string good = "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,\r\n";
+    const std::string later = "2026-12-23T10:41:05,Anna,0,00:04:10,5,30,no,\r\n";
     const std::string written = "2026-12-23T09:41:05,Anna,1,00:04:10,5,30,no,Li,7.b\r\n";
     struct Case {
         std::string row;
@@ -283,7 +354,7 @@ TEST_F(Report, SkipsARowThatIsNotAPassAndNamesItsLine) {
          "the row is too long"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(report(HEADER + good + c.row + good), 0) << c.row;
+        EXPECT_EQ(report(HEADER + good + c.row + later), 0) << c.row;
         EXPECT_EQ(err_.str(), "zumplek: " + file() + ":3: skipped, not a pass: " + c.why + "\n")
             << c.row;
         EXPECT_NE(out_.str().find("Passes: 2\n"), std::string::npos) << c.row;
@@ -311,11 +382,14 @@ TEST_F(Report, ARowCutAnywhereHidesNoLaterRow) {
     const std::string good = "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,\r\n";
     for (std::size_t cut = 1; cut < quoted.size(); ++cut) {
         const auto file = dir_.write("r.csv", HEADER + good + quoted.substr(0, cut));
-        for (const std::string& row : {quoted, good, quoted}) {
+        // Later passes (later times: a pass found twice would count once).
+        const auto at = [](std::string row, const char* time) { return row.replace(11, 8, time); };
+        for (const std::string& row :
+             {at(quoted, "09:55:30"), at(good, "09:56:05"), at(quoted, "09:57:30")}) {
             ASSERT_EQ(append_results_row(file, row), std::nullopt) << cut;
         }
         ReportRequest request;
-        request.results_file = file;
+        request.results_files = {file};
         out_.str("");
         err_.str("");
         EXPECT_EQ(run_report(request, out_, err_), 0) << cut;
@@ -323,8 +397,13 @@ TEST_F(Report, ARowCutAnywhereHidesNoLaterRow) {
         // one message; the three rows after it are always reported.
         const std::string told = err_.str();
         const bool torn_is_a_pass = told.empty();
-        const std::string passes = torn_is_a_pass ? "\nPasses: 5\n" : "\nPasses: 4\n";
-        EXPECT_NE(out_.str().find(passes), std::string::npos) << "cut at " << cut << out_.str();
+        // The passes of every class together.
+        std::size_t passes = 0;
+        for (std::size_t found = out_.str().find("\nPasses: "); found != std::string::npos;
+             found = out_.str().find("\nPasses: ", found + 1)) {
+            passes += std::stoul(out_.str().substr(found + 9));
+        }
+        EXPECT_EQ(passes, torn_is_a_pass ? 5u : 4u) << "cut at " << cut << out_.str();
         EXPECT_LE(std::count(told.begin(), told.end(), '\n'), 1) << told;
         if (!torn_is_a_pass) {
             EXPECT_TRUE(told.starts_with("zumplek: " + file.string() + ":3: skipped, not a pass: "))
@@ -353,7 +432,6 @@ TEST_F(Report, NamesAFileThatCannotBeReadAndNeverWaitsForAWriter) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::pair<std::filesystem::path, std::string> cases[] = {
         {dir_.path() / "absent.csv", "No such file or directory"},
-        {dir_.path(), "it is a folder, not a file"},
         {fifo, "it is a FIFO (a named pipe), not a regular file"},
         {"/dev/zero", "it is a device, not a regular file"},
     };
@@ -372,7 +450,7 @@ TEST_F(Report, ShowsNoControlCharacterOfANameOrAFileName) {
               0);
     EXPECT_EQ(names(), std::vector<std::string>{"?]0;x?A???"});
     ReportRequest request;
-    request.results_file = dir_.write("\x1b[2Jr\x9b.csv", "x\n");
+    request.results_files = {dir_.write("\x1b[2Jr\x9b.csv", "x\n")};
     std::ostringstream out, err;
     EXPECT_EQ(run_report(request, out, err), 1);
     EXPECT_EQ(err.str(), "zumplek: " + (dir_.path() / "?[2Jr?.csv").string() +
@@ -389,6 +467,25 @@ TEST_F(Report, KeepsAQuoteTypedBeforeAName) {
     EXPECT_EQ(names(), (std::vector<std::string>{"'Bob", "=Nagy, Éva"}));
 }
 
+// However many names a file holds, the report keeps a bounded amount of them: a file of long
+// distinct names stops with a message at the first pass it has no room for.
+TEST_F(Report, StopsWhenThePassesNamesWouldPassItsBound) {
+    const std::string long_name(60000, 'x');
+    std::string rows = HEADER;
+    std::size_t kept_bytes = 0;
+    int line = 1;
+    for (int i = 0; kept_bytes <= MOST_TEXT_BYTES; ++i) {
+        const std::string name = std::to_string(i) + long_name;
+        kept_bytes += 2 * name.size() + 2 * 3;  // the name and, once, the class label "7.b"
+        rows += "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,,7.b\r\n";
+        ++line;
+    }
+    EXPECT_EQ(report(rows), 1);
+    EXPECT_EQ(err_.str(), "zumplek: " + file() + ":" + std::to_string(line) +
+                              ": more passes than one report holds: report on fewer files, or "
+                              "on a part with --class, --since or --until\n");
+}
+
 TEST_F(Report, CutsALongNameWithAnEllipsis) {
     const std::string name = "Ádám " + std::string(60000, 'x');
     EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,\r\n"), 0);
@@ -403,21 +500,26 @@ TEST_F(Report, CountsOnlyThePassesOfTheClassAndTheDaysAskedFor) {
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"everything", {}, {"Kovács Anna", "Kiss, Béla", "=Nagy Cili", "Tóth Dani"}},
+        {"everything", {}, {"Tóth Dani", "=Nagy Cili", "Kovács Anna", "Kiss, Béla"}},
+        {"class_in_another_case", {"7.B", {}, {}}, {"=Nagy Cili"}},
         {"class", {"7.b", {}, {}}, {"=Nagy Cili"}},
         {"no_class_label", {"", {}, {}}, {"Kovács Anna", "Kiss, Béla"}},
         {"since", {{}, "2026-12-24", {}}, {"Tóth Dani"}},
-        {"until", {{}, {}, "2026-12-23"}, {"Kovács Anna", "Kiss, Béla", "=Nagy Cili"}},
-        {"one_day", {{}, "2026-12-23", "2026-12-23"}, {"Kovács Anna", "Kiss, Béla", "=Nagy Cili"}},
+        {"until", {{}, {}, "2026-12-23"}, {"=Nagy Cili", "Kovács Anna", "Kiss, Béla"}},
+        {"one_day", {{}, "2026-12-23", "2026-12-23"}, {"=Nagy Cili", "Kovács Anna", "Kiss, Béla"}},
         {"class_and_days", {"7.a", "2026-12-01", "2026-12-31"}, {"Tóth Dani"}},
         {"nothing", {"7.a", {}, "2026-12-23"}, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(report(CLASS_FILE, c.filter), 0) << c.name;
         EXPECT_EQ(names(), c.names) << c.name;
-        EXPECT_NE(out_.str().find("Passes: " + std::to_string(c.names.size()) + "\n"),
-                  std::string::npos)
-            << c.name;
+        // Each class counts its own passes.
+        std::size_t counted = 0;
+        for (std::size_t at = out_.str().find("Passes: "); at != std::string::npos;
+             at = out_.str().find("Passes: ", at + 1)) {
+            counted += std::stoul(out_.str().substr(at + 8));
+        }
+        EXPECT_EQ(counted, c.names.size()) << c.name;
     }
     EXPECT_EQ(report(CLASS_FILE, {"7.b", {}, {}}), 0);
     EXPECT_NE(out_.str().find("Average mark: 4.00\n\nMarks\n  5  0\n  4  1  #\n"),
@@ -455,7 +557,7 @@ TEST_F(Report, WritesThePageOnlyOverARegularFile) {
     };
     for (const Case& c : cases) {
         ReportRequest request;
-        request.results_file = results;
+        request.results_files = {results};
         request.html_file = c.page;
         std::ostringstream out, err;
         EXPECT_EQ(run_report(request, out, err), 1) << c.page;
@@ -472,9 +574,9 @@ TEST_F(Report, WritesThePageOnlyOverARegularFile) {
     // Over an old page: the new one, whole, with every pass and nothing unescaped.
     const auto page = dir_.write("p.html", "old");
     ReportRequest request;
-    request.results_file = dir_.write("r.csv", CLASS_FILE +
-                                                   "2026-12-24T11:00:00,\"<b>&\"\"'Zoé</b>\",0,"
-                                                   "00:04:00,5,30,no,,7.a\r\n");
+    request.results_files = {dir_.write("r.csv", CLASS_FILE +
+                                                     "2026-12-24T11:00:00,\"<b>&\"\"'Zoé</b>\",0,"
+                                                     "00:04:00,5,30,no,,7.a\r\n")};
     request.html_file = page;
     std::ostringstream out, err;
     EXPECT_EQ(run_report(request, out, err), 0) << err.str();
@@ -485,15 +587,158 @@ TEST_F(Report, WritesThePageOnlyOverARegularFile) {
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     // In English the average has a decimal point (in Hungarian a comma:
     // tests/stages/70-report-page.sh).
-    EXPECT_NE(html.find("<p class=\"average\" id=\"average\">Average mark: 3.80</p>"),
+    // Class 7.a: Tóth Dani's 1 and Zoé's 5; Li answered wrong on one of its two passes.
+    const std::string class_a =
+        html.substr(html.find("<section class=\"class\" data-class=\"7.a\">"));
+    EXPECT_NE(class_a.find("<p class=\"average\">Average mark: 3.00</p>"), std::string::npos);
+    EXPECT_NE(class_a.find("<tr data-symbol=\"Li\"><td>Li</td><td>lítium</td><td "
+                           "class=\"number\">1</td><td class=\"number\">50%</td></tr>"),
               std::string::npos);
-    EXPECT_NE(html.find("<li data-symbol=\"Li\">Li – lítium: 2</li>"), std::string::npos);
+    EXPECT_NE(class_a.find("<td data-value=\"2026-12-24T10:03:00\">2026-12-24 10:03</td><td>Tóth "
+                           "Dani</td><td>7.a</td><td class=\"number\">25</td><td>00:06:10</td><td "
+                           "class=\"number\">1</td><td class=\"number\">12</td><td>yes</td><td "
+                           "class=\"wrong\">Li</td>"),
+              std::string::npos);
     std::size_t rows = 0;
-    for (std::size_t at = html.find("<tr><td>"); at != std::string::npos;
-         at = html.find("<tr><td>", at + 1)) {
+    for (std::size_t at = html.find("<tr><td data-value="); at != std::string::npos;
+         at = html.find("<tr><td data-value=", at + 1)) {
         ++rows;
     }
     EXPECT_EQ(rows, 5u);
+}
+
+// Files from several machines, given one by one or as a folder, make one list: a repeated
+// header is passed over, and the same pass found in two files counts once.
+TEST_F(Report, OfManyMachinesCountsEachPassOnce) {
+    const std::string first = "2026-12-23T09:41:05,Kovács Anna,0,00:04:10,5,30,no,,7.b\r\n";
+    const std::string second = "2026-12-23T09:48:30,Kiss Béla,3,00:05:02,4,30,no,He,7.b\r\n";
+    // The same moment, another pupil: a pass of its own.
+    const std::string beside = "2026-12-23T09:41:05,Tóth Dani,25,00:06:10,1,12,yes,Li,7.b\r\n";
+    const auto machines = dir_.path() / "gepek";
+    std::filesystem::create_directories(machines);
+    const auto one = dir_.write("gepek/gep1.csv", HEADER + first + second);
+    const auto two = dir_.write("gepek/gep2.csv", HEADER + second + beside);
+    dir_.write("gepek/notes.txt", "not read");
+    const auto joined = dir_.write("joined.csv", HEADER + first + HEADER + second + first);
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> files;
+        std::uint64_t passes, twice;
+    };
+    const Case cases[] = {
+        {"two_files", {one, two}, 3, 1},
+        {"a_folder", {machines}, 3, 1},
+        {"a_folder_and_its_file_again", {machines, one}, 3, 3},
+        {"files_put_together", {joined}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        ReportRequest request;
+        request.results_files = c.files;
+        std::ostringstream out, err;
+        EXPECT_EQ(run_report(request, out, err), 0) << c.name;
+        EXPECT_EQ(err.str(), "") << c.name;
+        EXPECT_NE(out.str().find("Passes: " + std::to_string(c.passes) + "\n"), std::string::npos)
+            << c.name << out.str();
+        const std::string note = std::to_string(c.twice) +
+                                 (c.twice == 1 ? " pass was found twice and is counted once."
+                                               : " passes were found twice and are counted once.");
+        EXPECT_NE(out.str().find(note), std::string::npos) << c.name << out.str();
+    }
+    // The page names what it read, a folder given with its slash as well.
+    ReportRequest named;
+    named.results_files = {machines.string() + "/", two};
+    named.html_file = dir_.path() / "p.html";
+    std::ostringstream named_out, named_err;
+    ASSERT_EQ(run_report(named, named_out, named_err), 0) << named_err.str();
+    EXPECT_NE(testing::read_file(*named.html_file)
+                  .find("<p class=\"source\">Files: gepek, gep2.csv · "
+                        "3 passes were found twice and are counted "
+                        "once.</p>"),
+              std::string::npos);
+
+    ReportRequest request;
+    request.results_files = {dir_.path() / "empty"};
+    std::filesystem::create_directories(request.results_files[0]);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_report(request, out, err), 1);
+    EXPECT_EQ(err.str(), "zumplek: " + request.results_files[0].string() +
+                             ": the folder holds no results file (*.csv)\n");
+}
+
+TEST_F(Report, ListsTheClassesThereAreWhenNoneMatches) {
+    EXPECT_EQ(report(CLASS_FILE, {"7.c", {}, {}}), 0);
+    EXPECT_TRUE(out_.str().starts_with(
+        "No pass is of class 7.c. The classes there are: 7.a, 7.b.\n\nPasses: 0\n"))
+        << out_.str();
+    EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,\r\n", {"7.c", {}, {}}),
+              0);
+    EXPECT_TRUE(out_.str().starts_with("No pass is of class 7.c; no pass has a class.\n"));
+}
+
+// Each pupil (a name in a class) over the term: the passes, the best mark and the last one,
+// in the order of the day whatever the order of the files.
+TEST_F(Report, ShowsEachPupilOverTheTerm) {
+    EXPECT_EQ(report(HEADER + "2026-12-01T09:00:00,Anna,3,00:05:00,4,30,no,He,7.b\r\n"
+                              "2026-12-08T09:00:00,Anna,0,00:05:00,5,30,no,,7.b\r\n"
+                              "2026-12-03T09:00:00,Béla,12,00:05:00,2,30,no,,7.b\r\n"
+                              "2026-12-02T09:00:00,Anna,9,00:05:00,3,30,no,,7.a\r\n"
+                              "2026-12-15T09:00:00,Anna,5,00:05:00,3,30,no,He Li,7.b\r\n"),
+              0);
+    const std::string out = out_.str();
+    const std::string pupils_b = out.substr(out.find("Pupils\n", out.find("Class 7.b")));
+    EXPECT_TRUE(
+        pupils_b.starts_with("Pupils\n"
+                             "  name                      passes  best  last\n"
+                             "  Anna                           3     5  3\n"
+                             "  Béla                           1     2  2\n"))
+        << pupils_b;
+    const std::string pupils_a = out.substr(out.find("Pupils\n", out.find("Class 7.a")));
+    EXPECT_TRUE(
+        pupils_a.starts_with("Pupils\n"
+                             "  name                      passes  best  last\n"
+                             "  Anna                           1     3  3\n\n"))
+        << pupils_a;
+    EXPECT_NE(out.find("The classes compared\n"
+                       "  class  passes  average\n"
+                       "  7.a         1     3.00\n"
+                       "  7.b         4     3.50\n"),
+              std::string::npos)
+        << out;
+    // The page gives each pupil's wrong symbols over the term, most often first.
+    ReportRequest request;
+    request.results_files = {dir_.path() / "r.csv"};
+    request.html_file = dir_.path() / "p.html";
+    std::ostringstream out_page, err_page;
+    ASSERT_EQ(run_report(request, out_page, err_page), 0) << err_page.str();
+    const std::string html = testing::read_file(*request.html_file);
+    EXPECT_NE(
+        html.find("<tr><td>Anna</td><td class=\"number\">3</td><td class=\"number\">5</td><td "
+                  "class=\"number\">3</td><td class=\"wrong\">He ×2, Li</td></tr>"),
+        std::string::npos)
+        << html;
+    EXPECT_NE(
+        html.find("<tr><td>Béla</td><td class=\"number\">1</td><td class=\"number\">2</td><td "
+                  "class=\"number\">2</td><td class=\"wrong\"></td></tr>"),
+        std::string::npos);
+}
+
+TEST(ReportDayAsWritten, TakesTheIsoAndTheHungarianForm) {
+    const std::pair<const char*, const char*> good[] = {
+        {"2026-12-01", "2026-12-01"},  {"2026.12.01.", "2026-12-01"},
+        {"2026.12.01", "2026-12-01"},  {"2026. 12. 01.", "2026-12-01"},
+        {"2024.02.29.", "2024-02-29"},
+    };
+    for (const auto& [text, iso] : good) EXPECT_EQ(report_day(text), iso) << text;
+    for (const char* text : {"2026.02.30.", "2026.12.1.", "26.12.01.", "2026.12.01..", "2026.12-01",
+                             "2026 12 01", "2026.12.", "", "2026.  12. 01."}) {
+        EXPECT_EQ(report_day(text), std::nullopt) << text;
+    }
+}
+
+TEST(FoldedLabel, MakesOneClassOfLabelsInAnyCase) {
+    EXPECT_EQ(folded_label("7.B"), folded_label("7.b"));
+    EXPECT_EQ(folded_label("ÁÉÍÓÖŐÚÜŰ Osztály"), "áéíóöőúüű osztály");
+    EXPECT_NE(folded_label("7.a"), folded_label("7.b"));
 }
 
 TEST(ReportDay, TakesOnlyARealDay) {

@@ -192,13 +192,15 @@ readme_configure=$(sed -n '/^## Install$/,/^## /{/^cmake -S /p}' README.md | hea
 # Configures a build into $2 with the command after it; fails ($1 names it) when the build
 # would link a test or ctest finds one, or when it lacks the program or the package.
 expect_no_tests() {
-    local what=$1 dir=$2 programs
+    local what=$1 dir=$2 programs targets
     shift 2
     "$@" >"$work/configure.txt" 2>&1 || fail "$what did not configure: $(cat "$work/configure.txt")"
     programs=$(test_programs "$dir")
     [[ -z "$programs" ]] || fail "$what would link tests: $programs"
-    ninja -C "$dir" -t targets all | grep -q '^zumplek: CXX_EXECUTABLE_LINKER' || fail "$what has no program"
-    ninja -C "$dir" -t targets all | grep -q '^package: ' || fail "$what has no package target"
+    # The targets read whole first: grep -q stopping early would break ninja's pipe.
+    targets=$(ninja -C "$dir" -t targets all)
+    grep -q '^zumplek: CXX_EXECUTABLE_LINKER' <<<"$targets" || fail "$what has no program"
+    grep -q '^package: ' <<<"$targets" || fail "$what has no package target"
     [[ "$(ctest --test-dir "$dir" -N | tail -n1)" == "Total Tests: 0" ]] ||
         fail "$what holds tests: $(ctest --test-dir "$dir" -N | tail -n1)"
 }

@@ -3,7 +3,7 @@
 # passes (and another class beside it) is reported for the terminal and as a page; headless
 # chromium, driven by playwright-core, checks the page against what the terminal's report says
 # (rows, the bars in a screenshot, the wrong symbols), its sorting, that it loads nothing from
-# the network, and that it prints on one A4 page.
+# the network, and how it prints on A4 (every heading on every page, each class on its own).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -30,6 +30,14 @@ names=("Ádám Ács" "Őrs Béla" "Úrsula Nagy" "Kiss Anna" "Tóth Éva" "Szűc
     done
     printf '2026-12-05T10:00:00,Másik Osztály,0,00:04:00,5,30,no,Pb,7.a\r\n'
 } >"$work/eredmenyek.csv"
+# A class of another machine, too long for one page.
+{
+    printf 'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n'
+    for i in $(seq 0 89); do
+        printf '2026-12-%02dT11:%02d:00,Tanuló %d,2,00:05:00,4,30,no,Fe,7.c\r\n' \
+            $((1 + i % 20)) $((i % 60)) "$i"
+    done
+} >"$work/gep2.csv"
 
 # What the terminal's report says of the class.
 LC_ALL=C.UTF-8 LANGUAGE= "$program" --report "$work/eredmenyek.csv" --class 7.b >"$work/report.txt"
@@ -53,13 +61,13 @@ localedef --quiet -i hu_HU -f UTF-8 "$work/locales/hu_HU.UTF-8" ||
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
     "$program" --report "$work/eredmenyek.csv" --class 7.b --html "$work/page.html" >/dev/null
 LOCPATH=$work/locales LANG=hu_HU.UTF-8 LC_ALL=hu_HU.UTF-8 \
-    "$program" --report "$work/eredmenyek.csv" --html "$work/both.html" >/dev/null
+    "$program" --report "$work/eredmenyek.csv" "$work/gep2.csv" --html "$work/both.html" >/dev/null
 # The Hungarian page writes the terminal's average with a decimal comma.
 average=$(sed -n 's/.*"average": "\([0-9]*\)\.\([0-9]*\)".*/\1,\2/p' "$work/expected.json")
 [[ $average =~ ^[0-9],[0-9][0-9]$ ]] ||
     { echo "70-report-page: the terminal's report has no average" >&2; exit 1; }
 sed -i "s/\"average\": \"[^\"]*\"/\"average\": \"$average\"/" "$work/expected.json"
-for heading in "<h1>ZUMPLEK – eredmények</h1>" "Jegyek átlaga: $average<" "Leggyakrabban elrontott vegyjelek"; do
+for heading in "<h1>ZUMPLEK – eredmények</h1>" "Jegyek átlaga: $average<" "Elemenként a hibás válaszok aránya" "7.b osztály"; do
     grep -qF "$heading" "$work/page.html" ||
         { echo "70-report-page: the page is not in Hungarian (no \"$heading\")" >&2; exit 1; }
 done

@@ -4,9 +4,17 @@
 #   - a settings file with a mistake, standard error on a file: the message box shows, titled
 #     in the teacher's language, and holds the program until it is closed (exit code 1);
 #     the same mistake headless opens no box;
-#   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause and SIGINT leave the
-#     drill running; the pass goes on, and the quit word ends it with exit code 0;
-#   - LOCK = true: SIGTERM still ends the drill, with exit code 0.
+#   - --open-report with no results file in the settings tells why in a message box too;
+#   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause, SIGINT, SIGQUIT and
+#     SIGTSTP leave the drill running and not stopped; the pass goes on, and the quit word ends
+#     it with exit code 0;
+#   - LOCK = true: SIGTERM still ends the drill, with exit code 0;
+#   - LOCK = true with FULLSCREEN = true: F11 leaves the window full screen (without the lock it
+#     leaves full screen);
+#   - a window destroyed from outside, or its connection killed, ends the drill (locked, with a
+#     capture) with exit code 1 and a message of its own, and leaves no capture behind;
+#   - LOCK = true: a minimised window comes back at once; without the lock it stays minimised;
+#   - without the lock the close button ends the drill, and so does SIGQUIT, with exit code 0.
 #
 #   tests/window/lock_pass.sh BUILD_DIR
 #
@@ -144,6 +152,26 @@ sleep 0.3
 xdotool key Return
 ends_with "Return in the message box" 1
 
+# --- --open-report from the menu: no results file set shows the reason in a box -------------
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/no-results.conf"
+env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$zumplek" --open-report --config "$work/no-results.conf" \
+    >"$work/open.out" 2>"$work/open.err" &
+open_pid=$!
+box=$(find_box "ZUMPLEK cannot show the results")
+[[ -n "$box" ]] || fail "no message box showed for --open-report without a results file"
+grep -q "RESULTS_FILE is not set" "$work/open.err" || fail "standard error lacks why the page is missing"
+for _ in $(seq 100); do
+    xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+open_code=0
+wait "$open_pid" || open_code=$?
+((open_code == 1)) || fail "--open-report without a results file ended with $open_code"
+echo "lock pass: --open-report without a results file told it in a box and ended with 1"
+
 echo "wait 1" >"$work/wait.txt"
 start=$SECONDS
 start_drill --headless --script "$work/wait.txt" --config "$deep/bad.conf"
@@ -170,6 +198,18 @@ xdotool key ctrl+c ctrl+Pause ctrl+Scroll_Lock
 still_runs "Ctrl+C, Ctrl+Pause and Ctrl+Scroll Lock" 1
 kill -INT "$drill_pid"
 still_runs "SIGINT" 1
+kill -QUIT "$drill_pid"
+still_runs "SIGQUIT" 1
+kill -TSTP "$drill_pid"
+still_runs "SIGTSTP" 1
+# The state is the field after the name in parentheses: T when stopped.
+[[ "$(sed 's/.*) //' "/proc/$drill_pid/stat" | cut -d' ' -f1)" != T ]] ||
+    fail "SIGTSTP stopped the locked drill"
+# Minimised, the locked drill comes back at once (its clock would run on out of sight).
+xdotool windowminimize "$window"
+sleep 1
+xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the locked drill stayed minimised"
+focus "$window"
 
 # The pass goes on: the name, the start key, 30 answers, then the quit word.
 answers=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb)
@@ -200,6 +240,56 @@ window=$(find_window)
 kill -TERM "$drill_pid"
 ends_with "SIGTERM" 0
 
+# --- Full screen: the lock keeps it, F11 leaves it only without the lock ----------------------
+is_full_screen() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN &&
+        xwininfo -id "$1" | grep -Eq 'Width: +1024$'
+}
+for lock in true false; do
+    printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = %s\nFULLSCREEN = true\n' "$lock" \
+        >"$work/full.conf"
+    start_drill --config "$work/full.conf"
+    window=$(find_window)
+    [[ -n "$window" ]] || fail "no full-screen window showed (LOCK = $lock)"
+    for _ in $(seq 100); do
+        is_full_screen "$window" && break
+        sleep 0.1
+    done
+    is_full_screen "$window" || fail "the window is not full screen at the start (LOCK = $lock)"
+    focus "$window"
+    xdotool key F11
+    sleep 1
+    if [[ $lock == true ]]; then
+        is_full_screen "$window" || fail "F11 left full screen under the lock"
+        echo "lock pass: F11 left the locked drill full screen"
+    else
+        is_full_screen "$window" && fail "F11 did not leave full screen without the lock"
+        echo "lock pass: F11 left full screen without the lock"
+    fi
+    kill -TERM "$drill_pid"
+    ends_with "SIGTERM in full screen" 0
+done
+
+# --- What the lock cannot stop: the window destroyed, or its connection killed, from outside --
+# The drill ends through its closing steps, with exit code 1 and its own message (not Xlib's),
+# and the capture it was making is dropped with its temporary.
+declare -A lost_message=(
+    [windowclose]="zumplek: another program destroyed the window"
+    [windowkill]="zumplek: the connection to the display was broken (another program killed \
+the window, or the display ended)"
+)
+for how in windowclose windowkill; do
+    mkdir -p "$work/$how"
+    start_drill --config "$work/lock.conf" --audio-out "$work/$how/capture.wav"
+    window=$(find_window)
+    [[ -n "$window" ]] || fail "no ZUMPLEK window showed before $how"
+    xdotool "$how" "$window"
+    ends_with "xdotool $how" 1
+    [[ "$(cat "$work/drill.err")" == "${lost_message[$how]}" ]] ||
+        fail "after $how standard error is not the drill's own message"
+    [[ -z "$(ls -A "$work/$how")" ]] || fail "after $how a capture was left: $(ls -A "$work/$how")"
+done
+
 # --- Without the lock the same click on the close button ends the drill ----------------------
 printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\n' >"$work/open.conf"
 start_drill --config "$work/open.conf"
@@ -208,3 +298,17 @@ window=$(find_window)
 focus "$window"
 click_close_button "$window"
 ends_with "the close button without the lock" 0
+
+# --- Without the lock SIGQUIT ends the drill as SIGTERM does, through its closing steps -------
+start_drill --config "$work/open.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed for SIGQUIT"
+# Without the lock a window minimises as any other.
+xdotool windowminimize "$window"
+for _ in $(seq 50); do
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' || break
+    sleep 0.1
+done
+xwininfo -id "$window" | grep -q 'Map State: IsViewable' && fail "the open drill did not minimise"
+kill -QUIT "$drill_pid"
+ends_with "SIGQUIT without the lock" 0

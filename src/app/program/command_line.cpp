@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/report/report_book.hpp"
 #include "app/report/results_report.hpp"
 #include "text/translation.hpp"
 
@@ -69,6 +70,11 @@ private:
             return std::nullopt;
         }
         if (option.name == "--hash-word") return take_purpose(option);
+        // After --report FILE, more files and folders may follow (`--report gep*.csv`).
+        if (report_file_ && (!option.name.starts_with("-") || option.name == "-")) {
+            report_.results_files.emplace_back(option.name);
+            return std::nullopt;
+        }
         if (option.name.starts_with("-")) other_option_ = std::string(option.name);
         if (option.name.starts_with("-") && option.name != "--config") {
             not_config_option_ = std::string(option.name);
@@ -98,11 +104,12 @@ private:
         return error(tr_fill("unexpected argument {argument}", {{"argument", option.name}}));
     }
 
-    // --html, --class, --since and --until: nothing when `option` is none of them, else the
+    // --html, --xlsx, --class, --since and --until: nothing when `option` is none of them, else the
     // outcome of taking it (itself nothing when it was taken).
     std::optional<std::optional<CommandLine>> take_report_option(const OptionWord& option) {
         std::optional<std::string>* target = nullptr;
         if (option.name == "--html") target = &report_.html_file;
+        if (option.name == "--xlsx") target = &report_.xlsx_file;
         if (option.name == "--class") target = &report_.class_name;
         if (option.name == "--since") target = &report_.since;
         if (option.name == "--until") target = &report_.until;
@@ -110,7 +117,7 @@ private:
         report_option_ = std::string(option.name);
         const bool day = option.name == "--since" || option.name == "--until";
         if (auto failure = take_value(option, *target)) {
-            if (option.name == "--html" ||
+            if (option.name == "--html" || option.name == "--xlsx" ||
                 std::get<CommandLineError>(*failure).message == given_twice(option.name)) {
                 return failure;
             }
@@ -118,9 +125,13 @@ private:
                                        {{"option", option.name}})
                              : tr_fill("{option} needs a class name", {{"option", option.name}}));
         }
-        if (day && !is_report_day(**target)) {
-            return error(
-                tr_fill("{option} needs a day written as 2026-12-23", {{"option", option.name}}));
+        if (day) {
+            const std::optional<std::string> iso = report_day(**target);
+            if (!iso) {
+                return error(tr_fill("{option} needs a day written as 2026-12-23",
+                                     {{"option", option.name}}));
+            }
+            *target = *iso;
         }
         return std::optional<CommandLine>();
     }
@@ -166,7 +177,7 @@ private:
         if (report_file_) {
             if (open_report_) return error(cannot_go_with("--report", "--open-report"));
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
-            report_.results_file = *report_file_;
+            report_.results_files.insert(report_.results_files.begin(), *report_file_);
             return report_;
         }
         if (report_option_) {
@@ -202,7 +213,7 @@ private:
     bool fullscreen_ = false;
     bool window_ = false;
     std::optional<std::string> window_option_;      // the last of --window and --fullscreen
-    std::optional<std::string> report_file_;        // --report FILE
+    std::optional<std::string> report_file_;        // --report FILE (the first of them)
     std::optional<std::string> other_option_;       // the last option other than --report
     ShowReport report_;                             // --report's own options
     std::optional<std::string> report_option_;      // the last of them given
@@ -221,11 +232,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
 std::string usage_text() {
     std::string text =
         tr("Usage: zumplek [--config FILE] [--fullscreen | --window]\n"
-           "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n"
-           "       zumplek --report FILE\n");
+           "       zumplek --headless --script FILE [--config FILE] [--audio-out FILE.wav]\n");
     text +=
-        tr("       zumplek --report FILE --html OUT.html [--class NAME] [--since DAY]\n"
-           "               [--until DAY]\n"
+        tr("       zumplek --report FILE... [--html OUT.html] [--xlsx OUT.xlsx] [--class NAME]\n"
+           "               [--since DAY] [--until DAY]\n"
            "       zumplek --open-report [--config FILE]\n");
     text += tr("       zumplek --hash-word restart|quit\n");
     text += '\n';
@@ -245,13 +255,20 @@ std::string usage_text() {
     text += tr("  --script FILE         the script of keys and waits that --headless plays\n");
     text += tr("  --audio-out FILE.wav  also write everything the speaker plays to a WAV file\n");
     text +=
-        tr("  --report FILE         print a summary of a results file (the setting\n"
-           "                        RESULTS_FILE) and end: every pass, the marks, and the\n"
-           "                        symbols answered wrong most often\n");
+        tr("  --report FILE...      print a summary of results files and folders (the\n"
+           "                        setting RESULTS_FILE; a folder's *.csv files) and end:\n"
+           "                        class by class every pass, the marks, the symbols\n"
+           "                        answered wrong most often and the pupils; a pass found\n"
+           "                        in two files counts once\n");
     text += tr("                        (FILE - reads standard input)\n");
     text += tr("  --html OUT.html       with --report: also write the summary as a web page\n");
-    text += tr("  --class NAME          with --report: only the passes of class NAME\n");
-    text += tr("  --since DAY           with --report: only the passes from DAY (2026-09-01) on\n");
+    text += tr("  --xlsx OUT.xlsx       with --report: also write the passes as a spreadsheet\n");
+    text +=
+        tr("  --class NAME          with --report: only the passes of class NAME (in any\n"
+           "                        case)\n");
+    text +=
+        tr("  --since DAY           with --report: only the passes from DAY (2026-09-01 or\n"
+           "                        2026.09.01.) on\n");
     text += tr("  --until DAY           with --report: only the passes up to DAY, inclusive\n");
     text +=
         tr("  --open-report         write the page of the results file that the settings\n"
@@ -273,7 +290,7 @@ std::string usage_text() {
     text +=
         tr("Exit codes: 0 the program was ended (quit word, break, window closed),\n"
            "            1 a start-up failure or a fatal error, 2 a bad command line;\n"
-           "            with --report: 0 the summary was printed, 1 the file cannot be read\n"
+           "            with --report: 0 the summary was printed, 1 a file cannot be read\n"
            "            or is not a results file.\n");
     return text;
 }

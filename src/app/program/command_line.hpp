@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace zumplek {
 
@@ -33,13 +34,15 @@ struct RunOptions {
 struct ShowHelp {
     friend bool operator==(const ShowHelp&, const ShowHelp&) = default;
 };
-// --report FILE: the summary of a results file, and nothing else; --html OUT.html also
-// writes it as a page, and --class, --since and --until choose the passes it counts.
+// --report FILE...: the summary of results files and folders, and nothing else; --html
+// OUT.html also writes it as a page, and --class, --since and --until choose the passes it
+// counts.
 struct ShowReport {
-    std::string results_file;
+    std::vector<std::string> results_files;
     std::optional<std::string> html_file;   // --html OUT.html
+    std::optional<std::string> xlsx_file;   // --xlsx OUT.xlsx
     std::optional<std::string> class_name;  // --class NAME
-    std::optional<std::string> since;       // --since 2026-09-01
+    std::optional<std::string> since;       // --since 2026-09-01 (or 2026.09.01.), as ISO
     std::optional<std::string> until;       // --until 2026-12-23
     friend bool operator==(const ShowReport&, const ShowReport&) = default;
 };

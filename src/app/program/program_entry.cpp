@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -252,8 +253,9 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         ReportRequest request;
-        request.results_file = report->results_file;
+        request.results_files.assign(report->results_files.begin(), report->results_files.end());
         if (report->html_file) request.html_file = *report->html_file;
+        if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
         // Every write to standard output checked; a failure seen only at the end still ends 1.
         CheckedOutput out;
@@ -266,13 +268,30 @@ int run_program(std::span<char* const> arguments) {
         return code;
     }
     if (const auto* open = std::get_if<OpenReport>(&command_line)) {
+        // Started from the desktop's menu, standard error goes nowhere the teacher looks: the
+        // reason also shows in a message box.
+        const auto show = [](const std::string& message) {
+            if (!::isatty(STANDARD_ERROR)) {
+                show_message_box(tr("ZUMPLEK cannot show the results"), message);
+            }
+        };
         RunOptions options;
         options.config_file = open->config_file;
         try {
             const Settings settings = read_settings(options);
-            return open_report(settings.results_file, std::cerr);
+            std::ostringstream errors;
+            const int code = open_report(settings.results_file, errors);
+            std::cerr << errors.str() << std::flush;
+            // The box tells the failure, the last line (warnings of skipped rows come first).
+            std::string message = errors.str();
+            while (message.ends_with('\n')) message.pop_back();
+            message.erase(0, message.find_last_of('\n') + 1);
+            if (message.starts_with("zumplek: ")) message.erase(0, 9);
+            if (code != 0 && !message.empty()) show(message);
+            return code;
         } catch (const StartFailure& failure) {
             report_failure(failure.what());
+            show(failure.what());
             return EXIT_FAILURE_AT_START;
         }
     }
@@ -292,6 +311,8 @@ int run_program(std::span<char* const> arguments) {
         return run(options);
     } catch (const StartFailure& failure) {
         report_start_failure(options, failure.what());
+    } catch (const DisplayLost& error) {
+        report_failure(error.what());  // no box: the display is gone, or its window
     } catch (const PlatformError& error) {
         report_start_failure(options, error.what());
     } catch (const std::exception& error) {

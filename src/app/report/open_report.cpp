@@ -45,7 +45,7 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     if (const auto* why = std::get_if<std::string>(&folder)) return fail(*why);
 
     ReportRequest request;
-    request.results_file = std::get<std::filesystem::path>(file);
+    request.results_files = {std::get<std::filesystem::path>(file)};
     request.html_file = std::get<std::filesystem::path>(folder) / REPORT_PAGE_NAME;
     request.private_page = true;  // pupils' names: for the teacher's eyes, whatever the folder
     DiscardingBuffer discard;     // only the page is wanted

@@ -22,9 +22,10 @@ std::streamsize PageFile::Buffer::xsputn(const char* bytes, std::streamsize coun
     return count;
 }
 
-PageFile::PageFile(const std::filesystem::path& target, std::optional<unsigned> mode) {
+PageFile::PageFile(const std::filesystem::path& target, const char* what,
+                   std::optional<unsigned> mode) {
     try {
-        buffer_.file.emplace(target.string(), tr("the page"), mode);
+        buffer_.file.emplace(target.string(), what != nullptr ? what : tr("the page"), mode);
     } catch (const OutputFileError& error) {
         throw PageFileError(terminal_safe(error.what()));
     }

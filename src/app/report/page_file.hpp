@@ -21,8 +21,9 @@ public:
 
 class PageFile {
 public:
-    // With `mode`, the page has it whatever stood there. Throws PageFileError.
-    explicit PageFile(const std::filesystem::path& target,
+    // `what` names the file in messages ("the page" when not given); with `mode`, the file
+    // has it whatever stood there. Throws PageFileError.
+    explicit PageFile(const std::filesystem::path& target, const char* what = nullptr,
                       std::optional<unsigned> mode = std::nullopt);
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;

@@ -14,75 +14,67 @@ constexpr const char* STYLE = R"(
 :root { font-family: "DejaVu Sans", Arial, sans-serif; color: #111; }
 body { margin: 1.5em; }
 h1 { font-size: 1.4em; margin: 0 0 .3em; }
-h2 { font-size: 1.1em; margin: .8em 0 .3em; }
+h2 { font-size: 1.2em; margin: .8em 0 .3em; }
+h3 { font-size: 1em; margin: .8em 0 .3em; }
 .source { color: #444; margin: 0 0 .8em; }
-.layout { display: flex; flex-direction: column; }
-.summary { order: 1; display: flex; flex-wrap: wrap; gap: 0 3em; margin-bottom: 1em; }
-.passes { order: 2; }
+.summary { display: flex; flex-wrap: wrap; gap: 0 3em; margin-bottom: 1em; }
+.lists { display: flex; flex-wrap: wrap; gap: 0 3em; }
 table { border-collapse: collapse; }
 th, td { padding: .15em .6em; border-bottom: 1px solid #ccc; text-align: left; }
 td.number, th.number { text-align: right; }
-th button { font: inherit; font-weight: bold; border: 0; background: none; padding: 0;
-            cursor: pointer; text-decoration: underline dotted; }
-th[aria-sort=ascending] button::after { content: " ▲"; }
-th[aria-sort=descending] button::after { content: " ▼"; }
+th .sort { text-decoration: underline dotted; cursor: pointer; }
+th[aria-sort=ascending] .sort::after { content: " ▲"; }
+th[aria-sort=descending] .sort::after { content: " ▼"; }
 svg text { font-size: 12px; }
 .bar { fill: #3465a4; }
 .average { font-weight: bold; }
 @page { size: A4 portrait; margin: 12mm; }
 @media print {
-  body { margin: 0; font-size: 8.5pt; }
-  th button { text-decoration: none; }
-  th[aria-sort] button::after { content: ""; }
+  body { margin: 0; font-size: 8pt; }
+  th .sort { text-decoration: none; }
+  th[aria-sort] .sort::after { content: ""; }
   th, td { padding: .05em .5em; }
+  thead { display: table-header-group; }
   tr { break-inside: avoid; }
-  tr.new-class { break-before: page; }
+  section.class + section, section.class + section.class { break-before: page; }
   .bar { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
 }
 )";
 
+// Sorting by a heading, table by table. The date sorts by the cell's ISO value, since the
+// date shown is written as the teacher's readers write it.
 constexpr const char* SCRIPT = R"(
 (function () {
-  var table = document.getElementById('passes');
   var collator = new Intl.Collator('hu');
-  var buttons = table.querySelectorAll('th button');
-  buttons.forEach(function (button) {
-    button.addEventListener('click', function () {
-      var th = button.parentNode;
-      var column = Number(button.dataset.column);
-      var kind = button.dataset.kind;
-      var direction = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1;
-      table.querySelectorAll('th').forEach(function (other) { other.removeAttribute('aria-sort'); });
-      th.setAttribute('aria-sort', direction === 1 ? 'ascending' : 'descending');
-      var body = table.tBodies[0];
-      var rows = Array.prototype.slice.call(body.rows);
-      rows.sort(function (a, b) {
-        var x = a.cells[column].textContent, y = b.cells[column].textContent;
-        var order = kind === 'number' ? Number(x) - Number(y)
-                  : kind === 'name' ? collator.compare(x, y) : (x < y ? -1 : x > y ? 1 : 0);
-        return direction * order;
+  document.querySelectorAll('table.passes').forEach(function (table) {
+    table.querySelectorAll('th .sort').forEach(function (heading) {
+      function sort() {
+        var th = heading.parentNode;
+        var column = Number(heading.dataset.column);
+        var kind = heading.dataset.kind;
+        var direction = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1;
+        table.querySelectorAll('th').forEach(function (other) { other.removeAttribute('aria-sort'); });
+        th.setAttribute('aria-sort', direction === 1 ? 'ascending' : 'descending');
+        var body = table.tBodies[0];
+        var rows = Array.prototype.slice.call(body.rows);
+        var key = function (row) {
+          var cell = row.cells[column];
+          return cell.dataset.value !== undefined ? cell.dataset.value : cell.textContent;
+        };
+        rows.sort(function (a, b) {
+          var x = key(a), y = key(b);
+          var order = kind === 'number' ? Number(x) - Number(y)
+                    : kind === 'name' ? collator.compare(x, y) : (x < y ? -1 : x > y ? 1 : 0);
+          return direction * order;
+        });
+        rows.forEach(function (row) { body.appendChild(row); });
+      }
+      heading.addEventListener('click', sort);
+      heading.addEventListener('keydown', function (event) {
+        if (event.key === 'Enter' || event.key === ' ') { event.preventDefault(); sort(); }
       });
-      rows.forEach(function (row) { row.classList.remove('new-class'); body.appendChild(row); });
     });
   });
-  // In print, each class starts on a page of its own: the rows grouped by class, by date
-  // within it. The page opens in that order too.
-  function groupByClass() {
-    var body = table.tBodies[0];
-    var rows = Array.prototype.slice.call(body.rows);
-    rows.sort(function (a, b) {
-      var x = a.cells[0].textContent, y = b.cells[0].textContent;
-      return collator.compare(a.cells[2].textContent, b.cells[2].textContent) ||
-             (x < y ? -1 : x > y ? 1 : 0);
-    });
-    rows.forEach(function (row, i) {
-      var starts = i > 0 && row.cells[2].textContent !== rows[i - 1].cells[2].textContent;
-      row.classList.toggle('new-class', starts);
-      body.appendChild(row);
-    });
-  }
-  groupByClass();
-  window.addEventListener('beforeprint', groupByClass);
 })();
 )";
 
@@ -90,10 +82,139 @@ constexpr int BAR_WIDTH = 260;  // the longest bar, in the chart's pixels
 constexpr int BAR_HEIGHT = 18;
 constexpr int CHART_LEFT = 24;
 
+// A heading that sorts its column: a plain element, not a form control, so that it prints in
+// the headings repeated on every page.
 std::string sort_heading(const char* text, int column, const char* kind, bool number) {
     return std::string("<th") + (number ? " class=\"number\"" : "") +
-           "><button type=\"button\" data-column=\"" + std::to_string(column) + "\" data-kind=\"" +
-           kind + "\">" + html_text(text) + "</button></th>";
+           "><span class=\"sort\" role=\"button\" tabindex=\"0\" data-column=\"" +
+           std::to_string(column) + "\" data-kind=\"" + kind + "\">" + html_text(text) +
+           "</span></th>";
+}
+
+std::string heading(const char* text, bool number = false) {
+    return std::string(number ? "<th class=\"number\">" : "<th>") + html_text(text) + "</th>";
+}
+
+std::string number_cell(std::uint64_t value) {
+    return "<td class=\"number\">" + std::to_string(value) + "</td>";
+}
+
+std::string class_heading(const std::string& label) {
+    return label.empty() ? std::string(tr("Passes without a class"))
+                         : tr_fill("Class {class}", {{"class", label}});
+}
+
+std::string wrong_symbols_text(std::uint32_t wrong) {
+    std::string text;
+    for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
+        if (((wrong >> i) & 1U) == 0) continue;
+        if (!text.empty()) text += ' ';
+        text += ELEMENT_QUESTIONS[i].symbol.bytes();
+    }
+    return text;
+}
+
+// "33%": the share of the passes, rounded to a whole percent.
+std::string percent_text(std::uint64_t part, std::uint64_t whole) {
+    const std::uint64_t percent = whole == 0 ? 0 : (part * 200 + whole) / (2 * whole);
+    // TRANSLATORS: a share of the passes, as a whole percent.
+    return tr_fill("{percent}%", {{"percent", std::to_string(percent)}});
+}
+
+void write_passes(const ReportBook& book, const ReportedClass& group, std::ostream& out) {
+    out << "<table class=\"passes\">\n<thead><tr>"
+        << sort_heading(tr("Date and time"), 0, "text", false)
+        << sort_heading(tr("Name"), 1, "name", false) << heading(tr("Class"))
+        << heading(tr("Errors"), true) << heading(tr("Time"))
+        << sort_heading(tr("Mark"), 5, "number", true) << heading(tr("Answered"), true)
+        << heading(tr("Time up")) << heading(tr("Wrong symbols")) << "</tr></thead>\n<tbody>\n";
+    const std::string class_label = html_text(group.label);
+    std::string row;
+    for (std::size_t i = group.first; i < group.end; ++i) {
+        const KeptPass& pass = book.passes[i];
+        const std::string iso = pass.date_time();
+        row = "<tr><td data-value=\"" + iso + "\">" + html_text(shown_date_time(iso)) +
+              "</td><td>" + html_text(book.name_of(pass)) + "</td><td>" + class_label + "</td>" +
+              number_cell(static_cast<std::uint64_t>(pass.error_count())) + "<td>" +
+              pass.time_shown() + "</td>" + number_cell(static_cast<std::uint64_t>(pass.mark())) +
+              number_cell(static_cast<std::uint64_t>(pass.answered())) + "<td>" +
+              html_text(time_up_text(pass.time_up())) + "</td><td class=\"wrong\">" +
+              wrong_symbols_text(pass.wrong_symbols()) + "</td></tr>\n";
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    out << "</tbody>\n</table>\n";
+}
+
+void write_marks(const ReportTally& tally, std::ostream& out) {
+    out << "<div class=\"summary\">\n<div>\n<p class=\"count\">"
+        << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
+        << "</p>\n";
+    if (const auto average = tally.average()) {
+        out << "<p class=\"average\">"
+            << html_text(tr_fill("Average mark: {average}", {{"average", decimal_text(*average)}}))
+            << "</p>\n";
+    }
+    out << "</div>\n<div>\n";
+    const std::uint64_t most =
+        std::max<std::uint64_t>(1, *std::max_element(tally.marks.begin(), tally.marks.end()));
+    const int height = 5 * (BAR_HEIGHT + 6);
+    out << "<svg class=\"marks\" role=\"img\" aria-label=\"" << html_text(tr("Marks"))
+        << "\" width=\"" << CHART_LEFT + BAR_WIDTH + 60 << "\" height=\"" << height
+        << "\" viewBox=\"0 0 " << CHART_LEFT + BAR_WIDTH + 60 << ' ' << height << "\">\n";
+    for (int mark = 5; mark >= 1; --mark) {
+        const std::uint64_t count = tally.marks[static_cast<std::size_t>(mark - 1)];
+        const int y = (5 - mark) * (BAR_HEIGHT + 6);
+        const auto width = static_cast<int>(count * BAR_WIDTH / most);
+        out << "<text x=\"4\" y=\"" << y + BAR_HEIGHT - 4 << "\">" << mark << "</text>"
+            << "<rect class=\"bar\" data-mark=\"" << mark << "\" data-count=\"" << count
+            << "\" x=\"" << CHART_LEFT << "\" y=\"" << y << "\" width=\"" << width << "\" height=\""
+            << BAR_HEIGHT << "\"></rect>"
+            << "<text x=\"" << CHART_LEFT + width + 6 << "\" y=\"" << y + BAR_HEIGHT - 4 << "\">"
+            << count << "</text>\n";
+    }
+    out << "</svg>\n</div>\n</div>\n";
+}
+
+void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostream& out) {
+    out << "<div>\n<h3>" << html_text(tr("Pupils")) << "</h3>\n<table class=\"pupils\">\n"
+        << "<thead><tr>" << heading(tr("Name")) << heading(tr("Passes"), true)
+        << heading(tr("Best mark"), true) << heading(tr("Last mark"), true)
+        << heading(tr("Answered wrong over the term")) << "</tr></thead>\n<tbody>\n";
+    for (const PupilLine& line : book.pupil_lines(group)) {
+        out << "<tr><td>" << html_text(book.names[book.pupils[line.pupil].name]) << "</td>"
+            << number_cell(line.passes) << number_cell(static_cast<std::uint64_t>(line.best))
+            << number_cell(static_cast<std::uint64_t>(line.last)) << "<td class=\"wrong\">"
+            << html_text(wrong_over_term(line)) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n</div>\n";
+}
+
+void write_elements(const ReportTally& tally, std::ostream& out) {
+    out << "<div>\n<h3>" << html_text(tr("How often each element was answered wrong"))
+        << "</h3>\n<table class=\"elements\">\n<thead><tr>" << heading(tr("Symbol"))
+        << heading(tr("Element")) << heading(tr("Wrong"), true)
+        << heading(tr("Of the passes"), true) << "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
+        const std::string symbol(ELEMENT_QUESTIONS[i].symbol.bytes());
+        out << "<tr data-symbol=\"" << symbol << "\"><td>" << symbol << "</td><td>"
+            << html_text(element_name_utf8(static_cast<int>(i))) << "</td>"
+            << number_cell(tally.wrong[i]) << "<td class=\"number\">"
+            << html_text(percent_text(tally.wrong[i], tally.passes)) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n</div>\n";
+}
+
+void write_comparison(const ReportBook& book, std::ostream& out) {
+    out << "<section class=\"comparison\">\n<h2>" << html_text(tr("The classes compared"))
+        << "</h2>\n<table class=\"comparison\">\n<thead><tr>" << heading(tr("Class"))
+        << heading(tr("Passes"), true) << heading(tr("Average mark"), true)
+        << "</tr></thead>\n<tbody>\n";
+    for (const ReportedClass& group : book.groups) {
+        out << "<tr><td>" << html_text(group.label.empty() ? "-" : group.label) << "</td>"
+            << number_cell(group.tally.passes) << "<td class=\"number\">"
+            << html_text(decimal_text(group.tally.average().value_or(0))) << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n</section>\n";
 }
 
 }  // namespace
@@ -124,83 +245,55 @@ std::string html_text(std::string_view bytes) {
     return out;
 }
 
-ReportPage::ReportPage(std::ostream& out, const ReportRequest& request) : out_(out) {
+void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
+    std::string files;
+    for (const auto& file : request.results_files) {
+        // A folder given as "gepek/" is named "gepek".
+        const auto name = file.has_filename() ? file.filename() : file.parent_path().filename();
+        files += (files.empty() ? "" : ", ") + name.string();
+    }
     std::string what =
-        tr_fill("File: {file}", {{"file", request.results_file.filename().string()}});
+        tr_n_fill("File: {file}", "Files: {file}", request.results_files.size(), {{"file", files}});
     if (request.filter.class_name) {
         what += " · " + tr_fill("class {class}", {{"class", *request.filter.class_name}});
     }
-    if (request.filter.since)
+    if (request.filter.since) {
         what += " · " + tr_fill("from {day}", {{"day", *request.filter.since}});
-    if (request.filter.until)
+    }
+    if (request.filter.until) {
         what += " · " + tr_fill("until {day}", {{"day", *request.filter.until}});
-    out_ << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
-         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-         << "<title>" << html_text(tr("ZUMPLEK results")) << "</title>\n"
-         << "<style>" << STYLE << "</style>\n</head>\n<body>\n"
-         << "<h1>" << html_text(tr("ZUMPLEK results")) << "</h1>\n"
-         << "<p class=\"source\">" << html_text(what) << "</p>\n"
-         << "<div class=\"layout\">\n<section class=\"passes\">\n<table id=\"passes\">\n"
-         << "<thead><tr>" << sort_heading(tr("Date and time"), 0, "text", false)
-         << sort_heading(tr("Name"), 1, "name", false) << "<th>" << html_text(tr("Class"))
-         << "</th><th class=\"number\">" << html_text(tr("Errors")) << "</th><th>"
-         << html_text(tr("Time")) << "</th>" << sort_heading(tr("Mark"), 5, "number", true)
-         << "</tr></thead>\n<tbody>\n";
-}
-
-void ReportPage::pass(const ReportedPass& pass) {
-    std::string row = "<tr><td>";
-    row.append(pass.date_time).append("</td><td>");
-    row += html_text(pass.name) + "</td><td>" + html_text(pass.class_name) +
-           "</td><td class=\"number\">" + std::to_string(pass.error_count) + "</td><td>";
-    row.append(pass.time_shown).append("</td><td class=\"number\">");
-    row += std::to_string(pass.mark) + "</td></tr>\n";
-    out_.write(row.data(), static_cast<std::streamsize>(row.size()));
-}
-
-void ReportPage::end(const ReportTally& tally) {
-    out_ << "</tbody>\n</table>\n</section>\n<section class=\"summary\">\n<div>\n<h2>"
-         << html_text(tr("Marks")) << "</h2>\n<p id=\"count\">"
-         << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
-         << "</p>\n";
-    if (const auto average = tally.average()) {
-        out_ << "<p class=\"average\" id=\"average\">"
-             << html_text(tr_fill("Average mark: {average}", {{"average", decimal_text(*average)}}))
-             << "</p>\n";
     }
-    const std::uint64_t most =
-        std::max<std::uint64_t>(1, *std::max_element(tally.marks.begin(), tally.marks.end()));
-    const int height = 5 * (BAR_HEIGHT + 6);
-    out_ << "<svg id=\"marks\" role=\"img\" width=\"" << CHART_LEFT + BAR_WIDTH + 60
-         << "\" height=\"" << height << "\" viewBox=\"0 0 " << CHART_LEFT + BAR_WIDTH + 60 << ' '
-         << height << "\">\n";
-    for (int mark = 5; mark >= 1; --mark) {
-        const std::uint64_t count = tally.marks[static_cast<std::size_t>(mark - 1)];
-        const int y = (5 - mark) * (BAR_HEIGHT + 6);
-        const auto width = static_cast<int>(count * BAR_WIDTH / most);
-        out_ << "<text x=\"4\" y=\"" << y + BAR_HEIGHT - 4 << "\">" << mark << "</text>"
-             << "<rect class=\"bar\" data-mark=\"" << mark << "\" data-count=\"" << count
-             << "\" x=\"" << CHART_LEFT << "\" y=\"" << y << "\" width=\"" << width
-             << "\" height=\"" << BAR_HEIGHT << "\"></rect>"
-             << "<text x=\"" << CHART_LEFT + width + 6 << "\" y=\"" << y + BAR_HEIGHT - 4 << "\">"
-             << count << "</text>\n";
+    if (book.twice > 0) {
+        what += " · " + tr_n_fill("{count} pass was found twice and is counted once.",
+                                  "{count} passes were found twice and are counted once.",
+                                  book.twice, {{"count", std::to_string(book.twice)}});
     }
-    out_ << "</svg>\n</div>\n<div>\n<h2>" << html_text(tr("Answered wrong most often"))
-         << "</h2>\n";
-    const std::vector<int> top = tally.most_wrong(TOP_SYMBOLS);
-    if (top.empty()) out_ << "<p>" << html_text(tr("none")) << "</p>\n";
-    if (!top.empty()) out_ << "<ol id=\"wrong\">\n";
-    for (const int index : top) {
-        const std::string symbol(ELEMENT_QUESTIONS[static_cast<std::size_t>(index)].symbol.bytes());
-        out_ << "<li data-symbol=\"" << symbol << "\">" << symbol << " – "
-             << html_text(element_name_utf8(index)) << ": "
-             << tally.wrong[static_cast<std::size_t>(index)] << "</li>\n";
+    out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>" << html_text(tr("ZUMPLEK results")) << "</title>\n"
+        << "<style>" << STYLE << "</style>\n</head>\n<body>\n"
+        << "<h1>" << html_text(tr("ZUMPLEK results")) << "</h1>\n"
+        << "<p class=\"source\">" << html_text(what) << "</p>\n";
+    if (book.groups.empty()) {
+        out << "<section class=\"class\">\n";
+        write_marks(book.all, out);
+        out << "</section>\n";
     }
-    if (!top.empty()) out_ << "</ol>\n";
-    out_ << "</div>\n</section>\n</div>\n<script>" << SCRIPT << "</script>\n</body>\n</html>\n";
-    out_.flush();
+    for (const ReportedClass& group : book.groups) {
+        out << "<section class=\"class\" data-class=\"" << html_text(group.label) << "\">\n<h2>"
+            << html_text(class_heading(group.label)) << "</h2>\n";
+        write_marks(group.tally, out);
+        write_passes(book, group, out);
+        out << "<div class=\"lists\">\n";
+        write_pupils(book, group, out);
+        write_elements(group.tally, out);
+        out << "</div>\n</section>\n";
+    }
+    if (book.groups.size() > 1) write_comparison(book, out);
+    out << "<script>" << SCRIPT << "</script>\n</body>\n</html>\n";
+    out.flush();
 }
 
 }  // namespace zumplek

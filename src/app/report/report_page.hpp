@@ -1,14 +1,18 @@
-// The report as one self-contained HTML page (no network, no file beside it): the passes as a
-// table that sorts by date, name and mark, the marks as a bar chart with the average, and the
-// symbols answered wrong most often with the element's Hungarian name. The rows are written as
-// they are read; the summary, written last, is shown above them. It prints on A4.
+// The report as one self-contained HTML page (no network, no file beside it), class by class:
+// the class's passes as a table that sorts by date, name and mark (with what each pupil
+// answered wrong), the marks as a bar chart with the average, the pupils over the term, and
+// how often each element of the table was answered wrong, with its Hungarian name; a short
+// comparison ends a page of several classes. It prints on A4, each class on a page of its own,
+// the column headings on every page.
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "app/report/page_file.hpp"
+#include "app/report/report_book.hpp"
 #include "app/report/report_request.hpp"
-#include "app/report/report_writer.hpp"
 
 namespace zumplek {
 
@@ -16,15 +20,7 @@ namespace zumplek {
 // characters as they show on a terminal ('?').
 std::string html_text(std::string_view bytes);
 
-class ReportPage final : public ReportWriter {
-public:
-    // Writes the page's head and the table's start at once.
-    ReportPage(std::ostream& out, const ReportRequest& request);
-    void pass(const ReportedPass& pass) override;
-    void end(const ReportTally& tally) override;
-
-private:
-    std::ostream& out_;
-};
+// Writes the whole page; bad() on `out` shows a failed write.
+void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out);
 
 }  // namespace zumplek

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/report/report_book.hpp"
 #include "text/text.hpp"
 #include "text/translation.hpp"
 
@@ -29,17 +30,17 @@ bool is_report_day(std::string_view text) {
 }
 
 bool ReportFilter::accepts(const ReportedPass& pass) const {
-    if (class_name && pass.class_name != *class_name) return false;
+    if (class_name && folded_label(pass.class_name) != folded_label(*class_name)) return false;
     const std::string_view day = std::string_view(pass.date_time).substr(0, DAY_LENGTH);
     if (since && day < *since) return false;
     if (until && day > *until) return false;
     return true;
 }
 
-void ReportTally::add(const ReportedPass& pass) {
+void ReportTally::add_pass(int mark, std::uint32_t wrong_symbols) {
     ++passes;
-    ++marks[static_cast<std::size_t>(pass.mark - 1)];
-    for (std::size_t i = 0; i < wrong.size(); ++i) wrong[i] += (pass.wrong >> i) & 1U;
+    ++marks[static_cast<std::size_t>(mark - 1)];
+    for (std::size_t i = 0; i < wrong.size(); ++i) wrong[i] += (wrong_symbols >> i) & 1U;
 }
 
 std::optional<double> ReportTally::average() const {

@@ -14,8 +14,8 @@
 
 namespace zumplek {
 
-// Which passes the report counts: those of one class, and from and until a day (inclusive,
-// "2026-12-23"). What is not given lets every pass through.
+// Which passes the report counts: those of one class (its label in any case), and from and
+// until a day (inclusive, "2026-12-23"). What is not given lets every pass through.
 struct ReportFilter {
     std::optional<std::string> class_name;
     std::optional<std::string> since;
@@ -32,7 +32,8 @@ struct ReportTally {
     std::uint64_t passes = 0;
     std::array<std::uint64_t, 5> marks{};  // [0] counts mark 1, [4] mark 5
     std::array<std::uint64_t, QUESTION_COUNT> wrong{};
-    void add(const ReportedPass& pass);
+    void add(const ReportedPass& pass) { add_pass(pass.mark, pass.wrong); }
+    void add_pass(int mark, std::uint32_t wrong_symbols);
     // The average mark, or nothing without passes.
     std::optional<double> average() const;
     // Table indexes of the symbols answered wrong at all, most often first, ties in table

@@ -1,29 +1,23 @@
-// The report for a terminal: a table of the passes as they are read, then the count, the
-// marks as a bar chart with the average, and the symbols answered wrong most often. Every
-// text from the file is made terminal-safe and names are cut to NAME_COLUMN characters.
+// The report for a terminal, class by class: a table of the class's passes (the date and time,
+// the name, the class, the errors, the time, the mark, how many were answered and whether time
+// ran out), then the count, the average, the marks as a bar chart, the symbols answered wrong
+// most often and the pupils over the term; a short comparison of the classes ends a report of
+// several. Every text from the file is made terminal-safe and names are cut to NAME_COLUMN
+// characters.
 #pragma once
 
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "app/report/report_writer.hpp"
+#include "app/report/report_book.hpp"
+#include "app/report/report_tally.hpp"
 
 namespace zumplek {
 
-class TerminalReport final : public ReportWriter {
-public:
-    // Rows are handed to `out` in pieces; bad() on `out` shows a failed write soon after it.
-    explicit TerminalReport(std::ostream& out);
-    void pass(const ReportedPass& pass) override;
-    void end(const ReportTally& tally) override;
-
-private:
-    std::ostream& out_;
-    std::size_t date_width_, name_width_, errors_width_, time_width_, mark_width_;
-    void write_pending();
-
-    bool table_started_ = false;
-    std::string pending_;
-};
+// Writes the report of `book`; `asked` is the filter, whose class, when no pass matched it, is
+// told with `classes_there` (the classes the files hold). bad() on `out` shows a failed write.
+void write_terminal_report(const ReportBook& book, const ReportFilter& asked,
+                           const std::vector<std::string>& classes_there, std::ostream& out);
 
 }  // namespace zumplek

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <memory>
 #include <variant>
+#include <vector>
 
+#include "app/report/report_book.hpp"
 #include "app/report/report_page.hpp"
+#include "app/report/report_spreadsheet.hpp"
 #include "app/report/report_terminal.hpp"
 #include "platform/files/input_file.hpp"
 #include "text/terminal_text.hpp"
@@ -59,92 +62,164 @@ bool same_file(const std::filesystem::path& page, const std::filesystem::path& i
 
 }  // namespace
 
+namespace {
+
+// The files a request names: each file as it is, each folder's *.csv files in order of their
+// names. A folder that cannot be listed or holds none sets `failure`.
+std::vector<std::filesystem::path> expand_inputs(const std::vector<std::filesystem::path>& given,
+                                                 std::string& failure) {
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& path : given) {
+        std::error_code error;
+        if (path != "-" && std::filesystem::is_directory(path, error)) {
+            std::vector<std::filesystem::path> found;
+            for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+                if (entry.path().extension() == ".csv") found.push_back(entry.path());
+            }
+            if (error) {
+                failure = tr_fill("{file}: cannot be read: {cause}",
+                                  {{"file", terminal_safe(path.string())},
+                                   {"cause", terminal_safe(error.message())}});
+                return {};
+            }
+            if (found.empty()) {
+                failure = tr_fill("{folder}: the folder holds no results file (*.csv)",
+                                  {{"folder", terminal_safe(path.string())}});
+                return {};
+            }
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
 int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors) {
-    const std::string name = terminal_safe(request.results_file.string());
     const auto fail = [&](const std::string& message) {
         errors << "zumplek: " << message << '\n' << std::flush;
         return 1;
     };
-    if (request.html_file && same_file(*request.html_file, request.results_file)) {
-        return fail(tr_fill("{file}: the page cannot be written over the results file",
-                            {{"file", terminal_safe(request.html_file->string())}}));
-    }
-    const auto cannot_read = [&](const InputFileError& error) {
-        return fail(tr_fill("{file}: cannot be read: {cause}",
-                            {{"file", name}, {"cause", terminal_safe(error.what())}}));
-    };
-    std::optional<InputFile> input;
-    try {
-        // "-" is standard input, a pipe or a file.
-        input.emplace(request.results_file == "-" ? "/dev/stdin" : request.results_file.string());
-    } catch (const InputFileError& error) {
-        return cannot_read(error);
+    std::string failure;
+    const std::vector<std::filesystem::path> files = expand_inputs(request.results_files, failure);
+    if (!failure.empty()) return fail(failure);
+    for (const auto& file : files) {
+        if (request.html_file && same_file(*request.html_file, file)) {
+            return fail(tr_fill("{file}: the page cannot be written over the results file",
+                                {{"file", terminal_safe(request.html_file->string())}}));
+        }
+        if (request.xlsx_file && same_file(*request.xlsx_file, file)) {
+            return fail(tr_fill("{file}: the spreadsheet cannot be written over the results file",
+                                {{"file", terminal_safe(request.xlsx_file->string())}}));
+        }
     }
 
+    // The page's target is checked before a byte is read.
     std::unique_ptr<PageFile> page_file;
-    std::unique_ptr<ReportPage> page;
     if (request.html_file) {
         try {
             page_file = std::make_unique<PageFile>(
-                *request.html_file,
+                *request.html_file, nullptr,
                 request.private_page ? std::optional<unsigned>(0600U) : std::nullopt);
         } catch (const PageFileError& error) {
             return fail(error.what());
         }
-        page = std::make_unique<ReportPage>(page_file->stream(), request);
     }
-    TerminalReport terminal(out);
 
-    ReportTally tally;
-    bool header_seen = false;
-    std::size_t header_columns = 0;
-    bool refused = false;
-    int write_error = 0;  // errno of the write that failed, taken at once
-    CsvReader reader([&](const CsvRow& row) {
-        if (!header_seen) {
-            if (!is_results_header(row)) {
+    ReportBook book;
+    std::vector<std::string> classes_there;  // every class found, let through or not
+    std::vector<std::string> folded_there;
+    for (const std::filesystem::path& file : files) {
+        const std::string name = terminal_safe(file.string());
+        const auto cannot_read = [&](const InputFileError& error) {
+            return fail(tr_fill("{file}: cannot be read: {cause}",
+                                {{"file", name}, {"cause", terminal_safe(error.what())}}));
+        };
+        std::optional<InputFile> input;
+        try {
+            // "-" is standard input, a pipe or a file.
+            input.emplace(file == "-" ? "/dev/stdin" : file.string());
+        } catch (const InputFileError& error) {
+            return cannot_read(error);
+        }
+        bool header_seen = false;
+        std::size_t header_columns = 0;
+        bool refused = false;
+        std::uint64_t full_at = 0;  // the line of the first pass the book had no room for
+        CsvReader reader([&](const CsvRow& row) {
+            // Files put one after another repeat the header: it starts their rows again.
+            if (is_results_header(row)) {
+                header_seen = true;
+                header_columns = row.cells.size();
+                return true;
+            }
+            if (!header_seen) {
                 refused = true;
                 return false;
             }
-            header_seen = true;
-            header_columns = row.cells.size();
+            auto pass = pass_of(row, header_columns);
+            if (const auto* why = std::get_if<std::string>(&pass)) {
+                errors << "zumplek: " << name << ':' << row.line << ": "
+                       << tr_fill("skipped, not a pass: {reason}", {{"reason", *why}}) << '\n';
+                return true;
+            }
+            const ReportedPass& reported = std::get<ReportedPass>(pass);
+            if (request.filter.class_name) {
+                const std::string folded = folded_label(reported.class_name);
+                if (std::find(folded_there.begin(), folded_there.end(), folded) ==
+                    folded_there.end()) {
+                    folded_there.push_back(folded);
+                    classes_there.emplace_back(reported.class_name);
+                }
+            }
+            if (!request.filter.accepts(reported)) return true;
+            // pass_of() has checked both cells.
+            int answered = 0;
+            for (const char c : row.cells[5]) answered = answered * 10 + (c - '0');
+            if (!book.add(reported, answered, row.cells[6] == TIME_UP_YES)) {
+                full_at = row.line;
+                return false;
+            }
             return true;
+        });
+        try {
+            read_pieces(*input, [&](std::string_view piece) { return reader.feed(piece); });
+        } catch (const InputFileError& error) {
+            return cannot_read(error);
         }
-        auto pass = pass_of(row, header_columns);
-        if (const auto* why = std::get_if<std::string>(&pass)) {
-            errors << "zumplek: " << name << ':' << row.line << ": "
-                   << tr_fill("skipped, not a pass: {reason}", {{"reason", *why}}) << '\n';
-            return true;
+        reader.finish();
+        if (refused) {
+            return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
         }
-        const ReportedPass& reported = std::get<ReportedPass>(pass);
-        if (!request.filter.accepts(reported)) return true;
-        tally.add(reported);
-        terminal.pass(reported);
-        if (page) page->pass(reported);
-        // Once the report cannot be written, reading on is of no use.
-        if (out) return true;
-        write_error = errno;
-        return false;
-    });
-    try {
-        read_pieces(*input, [&](std::string_view piece) { return reader.feed(piece); });
-    } catch (const InputFileError& error) {
-        return cannot_read(error);
+        if (full_at != 0) {
+            return fail(
+                tr_fill("{file}:{line}: more passes than one report holds: report on "
+                        "fewer files, or on a part with --class, --since or --until",
+                        {{"file", name}, {"line", std::to_string(full_at)}}));
+        }
     }
-    reader.finish();
-    if (refused) return fail(tr_fill("{file}: not a results file of zumplek", {{"file", name}}));
-    if (out) {
-        terminal.end(tally);
-        if (!out) write_error = errno;
-    }
+    book.close();
+    std::sort(classes_there.begin(), classes_there.end());
+
+    write_terminal_report(book, request.filter, classes_there, out);
     if (!out) {
         return fail(tr_fill("cannot write the report: {cause}",
-                            {{"cause", std::strerror(write_error != 0 ? write_error : EIO)}}));
+                            {{"cause", std::strerror(errno != 0 ? errno : EIO)}}));
     }
-    if (page) {
-        page->end(tally);
+    if (page_file) {
         try {
+            write_report_page(book, request, page_file->stream());
             page_file->commit();
+        } catch (const PageFileError& error) {
+            return fail(error.what());
+        }
+    }
+    if (request.xlsx_file) {
+        try {
+            write_report_spreadsheet(book, *request.xlsx_file);
         } catch (const PageFileError& error) {
             return fail(error.what());
         }
@@ -154,7 +229,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
 
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors) {
     ReportRequest request;
-    request.results_file = file;
+    request.results_files = {file};
     return run_report(request, out, errors);
 }
 

@@ -1,7 +1,8 @@
-// `zumplek --report FILE` (and --html OUT.html): the teacher's summary of a results file. It is
-// streamed, so memory stays constant whatever its size. A first row that is not a results
-// header refuses the file; a later row that is not a pass (cut off, edited by hand) is skipped
-// with a "FILE:LINE: ..." warning on standard error.
+// `zumplek --report FILE...` (and --html OUT.html, --xlsx OUT.xlsx): the teacher's summary of
+// results files, from one machine or many. Each file is read as a stream; what is kept is the
+// passes, 20 bytes each. A first row that is not a results header refuses the file; a header again
+// later (files put one after another) is passed over; a row that is not a pass (cut off, edited by
+// hand) is skipped with a "FILE:LINE: ..." warning on standard error.
 #pragma once
 
 #include <filesystem>

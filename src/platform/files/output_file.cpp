@@ -1,6 +1,8 @@
 #include "platform/files/output_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
@@ -22,6 +25,11 @@ constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as for any file a pro
 constexpr int TEMPORARY_NAME_TRIES = 100;
 // Room for the dot and the suffix in a name of at most 255 bytes.
 constexpr std::size_t LONGEST_NAME_PART = 200;
+constexpr char SUFFIX_LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t SUFFIX_LENGTH = 8;
+// A temporary that nobody holds locked and nobody has written for this long was left by a
+// process that died. (The age covers the moment between its making and its locking.)
+constexpr std::time_t STALE_AFTER_SECONDS = 60;
 
 std::string cause_of(int error) {
     return std::strerror(error);
@@ -79,9 +87,7 @@ int open_folder(const std::string& folder) {
 }
 
 std::string random_suffix() {
-    static constexpr char LETTERS[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[8] = {};
+    unsigned char bytes[SUFFIX_LENGTH] = {};
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // Without the kernel's randomness the exclusive create still keeps it safe.
         const auto mix = static_cast<unsigned long long>(getpid()) * 2654435761ULL ^
@@ -90,8 +96,68 @@ std::string random_suffix() {
             bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
     }
     std::string suffix;
-    for (const unsigned char b : bytes) suffix += LETTERS[b % (sizeof LETTERS - 1)];
+    for (const unsigned char b : bytes) suffix += SUFFIX_LETTERS[b % (sizeof SUFFIX_LETTERS - 1)];
     return suffix;
+}
+
+// Whether `name` is one of the temporaries that `stem` begins.
+bool is_temporary_of(std::string_view name, std::string_view stem) {
+    if (name.size() != stem.size() + SUFFIX_LENGTH || !name.starts_with(stem)) return false;
+    name.remove_prefix(stem.size());
+    return name.find_first_not_of(SUFFIX_LETTERS) == std::string_view::npos;
+}
+
+// Removes the temporaries of `stem` in `folder` that a process killed while writing left there:
+// regular files of this account's that no live writer holds locked (a writer's lock ends with
+// its process, however it died) and that nobody has written for a while. Nothing here fails
+// the write: a temporary that cannot be removed stays.
+void remove_stale_temporaries(int folder, const std::string& stem) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_temporary_of(entry->d_name, stem)) continue;
+        const int fd = ::openat(folder, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status {};
+        struct stat again {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            now - status.st_mtime >= STALE_AFTER_SECONDS && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, entry->d_name, &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+            again.st_dev == status.st_dev && again.st_ino == status.st_ino) {
+            ::unlinkat(folder, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The path by which an open file is linked into a folder: a file made with O_TMPFILE has no
+// other, and linking it by its descriptor (AT_EMPTY_PATH) is allowed only to privileged
+// processes.
+std::string descriptor_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An unnamed temporary file in `folder`, or -1 where the file system cannot make one (or the
+// descriptor cannot be linked, with no /proc), so that a named one is made instead.
+int open_unnamed(int folder, mode_t mode) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    struct stat linkable {};
+    if (::fstat(fd, &opened) != 0 || ::stat(descriptor_path(fd).c_str(), &linkable) != 0 ||
+        linkable.st_ino != opened.st_ino || linkable.st_dev != opened.st_dev) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool write_all(int fd, const char* data, std::size_t size, int& error) {
@@ -139,7 +205,8 @@ std::optional<std::string> unwritable_reason(const std::string& path) {
     return refusal;
 }
 
-OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigned> mode_wanted)
+OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigned> mode_wanted,
+                       Temporary temporary)
     : path_(std::move(path)), what_(std::move(what)) {
     const auto [folder_name, name] = split_path(path_);
     name_ = name;
@@ -155,8 +222,12 @@ OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigne
     // optimising (GCC bug 105651).
     std::string stem = ".";
     stem.append(name_, 0, LONGEST_NAME_PART).append(".");
+    stem_ = std::move(stem);
+    remove_stale_temporaries(folder_, stem_);
+    if (temporary == Temporary::unnamed_where_possible) fd_ = open_unnamed(folder_, mode);
+    unnamed_ = fd_ >= 0;
     for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES && fd_ < 0; ++attempt) {
-        temporary_ = stem + random_suffix();
+        temporary_ = stem_ + random_suffix();
         fd_ = ::openat(folder_, temporary_.c_str(),
                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ < 0 && errno != EEXIST) break;
@@ -166,6 +237,9 @@ OutputFile::OutputFile(std::string path, std::string what, std::optional<unsigne
         temporary_.clear();
         fail(cause_of(error));
     }
+    // Held while the file is open: a temporary nobody holds is a dead writer's. Where a file
+    // system has no locks, nobody can take one, and no temporary there is taken for stale.
+    static_cast<void>(::flock(fd_, LOCK_EX | LOCK_NB));
     // The umask may have taken bits that the file being replaced had.
     if ((existing || mode_wanted) && fchmod(fd_, mode) != 0) fail(cause_of(errno));
     buffer_.reserve(BUFFER_SIZE);
@@ -213,6 +287,7 @@ void OutputFile::commit() {
     // On the disk before the name: after a power cut the target is the old file or the new
     // one, never an empty one.
     if (fsync(fd_) != 0) fail(cause_of(errno));
+    if (unnamed_) name_the_temporary();
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) fail(cause_of(errno));
     // Checked again, in case the target was changed while the file was written.
@@ -234,6 +309,22 @@ void OutputFile::commit() {
     // The rename itself on the disk; a file system that cannot sync a folder says EINVAL.
     if (fsync(folder_) != 0 && errno != EINVAL) fail(cause_of(errno));
     ::close(std::exchange(folder_, -1));
+}
+
+// Links the unnamed temporary into the folder under a hidden name of its own, still open and
+// locked, so that it is renamed into place as a named one would be.
+void OutputFile::name_the_temporary() {
+    const std::string linked = descriptor_path(fd_);
+    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
+        const std::string name = stem_ + random_suffix();
+        if (::linkat(AT_FDCWD, linked.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            unnamed_ = false;
+            return;
+        }
+        if (errno != EEXIST) fail(cause_of(errno));
+    }
+    fail(cause_of(EEXIST));
 }
 
 void OutputFile::abandon() noexcept {

@@ -1,5 +1,8 @@
-// Every file the program writes: to a temporary beside the target, renamed into place by
-// commit(), so the target holds its old content or the whole new file, never a part. A target
+// Every file the program writes: to a temporary beside the target, put into place by commit(),
+// so the target holds its old content or the whole new file, never a part. The temporary has no
+// name while it is written (O_TMPFILE), so a process killed outright leaves nothing behind;
+// where the file system cannot make one, it is a hidden file held under a lock, and a later
+// write to the same path removes those that a dead process left. A target
 // that is a symbolic link (a link planted in a shared folder must not redirect the file), a
 // folder, a device, a FIFO or a socket is refused, before the first byte and again at the rename.
 #pragma once
@@ -28,12 +31,18 @@ public:
 // regular file, in a folder the program may write. Follows no link.
 std::optional<std::string> unwritable_reason(const std::string& path);
 
+// How the temporary is made: without a name where the file system allows it (the program's
+// way), or as a hidden named file (the way where it does not, chosen here by tests).
+enum class Temporary { unnamed_where_possible, named };
+
 class OutputFile {
 public:
-    // Checks the target and makes the temporary file, with the mode the final file will have
-    // (`mode` when given, else an existing target's permissions, else 0666 less the umask).
-    // `what` names the file in messages ("the snapshot"). Throws OutputFileError.
-    OutputFile(std::string path, std::string what, std::optional<unsigned> mode = std::nullopt);
+    // Checks the target, removes the stale temporaries of earlier writes to it, and makes the
+    // temporary file, with the mode the final file will have (`mode` when given, else an
+    // existing target's permissions, else 0666 less the umask). `what` names the file in
+    // messages ("the snapshot"). Throws OutputFileError.
+    OutputFile(std::string path, std::string what, std::optional<unsigned> mode = std::nullopt,
+               Temporary temporary = Temporary::unnamed_where_possible);
     ~OutputFile();  // abandons the file unless it was committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -43,7 +52,8 @@ public:
     void write(std::string_view bytes);
     // Overwrites bytes already written, from `offset` (the sizes in a header written first).
     void write_at(std::uint64_t offset, std::string_view bytes);
-    // Writes out the buffer, syncs the file to the disk, closes it and renames it into place.
+    // Writes out the buffer, syncs the file to the disk, gives an unnamed temporary its hidden
+    // name, closes it and renames it into place.
     // Throws OutputFileError (the file abandoned, the target untouched) when any step fails or
     // the target has become something that may not be replaced.
     void commit();
@@ -51,16 +61,20 @@ public:
     void abandon() noexcept;
 
     const std::string& path() const { return path_; }
+    bool unnamed() const { return unnamed_; }  // the temporary has no name yet
     std::uint64_t size() const { return written_ + buffer_.size(); }  // bytes written so far
 
 private:
     [[noreturn]] void fail(const std::string& cause);
     void flush_buffer();
+    void name_the_temporary();
 
     std::string path_;
     std::string what_;
     std::string name_;       // the target's name in its folder
-    std::string temporary_;  // the temporary file's name in the same folder
+    std::string stem_;       // the temporaries' names begin with it
+    std::string temporary_;  // the temporary file's name in the same folder, once it has one
+    bool unnamed_ = false;   // an O_TMPFILE file, named only by commit()
     int folder_ = -1;        // the target's folder, so that every step works in the same one
     int fd_ = -1;            // the temporary file, open while writing
     std::vector<char> buffer_;

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <system_error>
 
 namespace zumplek {
@@ -19,6 +21,7 @@ sigset_t termination_set() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGQUIT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     return set;
@@ -31,15 +34,40 @@ void set_termination_mask(int how) {
     }
 }
 
+// The keys of the terminal (Ctrl+C, Ctrl+\), which the classroom lock ignores.
+bool from_terminal_keys(int signal_number) {
+    return signal_number == SIGINT || signal_number == SIGQUIT;
+}
+
+// The signals that stop the program from its terminal (Ctrl+Z; reading or writing it in the
+// background), in the order of TerminationSignals::stop_actions_.
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
 // Reads every signal waiting on `signal_fd` (non-blocking); true when one of them ends the
 // program.
 bool drain(int signal_fd, Interrupt interrupt) {
     bool any = false;
     signalfd_siginfo info{};
     while (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        any = any || interrupt == Interrupt::ends || static_cast<int>(info.ssi_signo) != SIGINT;
+        any = any || interrupt == Interrupt::ends ||
+              !from_terminal_keys(static_cast<int>(info.ssi_signo));
     }
     return any;
+}
+
+// Under the lock the terminal's stop signals are ignored, so that nobody at the terminal can
+// freeze the drill; `saved` receives the actions they had.
+void ignore_stop_signals(struct sigaction (&saved)[3]) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i) {
+        if (sigaction(STOP_SIGNALS[i], &ignore, &saved[i]) != 0) {
+            const int error = errno;
+            for (std::size_t j = 0; j < i; ++j) sigaction(STOP_SIGNALS[j], &saved[j], nullptr);
+            throw std::system_error(error, std::generic_category(), "sigaction");
+        }
+    }
 }
 
 // Makes an eventfd readable. A write of 1 cannot block or fail short of a counter overflow.
@@ -51,7 +79,23 @@ void signal_ready(int event_fd) {
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> notify, Interrupt interrupt)
-    : notify_(std::move(notify)) {
+    : notify_(std::move(notify)), stops_ignored_(interrupt == Interrupt::ignored) {
+    if (stops_ignored_) ignore_stop_signals(stop_actions_);
+    try {
+        start_watcher(interrupt);
+    } catch (...) {
+        restore_stop_signals();
+        throw;
+    }
+}
+
+void TerminationSignals::restore_stop_signals() noexcept {
+    if (!stops_ignored_) return;
+    for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
+        sigaction(STOP_SIGNALS[i], &stop_actions_[i], nullptr);
+}
+
+void TerminationSignals::start_watcher(Interrupt interrupt) {
     set_termination_mask(SIG_BLOCK);
     const sigset_t set = termination_set();
     const int signal_fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -112,6 +156,7 @@ TerminationSignals::~TerminationSignals() {
     close(requested_fd_);
     const sigset_t set = termination_set();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    restore_stop_signals();
 }
 
 }  // namespace zumplek

@@ -1,6 +1,8 @@
-// SIGINT, SIGTERM and SIGHUP end the program at once, through its closing steps: a watcher
-// thread turns them into a quit request that the backend's wait_event returns.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP end the program at once, through its closing steps: a
+// watcher thread turns them into a quit request that the backend's wait_event returns.
 #pragma once
+
+#include <signal.h>
 
 #include <atomic>
 #include <functional>
@@ -8,18 +10,19 @@
 
 namespace zumplek {
 
-// Whether SIGINT (Ctrl+C in a terminal) ends the program; the classroom lock ignores it, while
-// SIGTERM and SIGHUP (a shutdown, a logout) always end it.
+// Whether the terminal's keys end or stop the program: SIGINT and SIGQUIT (Ctrl+C, Ctrl+\)
+// end it, SIGTSTP (Ctrl+Z), SIGTTIN and SIGTTOU stop it as usual. The classroom lock ignores
+// all five, while SIGTERM and SIGHUP (a shutdown, a logout) always end the program.
 enum class Interrupt : bool { ends, ignored };
 
 class TerminationSignals {
 public:
-    // Blocks the three signals in the calling thread, which every thread started later
+    // Blocks the four signals in the calling thread, which every thread started later
     // inherits, so construct this before any other thread exists (before SDL_Init). `notify`
     // runs on the watcher thread when a signal comes (the SDL backend wakes its event wait).
     explicit TerminationSignals(std::function<void()> notify = {},
                                 Interrupt interrupt = Interrupt::ends);
-    ~TerminationSignals();  // stops the watcher and restores the signal mask
+    ~TerminationSignals();  // stops the watcher, restores the signal mask and stop actions
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
@@ -29,7 +32,12 @@ public:
     int requested_fd() const { return requested_fd_; }
 
 private:
+    void start_watcher(Interrupt interrupt);
+    void restore_stop_signals() noexcept;
+
     std::function<void()> notify_;
+    bool stops_ignored_;
+    struct sigaction stop_actions_[3]{};  // SIGTSTP, SIGTTIN, SIGTTOU before the lock
     std::atomic<bool> requested_{false};
     int wake_fd_ = -1;       // tells the watcher to stop
     int requested_fd_ = -1;  // written once a signal came

@@ -14,6 +14,7 @@
 #include "platform/files/output_file.hpp"
 #include "platform/files/redirected_input.hpp"
 #include "platform/files/termination_signals.hpp"
+#include "platform/sdl/display_watch.hpp"
 #include "platform/sdl/elapsed_clock.hpp"
 #include "platform/sdl/input_reader.hpp"
 #include "platform/sdl/sdl_keys.hpp"
@@ -98,13 +99,21 @@ public:
     }
     ~SdlVideo() {
         waker_.set_live(false);
-        SDL_Quit();
+        if (!keep_video_) {
+            SDL_Quit();
+            return;
+        }
+        SDL_QuitSubSystem(SDL_WasInit(0) & ~(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
     }
+    // After the window or the display was taken away, SDL's video is left as it is: closing it
+    // would wait for ever for the window to be hidden. The process ends soon after.
+    void keep_video() { keep_video_ = true; }
     SdlVideo(const SdlVideo&) = delete;
     SdlVideo& operator=(const SdlVideo&) = delete;
 
 private:
     EventWaker& waker_;
+    bool keep_video_ = false;
 };
 
 struct WindowDeleter {
@@ -114,7 +123,9 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 
 // A window of the picture's 4:3 shape, the largest whole multiple of 320 x 240 that leaves
 // some of the desktop free.
-WindowPtr open_window(bool fullscreen) {
+WindowPtr open_window(bool fullscreen, bool lock) {
+    // A full-screen window goes to the task bar when another takes the focus; a locked one stays.
+    if (lock) SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     constexpr int SHAPE_WIDTH = Frame::WIDTH;  // the screen's width at 4:3: 320 x 240
     constexpr int SHAPE_HEIGHT = Frame::WIDTH * 3 / 4;
     int factor = 2;
@@ -142,9 +153,10 @@ public:
           video_(waker_),
           capture_path_(checked_capture_path(options.audio_out)),
           trace_(options.trace_file),
-          window_(open_window(options.fullscreen)),
+          window_(open_window(options.fullscreen, options.lock)),
           screen_(window_.get()),
           speaker_(clock_, SpeakerOptions{capture_path_, options.volume}, trace_) {
+        display_.watch(window_.get());
         SDL_ShowCursor(options.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         SDL_StartTextInput();
         screen_.repaint();
@@ -158,7 +170,14 @@ public:
         }
     }
 
-    ~SdlPlatform() override { SDL_StopTextInput(); }
+    ~SdlPlatform() override {
+        if (display_.lost()) {
+            static_cast<void>(window_.release());
+            video_.keep_video();
+            return;
+        }
+        SDL_StopTextInput();
+    }
 
     void present(const Frame& frame) override {
         screen_.show(frame);
@@ -168,6 +187,7 @@ public:
 
     std::optional<InputEvent> wait_event(std::optional<Nanos> deadline) override {
         for (;;) {
+            if (const auto lost = display_.lost()) throw DisplayLost(*lost);
             if (signals_.requested()) quit_ = true;
             if (quit_) return InputEvent{InputEvent::Kind::quit, {}};
             if (!pending_.empty()) {
@@ -201,6 +221,7 @@ public:
                 close_at && (!deadline || *close_at < *deadline) ? close_at : deadline;
             if (!until) {
                 if (SDL_WaitEvent(&event) != 1) {
+                    if (const auto lost = display_.lost()) throw DisplayLost(*lost);
                     throw PlatformError(
                         tr_fill("waiting for events: {cause}", {{"cause", SDL_GetError()}}));
                 }
@@ -243,8 +264,14 @@ private:
             case SDL_RENDER_TARGETS_RESET:
                 needs_repaint_ = true;
                 return;
+            case SDL_SYSWMEVENT:
+                display_.see(event);
+                return;
             case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0) toggle_fullscreen();
+                // Under the lock the window stays as the settings made it, full screen or not.
+                if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0 && !lock_) {
+                    toggle_fullscreen();
+                }
                 break;
             default:
                 break;
@@ -260,6 +287,10 @@ private:
         switch (event.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 if (!lock_) quit_ = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                // Under the lock the drill stays in sight: its clock runs on while it is hidden.
+                if (lock_) SDL_RestoreWindow(window_.get());
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -288,6 +319,7 @@ private:
     ElapsedClock clock_;
     EventWaker waker_;
     TerminationSignals signals_;               // before SDL starts any thread
+    DisplayWatch display_;                     // before SDL takes Xlib's error handler
     SdlVideo video_;                           // before the capture file: no display, no file
     std::optional<std::string> capture_path_;  // made before the window, which would flash
     SdlTrace trace_;

@@ -20,8 +20,9 @@ struct SdlOptions {
     // Redirected standard input: its keys take the place of the keyboard's, read on a thread
     // of their own (InputReader) that wakes the event wait.
     std::optional<int> input_fd = std::nullopt;
-    // The classroom lock: closing the window (its close button, Alt+F4, the desktop asking)
-    // and SIGINT are ignored; SIGTERM and SIGHUP still end the program.
+    // The classroom lock: closing the window (its close button, Alt+F4, the desktop asking),
+    // F11 and the terminal's signals (SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU) are ignored;
+    // SIGTERM and SIGHUP still end the program.
     bool lock = false;
     int volume = 100;  // the speaker's volume, 0..100 (0: silent, the timing unchanged)
 };
@@ -30,6 +31,14 @@ struct SdlOptions {
 class DisplayError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The window was destroyed, or the connection to the display broken, from outside while the
+// program ran; what() names which. wait_event throws it, so that the program still ends through
+// its closing steps.
+class DisplayLost : public PlatformError {
+public:
+    using PlatformError::PlatformError;
 };
 
 std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options);

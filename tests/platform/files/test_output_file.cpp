@@ -1,5 +1,6 @@
 // The one way the program writes a file: only over nothing or a regular file it may write,
 // never through a link, whole or not at all, and every failure named.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,25 +47,123 @@ TEST(OutputFile, WritesANewFileAndReplacesARegularOneKeepingItsPermissions) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.bin"});
 }
 
+// Both kinds of temporary: unnamed, as the program makes them where it can, and named, as on a
+// file system that cannot make unnamed ones.
+struct TemporaryCase {
+    const char* kind;
+    Temporary temporary;
+    std::size_t names_while_writing;  // in the folder, the target's included
+};
+const std::vector<TemporaryCase> TEMPORARIES = {
+    {"unnamed", Temporary::unnamed_where_possible, 1},
+    {"named", Temporary::named, 2},
+};
+
 TEST(OutputFile, NothingStandsUnderTheNameBeforeCommitAndAnAbandonedFileLeavesNothing) {
-    const TempDir dir;
-    const fs::path path = dir.path() / "late.bin";
-    dir.write("late.bin", "old");
-    {
-        OutputFile file(path.string(), "the test file");
+    for (const TemporaryCase& c : TEMPORARIES) {
+        SCOPED_TRACE(c.kind);
+        const TempDir dir;
+        const fs::path path = dir.path() / "late.bin";
+        dir.write("late.bin", "old");
+        {
+            OutputFile file(path.string(), "the test file", std::nullopt, c.temporary);
+            EXPECT_EQ(file.unnamed(), c.temporary == Temporary::unnamed_where_possible)
+                << "this file system makes unnamed temporaries (O_TMPFILE)";
+            file.write("new content");
+            file.write_at(0, "N");
+            EXPECT_EQ(read_file(path), "old");
+            EXPECT_EQ(names_in(dir.path()).size(), c.names_while_writing);
+        }  // destroyed without commit
+        EXPECT_EQ(read_file(path), "old");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"late.bin"});
+
+        OutputFile file(path.string(), "the test file", std::nullopt, c.temporary);
         file.write("new content");
         file.write_at(0, "N");
-        EXPECT_EQ(read_file(path), "old");
-        EXPECT_EQ(names_in(dir.path()).size(), 2u) << "the temporary file stands beside it";
-    }  // destroyed without commit
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"late.bin"});
+        file.commit();
+        EXPECT_EQ(read_file(path), "New content");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"late.bin"});
+        // A new file gets the mode of a new file, from the unnamed temporary too.
+        write_whole((dir.path() / "fresh.bin").string(), "x");
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(static_cast<mode_t>(fs::status(dir.path() / "fresh.bin").permissions()),
+                  0666 & ~mask);
+    }
+}
 
-    OutputFile file(path.string(), "the test file");
-    file.write("new content");
-    file.write_at(0, "N");
-    file.commit();
-    EXPECT_EQ(read_file(path), "New content");
+// Writes `path` with a temporary of `kind` in a child that is killed (SIGKILL) in the middle
+// of the write, as a process ended from outside is.
+void kill_a_writer(const fs::path& path, Temporary kind) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OutputFile file(path.string(), "the test file", std::nullopt, kind);
+        file.write(std::string(300'000, 'x'));
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+// Sets the time `file` was last written to `seconds` ago.
+void age(const fs::path& file, int seconds) {
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+std::vector<std::string> temporaries_in(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const std::string& name : names_in(dir))
+        if (name.starts_with(".")) found.push_back(name);
+    return found;
+}
+
+TEST(OutputFile, AWriterKilledOutrightLeavesNoUnnamedTemporary) {
+    const TempDir dir;
+    const fs::path path = dir.path() / "capture.wav";
+    kill_a_writer(path, Temporary::unnamed_where_possible);
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// Where a temporary must have a name, a killed writer leaves it; the next write to the same
+// path removes it, but never the temporary of a writer that still runs, one just made, or
+// another file's.
+TEST(OutputFile, TheNextWriteRemovesTheNamedTemporaryOfAKilledWriterOnly) {
+    const TempDir dir;
+    const fs::path path = dir.path() / "capture.wav";
+    kill_a_writer(path, Temporary::named);
+    const std::vector<std::string> left = temporaries_in(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path dead = dir.path() / left[0];
+    EXPECT_GT(fs::file_size(dead), 0u) << "the killed writer had written a part";
+
+    // A write just after the kill keeps it: so soon, it may be a writer's that has not yet
+    // taken its lock.
+    write_whole(path.string(), "first");
+    EXPECT_TRUE(fs::exists(dead));
+
+    OutputFile running(path.string(), "the test file", std::nullopt, Temporary::named);
+    const fs::path live = dir.path() / [&] {
+        for (const std::string& name : temporaries_in(dir.path()))
+            if (dir.path() / name != dead) return name;
+        return std::string();
+    }();
+    const fs::path other = dir.write(".other.wav.Ab3dEf7h", "another file's temporary");
+    const fs::path mine = dir.write(".capture.wav.notMine", "not a temporary's name");
+    for (const fs::path& file : {dead, live, other, mine}) age(file, 3600);
+
+    write_whole(path.string(), "second");
+    EXPECT_FALSE(fs::exists(dead)) << "the killed writer's temporary stayed";
+    EXPECT_TRUE(fs::exists(live)) << "a running writer's temporary was removed";
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(mine));
+    running.write("third");
+    running.commit();
+    EXPECT_EQ(read_file(path), "third");
 }
 
 // One row per kind of thing that may stand where the file is to go. Each is refused before a

@@ -1,5 +1,7 @@
-// SIGINT, SIGTERM and SIGHUP become a quit request (and a wake-up call) instead of ending the
-// process; the mask is given back afterwards.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP become a quit request (and a wake-up call) instead of
+// ending the process; the mask is given back afterwards. Under the classroom lock the terminal's
+// signals do nothing: its keys (SIGINT, SIGQUIT) make no request, and its stop signals do not
+// stop the process.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
@@ -7,7 +9,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/files/termination_signals.hpp"
 
@@ -53,7 +57,42 @@ TEST_P(TerminationSignalsTest, TurnsTheSignalIntoARequest) {
     EXPECT_FALSE(blocked(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest, testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest,
+                         testing::Values(SIGINT, SIGQUIT, SIGTERM, SIGHUP));
+
+void (*action_of(int signal_number))(int) {
+    struct sigaction action {};
+    sigaction(signal_number, nullptr, &action);
+    return action.sa_handler;
+}
+
+TEST(TerminationSignals, TheLockIgnoresTheTerminalsSignalsButNotTheEndingOnes) {
+    // A handler of the test's own stands for whatever was there before the lock.
+    struct sigaction counted {};
+    counted.sa_handler = [](int) {};
+    sigemptyset(&counted.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGTSTP, &counted, &before), 0);
+    Notified notified;
+    {
+        TerminationSignals signals([&] { notified.notify(); }, Interrupt::ignored);
+        for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+            EXPECT_EQ(action_of(stop), SIG_IGN) << strsignal(stop);
+        }
+        // A stop signal that stopped the process would stop the test here for good.
+        ASSERT_EQ(kill(getpid(), SIGTSTP), 0);
+        ASSERT_EQ(kill(getpid(), SIGINT), 0);
+        ASSERT_EQ(kill(getpid(), SIGQUIT), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(signals.requested()) << "a key of the terminal ended the locked program";
+        ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+        ASSERT_TRUE(notified.wait_for_one());
+        EXPECT_TRUE(signals.requested());
+    }
+    EXPECT_EQ(action_of(SIGTSTP), counted.sa_handler) << "the stop action was not given back";
+    EXPECT_EQ(action_of(SIGTTIN), SIG_DFL);
+    sigaction(SIGTSTP, &before, nullptr);
+}
 
 TEST(TerminationSignals, StopsCleanlyWithoutASignal) {
     {
@@ -63,6 +102,8 @@ TEST(TerminationSignals, StopsCleanlyWithoutASignal) {
     EXPECT_FALSE(blocked(SIGTERM));
     EXPECT_FALSE(blocked(SIGINT));
     EXPECT_FALSE(blocked(SIGHUP));
+    EXPECT_FALSE(blocked(SIGQUIT));
+    EXPECT_EQ(action_of(SIGTSTP), SIG_DFL) << "only the lock ignores the stop signals";
 }
 
 }  // namespace

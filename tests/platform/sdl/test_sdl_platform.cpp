@@ -160,8 +160,9 @@ TEST_F(SdlPlatformTest, ATerminationSignalWakesTheWaitAsQuit) {
     EXPECT_EQ(platform->wait_event(std::nullopt)->kind, InputEvent::Kind::quit);
 }
 
-// Under the classroom lock, closing the window and SIGINT do nothing; SIGTERM still ends.
-TEST_F(SdlPlatformTest, TheLockIgnoresClosingTheWindowAndSigintButNotSigterm) {
+// Under the classroom lock, closing the window, F11 and the terminal's signals do nothing;
+// SIGTERM still ends.
+TEST_F(SdlPlatformTest, TheLockIgnoresClosingTheWindowF11AndSigintButNotSigterm) {
     SdlOptions options;
     options.fullscreen = true;
     options.lock = true;
@@ -175,12 +176,19 @@ TEST_F(SdlPlatformTest, TheLockIgnoresClosingTheWindowAndSigintButNotSigterm) {
     quit.type = SDL_QUIT;
     push(quit);
     kill(getpid(), SIGINT);
+    kill(getpid(), SIGQUIT);
+    kill(getpid(), SIGTSTP);  // would stop the test for good
+    push(key_down(SDLK_F11));
     push(key_down(SDLK_c, KMOD_LCTRL));
     const auto key = platform->wait_event(platform->now() + 1s);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->kind, InputEvent::Kind::key) << "the window's close came first";
     EXPECT_EQ(platform->wait_event(platform->now() + 200ms), std::nullopt);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "the pointer stays hidden";
+    SDL_Window* window = nullptr;  // the platform's one window
+    for (Uint32 id = 1; id < 100 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u) << "F11 left full screen";
 
     const auto event = wait_through_sigterm(*platform);
     ASSERT_TRUE(event.has_value());
