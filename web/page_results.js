@@ -78,7 +78,7 @@ const zumplekResults = (function () {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
     const form = zumplekPanels.element(panel, 'form');
-    const label = zumplekPanels.element(form, 'label', 'A kilépő szó: ');
+    const label = zumplekPanels.element(form, 'label', 'Kilépési jelszó: ');
     const input = zumplekPanels.element(label, 'input');
     input.type = 'password';
     input.id = 'quit-word';
@@ -103,7 +103,7 @@ const zumplekResults = (function () {
       if (answer === 'right') {
         showResultsList();
       } else if (answer === 'wrong') {
-        wrong.textContent = 'Nem ez a szó.';
+        wrong.textContent = 'Hibás jelszó.';
         input.value = '';
       }
     });
@@ -118,14 +118,14 @@ const zumplekResults = (function () {
     const table = zumplekPanels.element(panel, 'table');
     table.id = 'passes';
     const head = zumplekPanels.element(table, 'tr');
-    for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
+    for (const h of ['Dátum és idő', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
     for (const p of passes) {
       const tr = zumplekPanels.element(table, 'tr');
       for (const cell of [p.date_time, p.name, String(p.errors), p.time, String(p.mark), p.class]) {
         zumplekPanels.element(tr, 'td', cell);
       }
     }
-    zumplekPanels.element(panel, 'h2', 'Jegyek');
+    zumplekPanels.element(panel, 'h2', 'Jegyek megoszlása');
     const chart = zumplekPanels.element(panel, 'table');
     chart.id = 'marks';
     for (const mark of ['5', '4', '3', '2', '1']) {
@@ -148,11 +148,11 @@ const zumplekResults = (function () {
       link.click();
       link.remove();
     });
-    const clear = zumplekPanels.element(panel, 'button', 'Törlés');
+    const clear = zumplekPanels.element(panel, 'button', 'Összes eredmény törlése');
     clear.id = 'clear';
     clear.addEventListener('click', () => {
-      if (window.confirm('Az oldal ezen példányának minden eredménye törlődik ebből a ' +
-                         'böngészőből. Biztosan törli őket?')) {
+      if (window.confirm('Biztosan törli az oldal ezen példányának összes eredményét ebből ' +
+                         'a böngészőből? Előtte töltse le őket (CSV).')) {
         results.clear();
         showResultsList();
       }

@@ -65,7 +65,7 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     // The restart word is not the quit word: still no names.
     await page.fill('#quit-word', 'pim');
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
     assert.equal(await page.$('#passes'), null);
     // Typed as a teacher would: a click into the field, then the keys (blanks around the word
     // do not count, as at the final prompt).

@@ -201,7 +201,7 @@ private:
         }
         if (report_option_) {
             return error(tr_fill("{option} needs {other}",
-                                 {{"option", *report_option_}, {"other", "--report FILE"}}));
+                                 {{"option", *report_option_}, {"other", tr("--report FILE")}}));
         }
         if (open_report_) {
             if (not_config_option_) {
@@ -211,7 +211,7 @@ private:
         }
         if (headless_ && !options_.script_file) {
             return error(tr_fill("{option} needs {other}",
-                                 {{"option", "--headless"}, {"other", "--script FILE"}}));
+                                 {{"option", "--headless"}, {"other", tr("--script FILE")}}));
         }
         if (!headless_ && options_.script_file) {
             return error(tr_fill("{option} needs {other}",

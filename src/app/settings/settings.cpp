@@ -132,6 +132,13 @@ private:
         std::int64_t line = 0;
     };
 
+    // The reason is a predicate: "QUIT_WORD" and "is empty" make "QUIT_WORD is empty".
+    static std::string setting_with_reason(std::string_view key, const std::string& reason) {
+        // TRANSLATORS: a setting's name and a reason below, as in "QUIT_WORD is empty"; give the
+        // name its article where your language needs one.
+        return tr_fill("{setting} {reason}", {{"setting", key}, {"reason", reason}});
+    }
+
     WordCheck plain_word(std::string_view key, std::string_view value, std::int64_t number) const {
         Text word;
         if (!text_from_utf8(value, word)) {
@@ -140,14 +147,14 @@ private:
                                  {{"setting", key}}));
         }
         if (const auto reason = undeliverable_reason(word)) {
-            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
+            fail(number, setting_with_reason(key, *reason));
         }
         return WordCheck::plain(std::move(word));
     }
 
     WordCheck hashed_word(std::string_view key, std::string_view value, std::int64_t number) const {
         if (const auto problem = word_hash_problem(value)) {
-            fail(number, std::string(key) + " " + *problem);  // the problem is a predicate
+            fail(number, setting_with_reason(key, *problem));
         }
         return WordCheck::hashed(std::string(value));
     }
