@@ -110,6 +110,17 @@ const zumplekResults = (function () {
     input.focus();
   }
 
+  // The download's name tells the class and the day of the latest pass, as a teacher files it:
+  // zumplek-7b-2026-12-25.csv; the class left out when the passes are of several or of none.
+  function downloadName(passes) {
+    if (passes.length === 0) return 'zumplek-eredmenyek.csv';
+    const day = passes.map((p) => p.date_time.slice(0, 10)).sort().pop();
+    const classes = new Set(passes.map((p) => p.class.toLowerCase()));
+    const label = classes.size === 1 ? [...classes][0].normalize('NFD')
+      .replace(/[^a-z0-9]/g, '') : '';
+    return 'zumplek-' + (label ? label + '-' : '') + day + '.csv';
+  }
+
   function showResultsList() {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
@@ -143,7 +154,7 @@ const zumplekResults = (function () {
       const blob = new Blob([RESULTS_HEADER + results.rows()], { type: 'text/csv' });
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
-      link.download = 'zumplek-eredmenyek.csv';
+      link.download = downloadName(passes);
       document.body.appendChild(link);
       link.click();
       link.remove();

@@ -84,8 +84,9 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     assert.deepEqual(marks, [['5', '0'], ['4', '0'], ['3', '0'], ['2', '0'], ['1', '2']]);
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'zumplek-eredmenyek.csv');
-    const file = path.join(dir, 'zumplek-eredmenyek.csv');
+    // Named by the class and the day of the passes, as a teacher files it.
+    assert.equal(download.suggestedFilename(), 'zumplek-7b-2026-12-23.csv');
+    const file = path.join(dir, 'zumplek-7b-2026-12-23.csv');
     await download.saveAs(file);
     const csv = readFileSync(file, 'utf8');
     assert.match(csv, /^date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n/);
