@@ -200,6 +200,31 @@ test('without LOCK, leaving the page asks nothing', async () => {
   assert.equal(asked, false);
 });
 
+// Without the lock Ctrl+L stays the browser's (its address bar); under the lock the drill keeps it.
+test('Ctrl+L is left to the browser without the lock and kept under it', async () => {
+  for (const [line, left] of [['LOCK = false', true], ['LOCK = true', false]]) {
+    const dir = tempDir();
+    try {
+      const { file } = editedPage(dir, '#LOCK = true', line);
+      const { page, errors } = await openPage(browser.context, { file });
+      await replay(page, parseScript('type Anna\n'));
+      // Registered after the drill's own handler on the same target, so it sees its verdict.
+      await page.evaluate(() => {
+        window.addEventListener('keydown', (event) => {
+          if (event.key === 'l') window.ctrlLLeft = !event.defaultPrevented;
+        });
+      });
+      await page.keyboard.press('Control+l');
+      assert.equal(await page.evaluate(() => window.ctrlLLeft), left, line);
+      assert.deepEqual(errors, [], line);
+      page.once('dialog', (dialog) => dialog.accept());
+      await page.close({ runBeforeUnload: false });
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+});
+
 test('LOCK takes the teacher\'s igen and nem as true and false', async () => {
   for (const [line, asks] of [['LOCK = igen', true], ['LOCK = nem', false]]) {
     const dir = tempDir();

@@ -19,7 +19,8 @@ namespace {
 
 class WebPlatform final : public Platform {
 public:
-    explicit WebPlatform(const WebOptions& options) : speaker_(options.volume) {
+    explicit WebPlatform(const WebOptions& options)
+        : lock_(options.lock), speaker_(options.volume) {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &on_key_down);
         page_attach(this);
         page_lock(options.lock);
@@ -87,9 +88,14 @@ private:
         if (!press) return EM_FALSE;  // Shift alone, a dead key: the browser may have it
         self.pending_.push_back(*press);
         page_wake();
-        return EM_TRUE;
+        // Without the lock, Ctrl+L stays the browser's (its address bar): the drill's bell for
+        // it is all the drill keeps of it.
+        const bool address_bar =
+            (key == "l" || key == "L") && event->ctrlKey != 0 && event->altKey == 0;
+        return address_bar && !self.lock_ ? EM_FALSE : EM_TRUE;
     }
 
+    bool lock_;
     WebScreen screen_;
     WebSpeaker speaker_;
     std::deque<KeyPress> pending_;  // keys taken from the page, not yet given to the console
