@@ -51,8 +51,9 @@ try {
   await page.waitForFunction(() => zumplekPage.state.waiting === 'key');
   await sleep(1000);
   const hz = 100;  // USER_HZ
-  // The renderers of this browser: descendants of the process started with its profile.
-  const renderers = () => {
+  // The renderers of this browser (or its processes of another kind): descendants of the
+  // process started with its profile.
+  const renderers = (kind = '--type=renderer') => {
     const parent = new Map(), cmdlines = new Map();
     for (const name of readdirSync('/proc')) {
       if (!/^\d+$/.test(name)) continue;
@@ -66,9 +67,11 @@ try {
       for (let p = pid; p && p !== '0' && p !== '1'; p = parent.get(p)) if (p === root[0]) return true;
       return false;
     };
-    return [...cmdlines].filter(([pid, c]) => c.includes('--type=renderer') && within(pid))
+    return [...cmdlines].filter(([pid, c]) => c.includes(kind) && within(pid))
       .map(([pid]) => pid);
   };
+  // The browser's audio service, which plays what a running audio context renders.
+  const audioService = () => renderers('--utility-sub-type=audio.mojom.AudioService');
   const cpuTicks = (pids) => pids.reduce((sum, pid) => {
     try {
       const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
@@ -96,6 +99,33 @@ try {
   row('Key to the canvas showing it, in-page timestamps, 200 keys (median; max)', '≤ 4 ms',
       `${median(keys).toFixed(2)} ms (max ${Math.max(...keys).toFixed(2)} ms, ${keys.length} keys)`,
       keys.length === 200 && median(keys) <= 4);
+
+  // --- CPU at a question's prompt after a wrong answer's tone: the renderers and the audio
+  // service, over 10 s while the audio context is kept running (the drill in use), and over
+  // 20 s from 22 s after the tone, when it has been suspended (the page idle at a prompt).
+  await page.evaluate(() => { zumplekPage.state.keyToFrame = null; });
+  await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\nkey Enter\n'));
+  const withAudio = [...pids, ...audioService()];
+  const cpuOver = async (ms) => {
+    const before = cpuTicks(withAudio);
+    const start = process.hrtime.bigint();
+    await sleep(ms);
+    const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+    return 100 * (cpuTicks(withAudio) - before) / hz / seconds;
+  };
+  const state = () => page.evaluate(() => zumplekPage.audio.context &&
+                                           zumplekPage.audio.context.state);
+  await sleep(1000);
+  const inUseState = await state();
+  const inUse = await cpuOver(10000);
+  row(`CPU at a question's prompt just after a tone, audio context ${inUseState}, renderers and audio service, over 10 s`,
+      '-', `${inUse.toFixed(3)} %`, null);
+  await sleep(11000);
+  const idleState = await state();
+  const idle = await cpuOver(20000);
+  row(`Idle CPU at a question's prompt 22 s after a tone, audio context ${idleState}, renderers and audio service, over 20 s (${withAudio.length} processes)`,
+      '≤ 0.5 % of one core', `${idle.toFixed(3)} %`,
+      withAudio.length > pids.length && idle <= 0.5);
   await page.close();
 
   // --- Tones: the 30-question pass typed into the page; every run of tones it handed to Web

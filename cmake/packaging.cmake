@@ -60,7 +60,7 @@ install(FILES ${packaging_dir}/zumplek.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/
 install(FILES ${packaging_dir}/zumplek.hu.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/hu/man1
         RENAME zumplek.1.gz)
 install(FILES packaging/copyright ${packaging_dir}/changelog.gz docs/behaviour.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+              docs/tanari-utmutato.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Where the program looks for the settings of every user (the desktop's default for
 # $XDG_CONFIG_DIRS), whatever the prefix: only the package installs it.
 install(FILES config/zumplek.conf DESTINATION /etc/xdg/zumplek

@@ -22,23 +22,37 @@ const zumplekDrill = (function () {
                   keyToFrame: null };
 
   // --- The picture: the 320 x 200 canvas as the drill drew it, and the view of it that fills
-  // the window at 4:3, prescaled by whole numbers (sharp) and then fitted linearly by the
-  // browser's own scaling of the view.
+  // what the window shows at 4:3, prescaled by whole numbers (sharp) and then fitted linearly
+  // by the browser's own scaling of the view. What the window shows is its visual viewport:
+  // less than the window while an on-screen keyboard covers part of it. Until the first key
+  // the hint line takes its own height below the picture.
   let prescaleX = 1, prescaleY = 1;
 
   function layout() {
-    const w = window.innerWidth, h = window.innerHeight;
+    const seen = window.visualViewport;
+    const w = seen ? seen.width : window.innerWidth;
+    const fullHeight = seen ? seen.height : window.innerHeight;
+    const left = seen ? seen.offsetLeft : 0, top = seen ? seen.offsetTop : 0;
+    let h = fullHeight;
+    if (!hint.hidden) {
+      hint.style.right = hint.style.bottom = 'auto';
+      hint.style.left = left + 'px';
+      hint.style.width = w + 'px';
+      const below = Math.ceil(hint.getBoundingClientRect().height);
+      hint.style.top = (top + fullHeight - below) + 'px';
+      h = Math.max(0, fullHeight - below);
+    }
     let width = w, height = Math.floor(w * 3 / 4);
     if (height > h) { height = h; width = Math.floor(h * 4 / 3); }
-    const ratio = window.devicePixelRatio || 1;
+    const ratio = (window.devicePixelRatio || 1) * (seen ? seen.scale : 1);
     prescaleX = Math.max(1, Math.floor(width * ratio / WIDTH));
     prescaleY = Math.max(1, Math.floor(height * ratio / HEIGHT));
-    view.width = WIDTH * prescaleX;
-    view.height = HEIGHT * prescaleY;
+    if (view.width !== WIDTH * prescaleX) view.width = WIDTH * prescaleX;
+    if (view.height !== HEIGHT * prescaleY) view.height = HEIGHT * prescaleY;
     view.style.width = width + 'px';
     view.style.height = height + 'px';
-    view.style.left = Math.floor((w - width) / 2) + 'px';
-    view.style.top = Math.floor((h - height) / 2) + 'px';
+    view.style.left = Math.floor(left + (w - width) / 2) + 'px';
+    view.style.top = Math.floor(top + (h - height) / 2) + 'px';
     viewContext.imageSmoothingEnabled = false;
     copyToView(0, 0, WIDTH, HEIGHT);
   }
@@ -60,6 +74,15 @@ const zumplekDrill = (function () {
   }
 
   window.addEventListener('resize', layout);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', layout);
+    window.visualViewport.addEventListener('scroll', layout);
+  }
+  // The hint line shown again or with other words (a learning platform's notice): the picture
+  // makes room for it.
+  new MutationObserver(layout).observe(hint, { attributes: true, attributeFilter: ['hidden'],
+                                               childList: true, characterData: true,
+                                               subtree: true });
 
   // --- The waits: the drill is suspended until a key wakes it or its deadline passes, with
   // at most one timer and none while it waits for a key alone.
@@ -103,39 +126,8 @@ const zumplekDrill = (function () {
   window.addEventListener('pointerdown', firstGesture, true);
   view.addEventListener('dblclick', () => fullScreen());
 
-  // Characters that come without a keydown naming them (an input method, or a character the
-  // keyboard event leaves out) arrive as text in the page's one input, which keeps the focus.
-  // It holds one selected blank that what is typed replaces: with a selection and no caret,
-  // nothing blinks, so the page stays asleep while the drill waits.
-  const keys = document.getElementById('keys');
-  let platform = 0;
-  function readyKeys() {
-    keys.value = ' ';
-    keys.select();
-  }
-  function takeText(text) {
-    readyKeys();
-    if (text && platform !== 0) {
-      zumplekCore.takeText(platform, text);
-    }
-  }
-  keys.addEventListener('input', (event) => {
-    if (event.isComposing) return;
-    takeText(event.inputType === 'insertText' ? event.data : '');
-  });
-  keys.addEventListener('compositionend', (event) => takeText(event.data));
-  // Only while the drill runs: the results view has inputs of its own.
-  function focusKeys() {
-    if (platform === 0) return;
-    if (document.activeElement !== keys) keys.focus();
-    readyKeys();
-  }
-  window.addEventListener('pointerup', focusKeys);
-  window.addEventListener('focus', focusKeys);
-
   function attach(handle) {
-    platform = handle;
-    if (handle !== 0) focusKeys();
+    zumplekKeys.attach(handle);
   }
 
   // In full screen the page also asks for every key (Chromium's keyboard lock), so Ctrl+W and

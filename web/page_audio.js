@@ -2,10 +2,19 @@
 // audio clock from one anchor, so buffers meet sample for sample. Before the first key or
 // click there is no audio context (the browser's rule) and the samples are dropped; the
 // drill's timing is its own.
+//
+// A suspended context takes its time to resume (a second and more in some engines while the
+// sound server runs at a high latency), and a tone that waits for it comes late or is cut.
+// So the context is made just after the first key or click and keeps running while the drill
+// is in use; only after IDLE_MS with no key and no tone is it suspended (a running context's
+// threads keep waking to play silence, some per cent of a core), and the next key resumes it,
+// ahead of the tone that key may bring: an answer's letters come before its Enter. A new run of tones silences what is left of the one before, so two
+// never sound at once, however late the audio clock runs.
 'use strict';
 
 const zumplekAudio = (function () {
   const SAMPLE_RATE = 48000;
+  const IDLE_MS = 20000;
 
   const audio = {
     context: null,
@@ -15,28 +24,42 @@ const zumplekAudio = (function () {
     sources: [],
     held: [],           // samples waiting for a suspended context to resume
     quietTimer: null,
+    lastUse: 0,         // performance.now of the last key, click or tone's end
     log: null,          // the tests' tap: every run, sample block and stop, in order
 
     allowed: false,     // the page had its first key or click: the browser allows sound
 
+    // Each key or click: the drill is in use. The first allows sound; the context is made
+    // just after it rather than in the key's own handler, which it would slow down.
     start() {
-      this.allowed = true;
+      this.used(performance.now());
+      if (!this.allowed) {
+        this.allowed = true;
+        setTimeout(() => this.open(), 0);
+      } else if (this.context && this.context.state === 'suspended') {
+        this.context.resume().catch(() => {});
+      }
     },
 
-    // The context is made at the first tone after the first key or click, not in the key's
-    // own handler, which it would slow down.
     open() {
       if (this.context || !this.allowed || typeof AudioContext === 'undefined') return;
       try {
         this.context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
         this.output = this.context.createGain();
         this.output.connect(this.context.destination);
+        this.used(performance.now());
       } catch (e) {
         this.context = null;
       }
     },
 
     run(ms) {
+      // What still sounds of the run before ends where this one begins.
+      if (this.context) {
+        const at = this.context.currentTime + Math.max(0, (ms - performance.now()) / 1000);
+        for (const source of this.sources) source.stop(at);
+      }
+      this.held = [];
       this.runMs = ms;
       this.anchor = null;
       if (this.log) this.log.push({ run: ms });
@@ -56,7 +79,8 @@ const zumplekAudio = (function () {
       const context = this.context;
       if (this.anchor === null && this.held.length > 0) {
         // Where the run's start falls on the audio clock, a little ahead so nothing is late.
-        const lead = 0.03;
+        // (With the context kept running, 10 ms, a few of its render quanta, is enough.)
+        const lead = 0.01;
         const at = context.currentTime + (this.runMs - performance.now()) / 1000 + lead;
         const earliest = context.currentTime + lead - this.held[0].first / SAMPLE_RATE;
         this.anchor = Math.round(Math.max(at, earliest) * SAMPLE_RATE) / SAMPLE_RATE;
@@ -75,7 +99,7 @@ const zumplekAudio = (function () {
         end = Math.max(end, when + buffer.duration);
       }
       this.held = [];
-      this.suspendWhenQuiet(end);
+      this.used(performance.now() + (end - context.currentTime) * 1000);
     },
 
     stop(ms) {
@@ -90,16 +114,21 @@ const zumplekAudio = (function () {
       this.anchor = null;
     },
 
-    // An audio context that plays silence still wakes its thread all the time: a second
-    // after the last tone it is suspended, and the next tone resumes it.
-    suspendWhenQuiet(end) {
-      if (this.quietTimer !== null) clearTimeout(this.quietTimer);
-      const ms = (end - this.context.currentTime + 1) * 1000;
-      this.quietTimer = setTimeout(() => {
+    // The drill was in use at `ms` (page time): the context is suspended IDLE_MS after the
+    // last such moment, by one timer that, when it fires early, waits for the rest.
+    used(ms) {
+      this.lastUse = Math.max(this.lastUse, ms);
+      if (this.quietTimer !== null || !this.context) return;
+      const check = () => {
+        const left = this.lastUse + IDLE_MS - performance.now();
+        if (left > 0) {
+          this.quietTimer = setTimeout(check, left);
+          return;
+        }
         this.quietTimer = null;
-        if (this.sources.length === 0 && this.held.length === 0) this.context.suspend();
-        else this.suspendWhenQuiet(this.context.currentTime);
-      }, ms);
+        if (this.context.state === 'running') this.context.suspend();
+      };
+      this.quietTimer = setTimeout(check, this.lastUse + IDLE_MS - performance.now());
     },
   };
 

@@ -15,6 +15,11 @@ const zumplekCore = {
     Module.ccall('zumplek_web_text', null, ['number', 'string'], [platform, text]);
   },
 
+  // Hands a key that the page's input took without a keydown ("Enter", "Backspace") to it.
+  takeKey(platform, key) {
+    Module.ccall('zumplek_web_key', null, ['number', 'string'], [platform, key]);
+  },
+
   // Whether the settings block reads; when not, the core has shown its mistake. A plain word
   // beside a hashed one is checked against its hash, which takes a moment.
   async settingsAreRight() {

@@ -24,16 +24,16 @@ const zumplekPanels = (function () {
 
   function showError(text) {
     const panel = showPanel('message');
-    element(panel, 'h1', 'A beállítások hibásak');
+    element(panel, 'h1', 'Hiba a beállításokban');
     element(panel, 'pre', text);
-    element(panel, 'p', 'Javítsd a hibát a zumplek.html beállításai között (a settings ' +
-            'blokkban), mentsd a fájlt, és töltsd be újra az oldalt.');
+    element(panel, 'p', 'Javítsa a hibát a zumplek.html beállításai között (a „settings” ' +
+            'blokkban), mentse a fájlt, és töltse be újra az oldalt.');
   }
 
   function showEnded() {
     const panel = showPanel('message');
     element(panel, 'h1', 'A ZUMPLEK véget ért.');
-    element(panel, 'p', 'Újraindításhoz töltsd be újra az oldalt (F5).');
+    element(panel, 'p', 'Újraindításhoz töltse be újra az oldalt (F5).');
   }
 
   return { show: showPanel, element: element, showError: showError, showEnded: showEnded };

@@ -78,7 +78,7 @@ const zumplekResults = (function () {
     const panel = zumplekPanels.show('results');
     zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
     const form = zumplekPanels.element(panel, 'form');
-    const label = zumplekPanels.element(form, 'label', 'A kilépő szó: ');
+    const label = zumplekPanels.element(form, 'label', 'Kilépési jelszó: ');
     const input = zumplekPanels.element(label, 'input');
     input.type = 'password';
     input.id = 'quit-word';
@@ -103,11 +103,22 @@ const zumplekResults = (function () {
       if (answer === 'right') {
         showResultsList();
       } else if (answer === 'wrong') {
-        wrong.textContent = 'Nem ez a szó.';
+        wrong.textContent = 'Hibás jelszó.';
         input.value = '';
       }
     });
     input.focus();
+  }
+
+  // The download's name tells the class and the day of the latest pass, as a teacher files it:
+  // zumplek-7b-2026-12-25.csv; the class left out when the passes are of several or of none.
+  function downloadName(passes) {
+    if (passes.length === 0) return 'zumplek-eredmenyek.csv';
+    const day = passes.map((p) => p.date_time.slice(0, 10)).sort().pop();
+    const classes = new Set(passes.map((p) => p.class.toLowerCase()));
+    const label = classes.size === 1 ? [...classes][0].normalize('NFD')
+      .replace(/[^a-z0-9]/g, '') : '';
+    return 'zumplek-' + (label ? label + '-' : '') + day + '.csv';
   }
 
   function showResultsList() {
@@ -118,14 +129,14 @@ const zumplekResults = (function () {
     const table = zumplekPanels.element(panel, 'table');
     table.id = 'passes';
     const head = zumplekPanels.element(table, 'tr');
-    for (const h of ['Dátum', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
+    for (const h of ['Dátum és idő', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
     for (const p of passes) {
       const tr = zumplekPanels.element(table, 'tr');
       for (const cell of [p.date_time, p.name, String(p.errors), p.time, String(p.mark), p.class]) {
         zumplekPanels.element(tr, 'td', cell);
       }
     }
-    zumplekPanels.element(panel, 'h2', 'Jegyek');
+    zumplekPanels.element(panel, 'h2', 'Jegyek megoszlása');
     const chart = zumplekPanels.element(panel, 'table');
     chart.id = 'marks';
     for (const mark of ['5', '4', '3', '2', '1']) {
@@ -143,16 +154,16 @@ const zumplekResults = (function () {
       const blob = new Blob([RESULTS_HEADER + results.rows()], { type: 'text/csv' });
       const link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
-      link.download = 'zumplek-eredmenyek.csv';
+      link.download = downloadName(passes);
       document.body.appendChild(link);
       link.click();
       link.remove();
     });
-    const clear = zumplekPanels.element(panel, 'button', 'Törlés');
+    const clear = zumplekPanels.element(panel, 'button', 'Összes eredmény törlése');
     clear.id = 'clear';
     clear.addEventListener('click', () => {
-      if (window.confirm('Az oldal ezen példányának minden eredménye törlődik ebből a ' +
-                         'böngészőből. Biztosan törli őket?')) {
+      if (window.confirm('Biztosan törli az oldal ezen példányának összes eredményét ebből ' +
+                         'a böngészőből? Előtte töltse le őket (CSV).')) {
         results.clear();
         showResultsList();
       }

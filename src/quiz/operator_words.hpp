@@ -18,9 +18,12 @@ public:
     // Whether the quit word typed as the name at the title screen ends the program as it does
     // at the final prompt: under the lock, so that the teacher can stop without a pass.
     virtual bool quits_at_title_screen() const { return false; }
-    // Whether `line` is either word: such a name is the teacher's, and leaves no row.
+    // Whether `line` is VOID_WORD, when there is one: the pass just shown is voided (its row
+    // marked void, nothing rewritten) and the next pupil's pass begins.
+    virtual bool is_void_word(const Text&) const { return false; }
+    // Whether `line` is any of the words: such a name is the teacher's, and leaves no row.
     bool is_operator_word(const Text& line) const {
-        return is_restart_word(line) || is_quit_word(line);
+        return is_restart_word(line) || is_quit_word(line) || is_void_word(line);
     }
 };
 

@@ -46,6 +46,9 @@ public:
     virtual std::size_t retry_unsaved() { return 0; }
     // How many passes are held back unsaved.
     virtual std::size_t unsaved_count() const { return 0; }
+    // Marks the pass last kept void: the teacher's word said it went wrong. Nothing kept is
+    // rewritten; the mark is kept as a pass is (held back, where the recorder holds rows back).
+    virtual void void_last() {}
 };
 
 // The recorder when no results are kept: it keeps nothing and never fails.

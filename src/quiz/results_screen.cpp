@@ -115,6 +115,7 @@ int mark_for(int error_count) {
 
 void show_results(Console& console, QuizState& state, const OperatorWords& words,
                   PassRecorder& recorder) {
+    bool recorded = false;  // whether this pass was handed on (an operator word's name is not)
     for (bool first_drawing = true;; first_drawing = false) {
         const Text time_shown = draw_results(console, state);
         // A name that is one of the words was the teacher's, not a pupil's: no row for it. A
@@ -124,6 +125,7 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
             saved = recorder.retry_unsaved() == 0;
         } else if (!words.is_operator_word(state.student_name)) {
             saved = recorder.record(pass_record(state, time_shown));
+            recorded = true;
         }
         if (!saved || recorder.unsaved_count() > 0) show_not_saved_notice(console);
 
@@ -133,6 +135,10 @@ void show_results(Console& console, QuizState& state, const OperatorWords& words
         state.operator_word = console.input_line(Text{});
 
         if (words.is_restart_word(state.operator_word)) return;
+        if (words.is_void_word(state.operator_word)) {
+            if (recorded) recorder.void_last();
+            return;  // the next pupil's pass, as after the restart word
+        }
         if (words.is_quit_word(state.operator_word)) console.end_program();
     }
 }

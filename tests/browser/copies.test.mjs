@@ -51,7 +51,7 @@ async function view(file, word) {
   await page.waitForSelector('#quit-word');
   await page.fill('#quit-word', word);
   await page.press('#quit-word', 'Enter');
-  await page.waitForSelector('#passes, #wrong-word:has-text("Nem ez a szó")');
+  await page.waitForSelector('#passes, #wrong-word:has-text("Hibás jelszó")');
   const names = await page.$('#passes') === null ? null : await page.$$eval(
     '#passes tr', (trs) => trs.slice(1).map((tr) => tr.children[1].textContent));
   return { page, errors, names };

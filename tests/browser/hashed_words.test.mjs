@@ -64,7 +64,7 @@ test('hashed words restart and quit a pass as natively; the results view asks fo
     await page.waitForSelector('#quit-word');
     await page.fill('#quit-word', RESTART);
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
     assert.equal(await page.$('#passes'), null);
     await page.fill('#quit-word', ` ${QUIT} `);
     await page.press('#quit-word', 'Enter');
@@ -86,7 +86,7 @@ test('a plain word that is the other word\'s hashed word is refused, as natively
     const { page, errors } = await openPage(browser.context, { file, clock: false });
     await page.waitForSelector('#message pre');
     assert.match(await page.textContent('#message pre'),
-                 /^zumplek\.html:\d+: a QUIT_WORD_HASH ugyanaz a szó, mint a RESTART_WORD/);
+                 /^zumplek\.html:\d+: a QUIT_WORD_HASH ugyanaz a jelszó, mint a RESTART_WORD/);
     assert.equal(await page.evaluate(() => zumplekPage.state.frames), 0);
     assert.deepEqual(errors, []);
     await page.close();

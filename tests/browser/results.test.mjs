@@ -65,7 +65,7 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     // The restart word is not the quit word: still no names.
     await page.fill('#quit-word', 'pim');
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#wrong-word:has-text("Nem ez a szó")');
+    await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
     assert.equal(await page.$('#passes'), null);
     // Typed as a teacher would: a click into the field, then the keys (blanks around the word
     // do not count, as at the final prompt).
@@ -84,8 +84,9 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     assert.deepEqual(marks, [['5', '0'], ['4', '0'], ['3', '0'], ['2', '0'], ['1', '2']]);
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    assert.equal(download.suggestedFilename(), 'zumplek-eredmenyek.csv');
-    const file = path.join(dir, 'zumplek-eredmenyek.csv');
+    // Named by the class and the day of the passes, as a teacher files it.
+    assert.equal(download.suggestedFilename(), 'zumplek-7b-2026-12-23.csv');
+    const file = path.join(dir, 'zumplek-7b-2026-12-23.csv');
     await download.saveAs(file);
     const csv = readFileSync(file, 'utf8');
     assert.match(csv, /^date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n/);

@@ -27,7 +27,7 @@ function editedPage(dir, from, to) {
 
 const MISTAKES = [
   { name: 'the same word twice', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = pim',
-    cause: /a QUIT_WORD ugyanaz a szó, mint a RESTART_WORD/, at: 'QUIT_WORD = pim' },
+    cause: /a QUIT_WORD ugyanaz a jelszó, mint a RESTART_WORD/, at: 'QUIT_WORD = pim' },
   { name: 'a line without =', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD hoxa',
     cause: /a sornak NÉV = ÉRTÉK alakúnak kell lennie/, at: 'QUIT_WORD hoxa' },
   { name: 'an unknown setting', from: 'QUIT_WORD = hoxa', to: 'QUIT_WORD = hoxa\nCOLOUR = red',
@@ -35,7 +35,7 @@ const MISTAKES = [
   // A hash is refused for the same reasons as natively.
   { name: 'a hash dearer than the final prompt allows', from: 'QUIT_WORD = hoxa',
     to: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
-    cause: /QUIT_WORD_HASH ellenőrzése drágább, mint amit az utolsó prompt megenged/,
+    cause: /a QUIT_WORD_HASH ellenőrzése túl sokáig tartana a záró képernyőn/,
     at: 'QUIT_WORD_HASH = $argon2id$v=19$m=12288,t=5,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a hash quicker to guess than allowed', from: 'QUIT_WORD = hoxa',
     to: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA',
@@ -43,7 +43,7 @@ const MISTAKES = [
     at: 'QUIT_WORD_HASH = $argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0c2FsdA$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a hash with loose bits after its last byte', from: 'RESTART_WORD = pim',
     to: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA',
-    cause: /RESTART_WORD_HASH nem \$argon2id\S* alakú Argon2id-hasítás/,
+    cause: /a RESTART_WORD_HASH nem a zumplek --hash-word által készített hasítóérték/,
     at: 'RESTART_WORD_HASH = $argon2id$v=19$m=12288,t=3,p=1$c2FsdHNhbHRzYWx0c2FsdB$aGFzaGhhc2hoYXNoaGFzaA' },
   { name: 'a word left out', from: 'QUIT_WORD = hoxa', to: '# no quit word',
     cause: /zumplek\.html: a QUIT_WORD nincs megadva/, at: null },
@@ -198,6 +198,31 @@ test('without LOCK, leaving the page asks nothing', async () => {
   await page.close({ runBeforeUnload: true });
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.equal(asked, false);
+});
+
+// Without the lock Ctrl+L stays the browser's (its address bar); under the lock the drill keeps it.
+test('Ctrl+L is left to the browser without the lock and kept under it', async () => {
+  for (const [line, left] of [['LOCK = false', true], ['LOCK = true', false]]) {
+    const dir = tempDir();
+    try {
+      const { file } = editedPage(dir, '#LOCK = true', line);
+      const { page, errors } = await openPage(browser.context, { file });
+      await replay(page, parseScript('type Anna\n'));
+      // Registered after the drill's own handler on the same target, so it sees its verdict.
+      await page.evaluate(() => {
+        window.addEventListener('keydown', (event) => {
+          if (event.key === 'l') window.ctrlLLeft = !event.defaultPrevented;
+        });
+      });
+      await page.keyboard.press('Control+l');
+      assert.equal(await page.evaluate(() => window.ctrlLLeft), left, line);
+      assert.deepEqual(errors, [], line);
+      page.once('dialog', (dialog) => dialog.accept());
+      await page.close({ runBeforeUnload: false });
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
 });
 
 test('LOCK takes the teacher\'s igen and nem as true and false', async () => {

@@ -28,14 +28,16 @@ export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }
 
-// A browser of its own (fresh profile), headless, with nothing that reaches the network.
-export async function launch() {
+// A browser of its own (fresh profile), headless, with nothing that reaches the network;
+// `device` adds to the context's options (a tablet: isMobile, hasTouch, its viewport).
+export async function launch(device = {}) {
   const profile = tempDir('zumplek-profile-');
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
     headless: true,
     acceptDownloads: true,
     viewport: { width: 1280, height: 720 },
+    ...device,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
            '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
@@ -114,24 +116,31 @@ export function parseScript(text) {
   return steps;
 }
 
-// The native program's key names as Playwright names them.
-const KEY_NAMES = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown',
+// The native program's key names as Playwright (and Puppeteer) name them.
+export const KEY_NAMES = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown',
                     Space: ' ', Break: 'Pause', Ctrl: 'Control' };
 
 function playwrightKey(name) {
   return name.split('+').map((part) => KEY_NAMES[part] || part).join('+');
 }
 
-// Types the script's steps into the page with real key events; each snapshot is the canvas
-// read back, in `snapshots` under its file name. Returns the snapshots.
-export async function replay(page, steps) {
+// The keyboard that replay() types with: real key events.
+export const KEYBOARD = {
+  type: (page, text) => page.keyboard.type(text),
+  key: (page, name) => page.keyboard.press(playwrightKey(name)),
+};
+
+// Types the script's steps into the page with `keyboard`'s events (real key events unless
+// told); each snapshot is the canvas read back, in `snapshots` under its file name. Returns
+// the snapshots.
+export async function replay(page, steps, keyboard = KEYBOARD) {
   const snapshots = {};
   for (const step of steps) {
     await settle(page);
     if (step.kind === 'type') {
-      await page.keyboard.type(step.value);
+      await keyboard.type(page, step.value);
     } else if (step.kind === 'key') {
-      for (const name of step.value.split(/\s+/)) await page.keyboard.press(playwrightKey(name));
+      for (const name of step.value.split(/\s+/)) await keyboard.key(page, name);
     } else if (step.kind === 'wait') {
       await page.clock.runFor(Math.round(Number(step.value) * 1000));
     } else if (step.kind === 'snapshot') {
@@ -146,15 +155,7 @@ export async function replay(page, steps) {
 
 // The 320 x 200 canvas as RGBA bytes (base64).
 export async function readCanvas(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    }
-    return btoa(text);
-  });
+  return page.evaluate(canvasBytes);
 }
 
 // Runs the native program headless on `script` in `dir` (with `settings` as its settings file
@@ -176,29 +177,47 @@ export function nativeReplay(scriptText, dir, { audio = false, settings = null }
   return snapshots;
 }
 
+// In the page: how many pixels of `canvas` (the 320 x 200 canvas read back, base64 RGBA)
+// differ from `png` (base64 PNG bytes, decoded by the browser itself); with the first one
+// that differs. Plain script, so every engine's driver can run it.
+export async function comparePixels({ canvas, png }) {
+  const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const surface = document.createElement('canvas');
+  surface.width = bitmap.width;
+  surface.height = bitmap.height;
+  const draw = surface.getContext('2d');
+  draw.drawImage(bitmap, 0, 0);
+  const want = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  const got = Uint8Array.from(atob(canvas), (c) => c.charCodeAt(0));
+  if (bitmap.width !== 320 || bitmap.height !== 200 || got.length !== want.length) {
+    return { differing: -1, first: null };
+  }
+  let differing = 0, first = null;
+  for (let i = 0; i < want.length; i += 4) {
+    if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
+      if (first === null) first = { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
+      differing++;
+    }
+  }
+  return { differing, first };
+}
+
+// In the page: the 320 x 200 canvas as RGBA bytes (base64).
+export function canvasBytes() {
+  const canvas = document.getElementById('screen');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 0x8000) {
+    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  }
+  return btoa(text);
+}
+
 // How many pixels of the canvas read back differ from the native PNG, decoded by the browser
 // itself; with the first one that differs.
 export async function compareWithPng(page, canvasBase64, pngBytes) {
-  return page.evaluate(async ({ canvas, png }) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const surface = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const draw = surface.getContext('2d');
-    draw.drawImage(bitmap, 0, 0);
-    const want = draw.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const got = Uint8Array.from(atob(canvas), (c) => c.charCodeAt(0));
-    if (bitmap.width !== 320 || bitmap.height !== 200 || got.length !== want.length) {
-      return { differing: -1, first: null };
-    }
-    let differing = 0, first = null;
-    for (let i = 0; i < want.length; i += 4) {
-      if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) {
-        if (first === null) first = { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
-        differing++;
-      }
-    }
-    return { differing, first };
-  }, { canvas: canvasBase64, png: pngBytes.toString('base64') });
+  return page.evaluate(comparePixels, { canvas: canvasBase64, png: pngBytes.toString('base64') });
 }
 
 // Every run of tones the page handed to Web Audio (since its audio log was last emptied),

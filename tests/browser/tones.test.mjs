@@ -77,17 +77,91 @@ test('the page plays the native program\'s tones, sample for sample', async () =
   }
 });
 
-test('a tone plays in a running audio context, which sleeps again a second after it', async () => {
-  const { page, errors } = await openPage(browser.context, { clock: false });
-  assert.equal(await page.evaluate(() => zumplekPage.audio.context), null);
+// The audio context: made after the first key, kept running while the drill is in use (a
+// tone never waits for it to resume), suspended only after 20 s with no key and no tone, and
+// resumed by the next key, before any tone of its own.
+test('the audio context keeps running while the drill is in use, and sleeps after 20 s idle', async () => {
+  const { page, errors } = await openPage(browser.context);
+  const state = () => page.evaluate(() => zumplekPage.audio.context &&
+                                          zumplekPage.audio.context.state);
+  const becomes = (want) => page.waitForFunction((s) => zumplekPage.audio.context.state === s,
+                                                 want, { timeout: 5000, polling: 50 });
+  assert.equal(await state(), null);
   await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
-  const playing = await page.evaluate(() => ({
-    state: zumplekPage.audio.context.state, sources: zumplekPage.audio.sources.length }));
-  assert.deepEqual(playing, { state: 'running', sources: 1 });
-  // The wrong answer's tone lasts 330 timer periods (0.57 s); a second later, the context sleeps.
-  await page.waitForFunction(() => zumplekPage.audio.context.state === 'suspended',
-                             null, { timeout: 5000, polling: 100 });
-  assert.equal(await page.evaluate(() => zumplekPage.audio.sources.length), 0);
+  assert.equal(await state(), 'running');
+  // 15 s after the wrong answer's tone, at the next question's prompt: still running.
+  await page.clock.runFor(15000);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await state(), 'running');
+  // A key there, and 19 s after it: still running; then past 20 s, asleep.
+  await page.keyboard.press('K');
+  await page.clock.runFor(19000);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(await state(), 'running');
+  await page.clock.runFor(2000);
+  await becomes('suspended');
+  // The next key wakes it, with no tone to ask for it.
+  await page.keyboard.press('Backspace');
+  await becomes('running');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Every buffer source the page starts, with when it starts and ends (its own end, or an
+// earlier stop) on the audio clock, and the page's and the audio clock's time at the call;
+// every Enter's keydown time; and an audio context that takes 1.2 s to resume, as one does in
+// some engines while the sound server runs at a high latency.
+const SLOW_AUDIO = () => {
+  window.sourceSpans = [];
+  window.enters = [];
+  window.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') window.enters.push(event.timeStamp);
+  }, true);
+  const start = AudioBufferSourceNode.prototype.start;
+  const stop = AudioBufferSourceNode.prototype.stop;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+    this.span = { start: when, end: when + this.buffer.duration, length: this.buffer.duration,
+                  audioNow: this.context.currentTime, pageNow: performance.now() };
+    window.sourceSpans.push(this.span);
+    return start.call(this, when, ...rest);
+  };
+  AudioBufferSourceNode.prototype.stop = function (when = 0) {
+    if (this.span) this.span.end = Math.max(this.span.start, Math.min(this.span.end, when));
+    return stop.call(this, when);
+  };
+  const resume = AudioContext.prototype.resume;
+  AudioContext.prototype.resume = function () {
+    return new Promise((done) => setTimeout(done, 1200)).then(() => resume.call(this));
+  };
+};
+
+// A paced pass on the real clock, three wrong answers two seconds apart: each tone is handed
+// to Web Audio as its Enter is judged (not a resume's 1.2 s later), placed the page's 10 ms
+// lead ahead of the audio clock, played its whole length, and no two sound at once. (How
+// soon a tone follows its key is measured in bench/, not here.)
+test('tones start on time, whole and one at a time, though resuming would be slow', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false, init: SLOW_AUDIO });
+  await replay(page, parseScript('type A\nkey Enter\ntype k\nkey Enter\n'));
+  for (let i = 0; i < 3; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    await replay(page, parseScript('type x\nkey Enter\n'));
+    await page.waitForFunction((n) => window.sourceSpans.length > n, i, { timeout: 5000 })
+      .catch(() => {});
+    await new Promise((resolve) => setTimeout(resolve, 800));
+    await page.keyboard.press('Enter');
+  }
+  const { spans, enters } = await page.evaluate(() => ({ spans: window.sourceSpans,
+                                                         enters: window.enters }));
+  assert.equal(spans.length, 3, JSON.stringify(spans));
+  spans.forEach((span, i) => {
+    // The Enter that judged the answer: the last one before the tone was handed over.
+    const key = Math.max(...enters.filter((t) => t <= span.pageNow));
+    const handed = span.pageNow - key, lead = span.start - span.audioNow;
+    assert.ok(handed < 500, `tone ${i + 1} is handed over ${handed.toFixed(0)} ms after its Enter`);
+    assert.ok(lead <= 0.011, `tone ${i + 1} is placed ${(lead * 1000).toFixed(0)} ms ahead`);
+    assert.ok(Math.abs(span.end - span.start - span.length) < 1e-6, `tone ${i + 1} is cut`);
+    if (i > 0) assert.ok(span.start >= spans[i - 1].end - 1e-6, `tones ${i} and ${i + 1} overlap`);
+  });
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -54,6 +54,54 @@ test('the view is the canvas prescaled by whole numbers, in a 4:3 box of the win
   await page.close();
 });
 
+// Before the first key the hint line sits below the picture, never over it, at any size;
+// the first key takes it away and gives the picture the whole window.
+const HINT_SIZES = [[1280, 720], [1920, 1200], [1024, 768], [800, 600], [400, 300], [320, 200],
+                    [360, 640], [1000, 1000]];
+
+test('the hint line never covers the picture', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false });
+  const boxes = () => page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    };
+    return { view: box('view'), hint: box('hint'), hidden: document.getElementById('hint').hidden,
+             window: [window.innerWidth, window.innerHeight] };
+  });
+  for (const [width, height] of HINT_SIZES) {
+    await page.setViewportSize({ width, height });
+    // The page lays out again on the resize event, which comes with the next frame.
+    await page.waitForFunction((w) => document.getElementById('hint')
+      .getBoundingClientRect().width === w, width);
+    const { view, hint, hidden } = await boxes();
+    const at = `${width}x${height}: ${JSON.stringify({ view, hint })}`;
+    assert.equal(hidden, false);
+    assert.ok(view.bottom <= hint.top, at);
+    assert.ok(hint.top >= 0 && hint.bottom <= height && hint.left >= 0 && hint.right <= width, at);
+    assert.ok(view.top >= 0 && view.left >= 0 && view.right <= width, at);
+    assert.ok(Math.abs((view.right - view.left) * 3 - (view.bottom - view.top) * 4) <= 4, at);
+  }
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.keyboard.press('K');
+  const after = await boxes();
+  assert.equal(after.hidden, true);
+  assert.deepEqual(after.view, { left: 160, top: 0, right: 1120, bottom: 720 });
+  // The line shown again mid-pass, with a longer notice (as a learning platform's): the
+  // picture makes room for it again.
+  await page.setViewportSize({ width: 400, height: 300 });
+  await page.evaluate(() => {
+    const hint = document.getElementById('hint');
+    hint.textContent = 'Az eredmény nem jutott el a tanulási platformra (101: a platform hibája).';
+    hint.hidden = false;
+  });
+  await page.waitForFunction(() => document.getElementById('hint').getBoundingClientRect().width === 400);
+  const notice = await boxes();
+  assert.ok(notice.view.bottom <= notice.hint.top && notice.hint.bottom <= 300, JSON.stringify(notice));
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('waiting for a key, the page sets no timer and asks for no frame', async () => {
   // Every way the page could wake itself, counted from before its own scripts run.
   const count = () => {
@@ -68,7 +116,7 @@ test('waiting for a key, the page sets no timer and asks for no frame', async ()
   };
   const { page, errors } = await openPage(browser.context, { clock: false, init: count });
   // At the name prompt, after a few keys and after a wrong answer's tone (whose audio context
-  // goes back to sleep a second after it).
+  // keeps running, with no timer of the page's own).
   await replay(page, parseScript('type Kovács\nkey Backspace\n'));
   const idle = async (ms) => {
     const before = await page.evaluate(() => ({ ...window.wakeUps }));
@@ -80,8 +128,8 @@ test('waiting for a key, the page sets no timer and asks for no frame', async ()
   assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
   await replay(page, parseScript('key Enter\ntype k\nkey Enter\ntype x\nkey Enter\n'));
   await new Promise((resolve) => setTimeout(resolve, 2500));
-  assert.equal(await page.evaluate(() => zumplekPage.audio.context.state), 'suspended');
-  // The counting sees the page's timers: the tone's wait and the audio's quiet spell.
+  assert.equal(await page.evaluate(() => zumplekPage.audio.context.state), 'running');
+  // The counting sees the page's timers: the tone's wait and the audio's idle spell.
   assert.ok(await page.evaluate(() => window.wakeUps.timeouts) > 0);
   assert.deepEqual(await idle(1500), { timeouts: 0, intervals: 0, frames: 0 });
   assert.deepEqual(errors, []);

@@ -117,8 +117,8 @@ TEST_F(HashedWords, AWordShorterThanTenCharactersIsHashedWithAWarning) {
          "guessed from its hash in minutes, so use a longer one\n"},
         {"kémiaóra12", {}, ""},
         {"hidrogén1", testing::hungarian_environment(),
-         "zumplek: a szó csak 9 karakter hosszú; a 10 karakternél rövidebb szót a hasításából "
-         "percek alatt ki lehet találni, ezért használjon hosszabbat\n"},
+         "zumplek: a jelszó csak 9 karakter hosszú; a 10 karakternél rövidebb jelszót a "
+         "hasítóértékéből percek alatt ki lehet találni, ezért válasszon hosszabbat\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
@@ -176,7 +176,8 @@ TEST(HashWordOnATerminal, AsksTwiceAndShowsNothingOfTheWord) {
         ::_exit(127);
     }
     std::string shown = read_until(terminal, "(it does not show): ");
-    ASSERT_NE(shown.find("The QUIT_WORD"), std::string::npos) << shown;
+    ASSERT_NE(shown.find("The quit word, QUIT_WORD (it does not show)"), std::string::npos)
+        << shown;
     ASSERT_EQ(::write(terminal, "titkos-szo\n", 11), 11);
     shown = read_until(terminal, "Once more: ", shown);
     ASSERT_EQ(::write(terminal, "titkos-szo\n", 11), 11);

@@ -25,7 +25,7 @@ using testing::ProgramRun;
 using testing::TempDir;
 
 constexpr const char* ENGLISH_HINT = "Try 'zumplek --help' for the options.";
-constexpr const char* HUNGARIAN_HINT = "A kapcsolók leírását a „zumplek --help” parancs adja.";
+constexpr const char* HUNGARIAN_HINT = "A kapcsolók leírása: zumplek --help";
 
 // `changes` over the Hungarian environment (LANG=hu_HU.UTF-8, nothing else set).
 ProgramRun run_in(const std::map<std::string, std::string>& changes) {
@@ -119,7 +119,7 @@ TEST(HungarianTeacher, ReadsTheVersionInTheGnuForm) {
     EXPECT_EQ(lines[0], std::string("zumplek ") + ZUMPLEK_PROJECT_VERSION);
     EXPECT_EQ(lines[1], "Copyright (C) 2026 ZUMPLEK developers");
     EXPECT_EQ(lines[2], "Licenc: MIT <https://opensource.org/licenses/MIT>.");
-    EXPECT_EQ(lines[5], "NINCS GARANCIA, a törvény által megengedett mértékig.");
+    EXPECT_EQ(lines[5], "A törvény által megengedett mértékig NINCS GARANCIA.");
     for (const std::string& line : lines) EXPECT_LE(width_of(line), 80u) << line;
 }
 
@@ -143,7 +143,7 @@ TEST(HungarianTeacher, ReadsTheErrorsInHungarian) {
         {{"--config", (dir.path() / "nincs.conf").string()},
          1,
          "zumplek: " + (dir.path() / "nincs.conf").string() +
-             ": nincs ilyen beállítófájl (a --config kapcsolóval megadva)"},
+             ": nincs ilyen beállításfájl (a --config kapcsolóval megadva)"},
         {{"--report", (dir.path() / "nincs.csv").string()},
          1,
          "zumplek: " + (dir.path() / "nincs.csv").string() +
@@ -169,7 +169,8 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
     const ProgramResult report = run_hungarian({"--report", csv}, dir);
     EXPECT_EQ(report.exit_code, 0);
     EXPECT_EQ(report.err,
-              "zumplek: " + csv + ":4: kihagyva, nem kitöltés: 8 cella helyett 1 van a sorban\n");
+              "zumplek: " + csv +
+                  ":4: kihagyott sor (nem ép kitöltés): 8 cella helyett 1 van a sorban\n");
     const std::vector<std::string> lines = lines_of(report.out);
     ASSERT_GE(lines.size(), 5u) << report.out;
     EXPECT_EQ(lines[0], "Osztály nélküli kitöltések");
@@ -182,11 +183,12 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
     EXPECT_EQ(lines[4],
               "2026. 12. 23. 09:48  Ács Éva                                 12  "
               "00:06:00     2            25  igen");
-    for (const char* part : {"\nKitöltések: 2\n", "\nJegyek átlaga: 3,00\n", "\nJegyek\n",
-                             "\nLeggyakrabban elrontott vegyjelek\n  He  2\n",
-                             "\nTanulók\n  név                       kitöltés  legjobb  utolsó\n"
-                             "  Ács Éva                          1        2  2\n"
-                             "  Kovács Győző                     1        4  4\n"}) {
+    for (const char* part :
+         {"\nKitöltések: 2\n", "\nJegyek átlaga: 3,00\n", "\nJegyek megoszlása\n",
+          "\nLeggyakrabban elrontott vegyjelek\n  He  2\n",
+          "\nTanulók\n  név                       kitöltés  legjobb  utolsó\n"
+          "  Ács Éva                          1        2  2\n"
+          "  Kovács Győző                     1        4  4\n"}) {
         EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
     }
 }

@@ -189,6 +189,22 @@ TEST_F(QuizDriver, ANameThatIsAnOperatorWordRunsAPassButLeavesNoRow) {
     }
 }
 
+// The void word at the final prompt voids the pass just kept and starts the next pupil; a pass
+// that kept no row (an operator word as the name) has nothing to void.
+TEST_F(QuizDriver, TheVoidWordVoidsThePassJustKeptAndStartsTheNextPupil) {
+    const PlainWords words{"pim"_t, "hoxa"_t, false, "semmis"_t};
+    ScriptBuilder script;
+    answer(begin(script, "Anna"), 1, 30);
+    script.line("semmis");
+    answer(begin(script, "pim"), 1, 30);
+    script.line("semmis").line("Béla");
+    start(script);
+    EXPECT_THROW(run_quiz(console(), words, recorder), QuitRequested);
+    EXPECT_EQ(recorder.passes.size(), 1u);  // Anna's; the teacher's word as a name kept none
+    EXPECT_EQ(recorder.voids, 1);
+    EXPECT_EQ(row(2), "    Üdvözöllek,Béla!");  // the next pupil's instruction screen
+}
+
 TEST_F(QuizDriver, TheNextPupilStartsAfreshWithANewName) {
     ScriptBuilder script;
     answer(begin(script, "Anna"), 1, 30, {1, 2, 3, 4, 5, 6, 7, 8, 9});

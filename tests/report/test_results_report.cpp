@@ -486,6 +486,63 @@ TEST_F(Report, StopsWhenThePassesNamesWouldPassItsBound) {
                               "on a part with --class, --since or --until\n");
 }
 
+// A voided pass is left out of the report (and said so), wherever its mark stands; a pass of
+// the same moment with another name stays.
+TEST_F(Report, LeavesOutThePassesTheTeacherVoided) {
+    const std::string rows = HEADER +
+                             "2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n"
+                             "2026-12-23T09:41:05,Béla,3,00:05:02,4,30,no,He,7.b\r\n"
+                             "2026-12-23T09:48:30,Cili,9,00:06:00,2,25,yes,,7.b\r\n" +
+                             void_mark_row("2026-12-23T09:41:05", "Anna", "7.b") +
+                             void_mark_row("2026-12-23T09:48:30", "Cili");
+    EXPECT_EQ(report(rows), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"Béla"});
+    EXPECT_NE(out_.str().find("2 passes were voided by the teacher and are left out."),
+              std::string::npos)
+        << out_.str();
+    EXPECT_EQ(err_.str(), "");
+}
+
+// --void finds the one pass of its moment, appends its mark (nothing rewritten) and reports
+// without it; a moment of no pass, or of several, is told and changes nothing.
+TEST_F(Report, VoidsThePassOfAMomentAfterTheFact) {
+    const std::string rows = HEADER +
+                             "2026-12-23T09:41:05,\"'=Anna\",0,00:04:10,5,30,no,,7.b\r\n"
+                             "2026-12-23T09:48:30,Béla,3,00:05:02,4,30,no,He,7.b\r\n"
+                             "2026-12-23T09:48:59,Cili,1,00:05:40,5,30,no,,7.b\r\n";
+    const auto run = [&](const std::string& moment) {
+        ReportRequest request;
+        request.results_files = {file()};
+        request.void_pass = moment;
+        out_.str("");
+        err_.str("");
+        return run_report(request, out_, err_);
+    };
+    dir_.write("r.csv", rows);
+    EXPECT_EQ(run("2026-12-23T09:41"), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Béla", "Cili"}));
+    EXPECT_EQ(err_.str(), "zumplek: voided the pass of =Anna at 2026-12-23T09:41:05\n");
+    const std::string voided = rows + void_mark_row("2026-12-23T09:41:05", "=Anna", "7.b");
+    EXPECT_EQ(testing::read_file(file()), voided);
+
+    struct Case {
+        const char* moment;
+        std::string told;
+    };
+    const Case refused[] = {
+        {"2026-12-23T09:41", "zumplek: " + file() + ": no pass of 2026-12-23T09:41 to void\n"},
+        {"2026-12-23T09:48",
+         "zumplek: " + file() +
+             ": more than one pass of 2026-12-23T09:48; give its time to the second:\n"
+             "  2026-12-23T09:48:30  Béla\n  2026-12-23T09:48:59  Cili\n"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(run(c.moment), 1) << c.moment;
+        EXPECT_EQ(err_.str(), c.told);
+        EXPECT_EQ(testing::read_file(file()), voided) << c.moment;
+    }
+}
+
 TEST_F(Report, CutsALongNameWithAnEllipsis) {
     const std::string name = "Ádám " + std::string(60000, 'x');
     EXPECT_EQ(report(HEADER + "2026-12-23T09:41:05," + name + ",0,00:04:10,5,30,no,\r\n"), 0);

@@ -255,6 +255,39 @@ TEST(ResultsFile, HoldsBackARowItCouldNotWriteAndWritesItFirstWhenItCan) {
     tzset();
 }
 
+// Voiding appends a mark for the pass last recorded, after it; nothing written is rewritten,
+// and a second void (or one before any pass) adds nothing.
+TEST(ResultsFile, VoidsThePassLastRecordedByAMarkAfterIt) {
+    TempDir dir;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::ostringstream errors;
+    const auto file = dir.path() / "r.csv";
+    ResultsFile results(
+        file, errors, [] { return std::time_t{1798018865}; }, "7.b");
+    results.void_last();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    PassRecord guarded = sample_pass();
+    guarded.student_name = "=Anna";
+    EXPECT_TRUE(results.record(guarded));
+    results.void_last();
+    results.void_last();
+    const std::string pass_row = csv_row("2026-12-23T09:41:05", "=Anna", guarded, "7.b");
+    const std::string mark = void_mark_row("2026-12-23T09:41:05", "=Anna", "7.b");
+    EXPECT_EQ(mark, "2026-12-23T09:41:05,\"'=Anna\",,,,,void,,7.b\r\n");
+    EXPECT_EQ(read_file(file), HEADER + pass_row + mark);
+    const auto rows = parse_csv(mark);
+    ASSERT_EQ(rows.size(), 1u);
+    const auto read = void_mark_of(rows[0]);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->date_time, "2026-12-23T09:41:05");
+    EXPECT_EQ(read->name, "=Anna");
+    EXPECT_FALSE(void_mark_of(parse_csv(pass_row)[0]));
+    EXPECT_EQ(errors.str(), "");
+    unsetenv("TZ");
+    tzset();
+}
+
 // At the end, the rows still held back go into a results file of their own beside the record,
 // or into the data folder when not even that can be written there.
 TEST(ResultsFile, RescuesTheRowsHeldBackIntoAFileOfTheirOwn) {

@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
-                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, "
-                "CLASS, LISTEN and RESULTS_DB"},
+                "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, VOID_WORD "
+                "(or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), RESULTS_FILE, "
+                "FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN and RESULTS_DB"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -159,6 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "QUIT_WORD_HASH = " + KEMIA_HASH + "\nRESTART_WORD = kémia\n",
                 "t.conf:2: RESTART_WORD is the same word as QUIT_WORD (line 1); the two words "
                 "must differ"},
+        BadCase{"void_word_is_the_quit_word",
+                "QUIT_WORD = hoxa\nRESTART_WORD = pim\nVOID_WORD = hoxa\n",
+                "t.conf:3: VOID_WORD is the same word as QUIT_WORD (line 1); the two words "
+                "must differ"},
+        BadCase{"void_word_twice",
+                "QUIT_WORD = hoxa\nRESTART_WORD = pim\nVOID_WORD = a\nVOID_WORD = b\n",
+                "t.conf:4: VOID_WORD is set twice (first on line 3)"},
         BadCase{"hashed_word_is_the_plain_one",
                 "RESTART_WORD = kémia\nQUIT_WORD_HASH = " + KEMIA_HASH + "\n",
                 "t.conf:2: QUIT_WORD_HASH is the same word as RESTART_WORD (line 1); the two "
@@ -249,6 +256,19 @@ TEST(HashedWords, StandInForEitherWord) {
         parse_settings("QUIT_WORD_HASH=" + KEMIA_HASH + "\nRESTART_WORD=pim\n", "t.conf");
     EXPECT_TRUE(quit.words.is_quit_word("kémia"_t));
     EXPECT_TRUE(quit.words.is_restart_word("pim"_t));
+}
+
+// VOID_WORD is optional, plain or hashed; without it no line voids a pass.
+TEST(OptionalSettings, AVoidWordIsTakenPlainOrHashed) {
+    const std::string words = "RESTART_WORD = pim\nQUIT_WORD = hoxa\n";
+    EXPECT_FALSE(parse_settings(words, "t.conf").words.is_void_word("semmis"_t));
+    const Settings plain = parse_settings(words + "VOID_WORD = semmis\n", "t.conf");
+    EXPECT_TRUE(plain.words.is_void_word("semmis"_t));
+    EXPECT_FALSE(plain.words.is_void_word("pim"_t));
+    EXPECT_TRUE(plain.words.is_operator_word("semmis"_t));
+    const Settings hashed =
+        parse_settings(words + "VOID_WORD_HASH = " + KEMIA_HASH + "\n", "t.conf");
+    EXPECT_TRUE(hashed.words.is_void_word("kémia"_t));
 }
 
 // Where RESULTS_FILE leads is for the results path to say (results_path.hpp); the settings

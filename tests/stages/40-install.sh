@@ -64,6 +64,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/zumplek share/zumplek/zumplek.conf share/applications/zumplek.desktop \
     share/metainfo/zumplek.metainfo.xml share/man/man1/zumplek.1.gz share/man/hu/man1/zumplek.1.gz \
     share/locale/hu/LC_MESSAGES/zumplek.mo share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
+    share/doc/zumplek/tanari-utmutato.md \
     share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     [[ -f "$prefix/$f" ]] || fail "the install into a prefix lacks $f"
 done
@@ -134,6 +135,7 @@ for f in ./etc/xdg/zumplek/zumplek.conf ./usr/bin/zumplek ./usr/share/zumplek/zu
     ./usr/share/man/man1/zumplek.1.gz ./usr/share/man/hu/man1/zumplek.1.gz \
     ./usr/share/locale/hu/LC_MESSAGES/zumplek.mo \
     ./usr/share/doc/zumplek/copyright ./usr/share/doc/zumplek/changelog.gz \
+    ./usr/share/doc/zumplek/behaviour.md ./usr/share/doc/zumplek/tanari-utmutato.md \
     ./usr/share/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/zumplek.png; do
     grep -qxF "$f" "$work/contents.txt" || fail "the package lacks $f"
 done

@@ -92,11 +92,13 @@ public:
         return unsaved;
     }
     std::size_t unsaved_count() const override { return unsaved; }
+    void void_last() override { ++voids; }
 
     std::vector<PassRecord> passes;
     int failing_attempts = 0;
     std::size_t unsaved = 0;  // held back
     int retries = 0;          // retries with passes held back
+    int voids = 0;            // void_last() calls
 
 private:
     bool attempt() {

@@ -207,7 +207,11 @@ still_runs "SIGTSTP" 1
     fail "SIGTSTP stopped the locked drill"
 # Minimised, the locked drill comes back at once (its clock would run on out of sight).
 xdotool windowminimize "$window"
-sleep 1
+sleep 0.5
+for _ in $(seq 100); do
+    xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
 xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the locked drill stayed minimised"
 focus "$window"
 

@@ -129,17 +129,33 @@ private:
         if (option.name == "--class") target = &report_.class_name;
         if (option.name == "--since") target = &report_.since;
         if (option.name == "--until") target = &report_.until;
+        if (option.name == "--void") target = &report_.void_pass;
         if (target == nullptr) return std::nullopt;
         report_option_ = std::string(option.name);
         const bool day = option.name == "--since" || option.name == "--until";
+        const auto needs_moment = [&] {
+            return error(
+                tr_fill("{option} needs the pass's date and time, as 2026-12-23T09:41:05 "
+                        "or 2026-12-23 09:41",
+                        {{"option", option.name}}));
+        };
         if (auto failure = take_value(option, *target)) {
-            if (option.name == "--html" || option.name == "--xlsx" ||
+            if (option.name == "--void" &&
+                std::get<CommandLineError>(*failure).message != given_twice(option.name)) {
+                return needs_moment();
+            }
+            if (option.name == "--html" || option.name == "--xlsx" || option.name == "--void" ||
                 std::get<CommandLineError>(*failure).message == given_twice(option.name)) {
                 return failure;
             }
             return error(day ? tr_fill("{option} needs a day written as 2026-12-23",
                                        {{"option", option.name}})
                              : tr_fill("{option} needs a class name", {{"option", option.name}}));
+        }
+        if (option.name == "--void") {
+            const std::optional<std::string> moment = pass_moment(**target);
+            if (!moment) return needs_moment();
+            *target = *moment;
         }
         if (day) {
             const std::optional<std::string> iso = report_day(**target);
@@ -209,11 +225,14 @@ private:
             if (open_report_) return error(cannot_go_with("--report", "--open-report"));
             if (other_option_) return error(cannot_go_with("--report", *other_option_));
             report_.results_files.insert(report_.results_files.begin(), *report_file_);
+            if (report_.void_pass && (report_.results_files.size() != 1 || *report_file_ == "-")) {
+                return error(tr("--void needs one results file, named, to add its mark to"));
+            }
             return report_;
         }
         if (report_option_) {
             return error(tr_fill("{option} needs {other}",
-                                 {{"option", *report_option_}, {"other", "--report FILE"}}));
+                                 {{"option", *report_option_}, {"other", tr("--report FILE")}}));
         }
         if (open_report_) {
             if (not_config_option_) {
@@ -223,7 +242,7 @@ private:
         }
         if (headless_ && !options_.script_file) {
             return error(tr_fill("{option} needs {other}",
-                                 {{"option", "--headless"}, {"other", "--script FILE"}}));
+                                 {{"option", "--headless"}, {"other", tr("--script FILE")}}));
         }
         if (!headless_ && options_.script_file) {
             return error(tr_fill("{option} needs {other}",
@@ -297,6 +316,10 @@ std::string usage_text() {
     text += tr("                        (FILE - reads standard input)\n");
     text += tr("  --html OUT.html       with --report: also write the summary as a web page\n");
     text += tr("  --xlsx OUT.xlsx       with --report: also write the passes as a spreadsheet\n");
+    text +=
+        tr("  --void WHEN           with --report FILE: void the pass of that date and time\n"
+           "                        (2026-12-23T09:41:05 or 2026-12-23 09:41) by a mark\n"
+           "                        added to FILE; reports leave voided passes out\n");
     text +=
         tr("  --class NAME          with --report: only the passes of class NAME (in any\n"
            "                        case)\n");

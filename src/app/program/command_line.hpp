@@ -44,6 +44,7 @@ struct ShowReport {
     std::optional<std::string> class_name;  // --class NAME
     std::optional<std::string> since;       // --since 2026-09-01 (or 2026.09.01.), as ISO
     std::optional<std::string> until;       // --until 2026-12-23
+    std::optional<std::string> void_pass;   // --void 2026-12-23T09:41[:05], as ISO with T
     friend bool operator==(const ShowReport&, const ShowReport&) = default;
 };
 // --open-report: the page of the configured results file, written into the user's cache

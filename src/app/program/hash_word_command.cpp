@@ -79,9 +79,11 @@ int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ost
     const char* key = purpose == WordPurpose::restart ? "RESTART_WORD" : "QUIT_WORD";
     std::optional<std::string> word;
     if (::isatty(input_fd)) {
-        word =
-            ask(input_fd, tr_fill("The {setting} (it does not show): ", {{"setting", key}}).c_str(),
-                errors);
+        word = ask(input_fd,
+                   purpose == WordPurpose::restart
+                       ? tr("The restart word, RESTART_WORD (it does not show): ")
+                       : tr("The quit word, QUIT_WORD (it does not show): "),
+                   errors);
         const std::optional<std::string> again =
             word ? ask(input_fd, tr("Once more: "), errors) : std::nullopt;
         if (word && word->find_first_of({CTRL_C, CTRL_D}) != std::string::npos) {

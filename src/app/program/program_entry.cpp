@@ -291,6 +291,7 @@ int run_program(std::span<char* const> arguments) {
         if (report->html_file) request.html_file = *report->html_file;
         if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
         request.filter = {report->class_name, report->since, report->until};
+        request.void_pass = report->void_pass;
         // A class server's store is reported from its rows in the results file's form.
         std::vector<std::unique_ptr<StoreCopy>> copies;
         for (auto& file : request.results_files) {

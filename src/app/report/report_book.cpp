@@ -89,11 +89,10 @@ bool ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
     // Each text is kept twice: as its index's key and in its list.
     const std::size_t more_text =
         2 * ((new_name ? pass.name.size() : 0) + (new_label ? pass.class_name.size() : 0));
-    if (passes.size() >= MOST_PASSES || pupils.size() >= MOST_PUPILS ||
-        text_bytes_ + more_text > MOST_TEXT_BYTES) {
+    if (passes.size() + voids_.size() >= MOST_PASSES || pupils.size() >= MOST_PUPILS ||
+        !room_for_text(more_text)) {
         return false;
     }
-    text_bytes_ += more_text;
     const std::uint32_t name = intern(name_index_, names, pass.name);
     const std::uint32_t class_name = class_index(pass.class_name);
     const std::uint64_t key = (static_cast<std::uint64_t>(name) << 32) | class_name;
@@ -118,6 +117,26 @@ bool ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
     return true;
 }
 
+bool ReportBook::room_for_text(std::size_t bytes) {
+    if (text_bytes_ + bytes > MOST_TEXT_BYTES) return false;
+    text_bytes_ += bytes;
+    return true;
+}
+
+bool ReportBook::add_void(std::string_view date_time, std::string_view name) {
+    const bool new_name = name_index_.find(name) == name_index_.end();
+    if (passes.size() + voids_.size() >= MOST_PASSES ||
+        !room_for_text(new_name ? 2 * name.size() : 0)) {
+        return false;
+    }
+    const std::uint32_t day = digits_at(date_time, 0, 4) * 10000 +
+                              digits_at(date_time, 5, 2) * 100 + digits_at(date_time, 8, 2);
+    const std::uint32_t clock = digits_at(date_time, 11, 2) * 10000 +
+                                digits_at(date_time, 14, 2) * 100 + digits_at(date_time, 17, 2);
+    voids_.push_back({day, clock, intern(name_index_, names, name)});
+    return true;
+}
+
 void ReportBook::close() {
     // The same pass twice: the same moment and the same name, whatever its class.
     const auto same_moment = [](const KeptPass& a, const KeptPass& b) {
@@ -137,6 +156,16 @@ void ReportBook::close() {
     });
     twice = static_cast<std::uint64_t>(passes.end() - end);
     passes.erase(end, passes.end());
+
+    // A voided pass is left out: its mark names its moment and its name.
+    std::sort(voids_.begin(), voids_.end());
+    const auto kept_end = std::remove_if(passes.begin(), passes.end(), [&](const KeptPass& p) {
+        return std::binary_search(
+            voids_.begin(), voids_.end(),
+            std::array<std::uint32_t, 3>{p.day, p.clock, pupils[p.pupil].name});
+    });
+    voided = static_cast<std::uint64_t>(passes.end() - kept_end);
+    passes.erase(kept_end, passes.end());
 
     // The classes in the order of their labels ("7.a" before "7.b"), passes without a class last.
     std::vector<std::uint32_t> order(classes.size());
@@ -247,6 +276,23 @@ std::optional<std::string> report_day(std::string_view text) {
         }
     }
     if (parts != 3 || at != text.size() || !is_report_day(iso)) return std::nullopt;
+    return iso;
+}
+
+std::optional<std::string> pass_moment(std::string_view text) {
+    if (text.size() != 16 && text.size() != 19) return std::nullopt;
+    std::string iso(text);
+    if (iso[10] == ' ') iso[10] = 'T';
+    const auto two_digits = [&](std::size_t at, int most) {
+        const bool digits =
+            iso[at] >= '0' && iso[at] <= '9' && iso[at + 1] >= '0' && iso[at + 1] <= '9';
+        return digits && (iso[at] - '0') * 10 + (iso[at + 1] - '0') <= most;
+    };
+    if (!is_report_day(iso.substr(0, 10)) || iso[10] != 'T' || iso[13] != ':' ||
+        !two_digits(11, 23) || !two_digits(14, 59)) {
+        return std::nullopt;
+    }
+    if (iso.size() == 19 && (iso[16] != ':' || !two_digits(17, 59))) return std::nullopt;
     return iso;
 }
 

@@ -75,7 +75,10 @@ public:
     // Takes a pass the filter let through (after it, only ends are allowed). Returns false,
     // keeping nothing of it, when the book is full (MOST_PASSES, MOST_PUPILS, MOST_TEXT_BYTES).
     bool add(const ReportedPass& pass, int answered, bool time_up);
-    // Sorts, leaves out the passes found twice, and groups them by class.
+    // Takes a void mark (void_mark_of()): the pass of that date, time and name is left out,
+    // whichever file holds it. False, keeping nothing, when the book is full.
+    bool add_void(std::string_view date_time, std::string_view name);
+    // Sorts, leaves out the passes found twice and the voided ones, and groups them by class.
     void close();
 
     std::deque<KeptPass> passes;
@@ -84,6 +87,7 @@ public:
     std::vector<Pupil> pupils;
     std::vector<ReportedClass> groups;  // after close(): in the order of their labels
     std::uint64_t twice = 0;            // passes left out, found a second time
+    std::uint64_t voided = 0;           // passes left out, voided by the teacher
     ReportTally all;                    // every class together
 
     const std::string& name_of(const KeptPass& pass) const {
@@ -113,6 +117,10 @@ private:
     std::uint32_t last_class_ = 0;
     bool has_last_class_ = false;
     std::size_t text_bytes_ = 0;  // of `names` and `classes`
+    // The passes the void marks name: the day, the clock and the name's index.
+    std::vector<std::array<std::uint32_t, 3>> voids_;
+    // Whether a new text of `bytes` fits, and counts it when it does.
+    bool room_for_text(std::size_t bytes);
 };
 
 // A class label with its letters in lower case (Hungarian accented capitals too), so that "7.B"
@@ -122,6 +130,10 @@ std::string folded_label(std::string_view label);
 // The day of --since and --until as "2026-12-01", from "2026-12-01", "2026.12.01." or
 // "2026. 12. 01."; nothing when it is not a real day.
 std::optional<std::string> report_day(std::string_view text);
+
+// The moment of --void as ISO ("2026-12-23T09:41" or "2026-12-23T09:41:05"), from that or
+// with a blank for the T; nothing when it is not a real moment.
+std::optional<std::string> pass_moment(std::string_view text);
 
 // The date and time as a reader of the teacher's language writes them, to the minute:
 // "2026-12-25 01:15", in Hungarian "2026. 12. 25. 01:15".

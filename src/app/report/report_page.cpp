@@ -268,6 +268,11 @@ void write_report_page(const ReportBook& book, const ReportRequest& request, std
                                   "{count} passes were found twice and are counted once.",
                                   book.twice, {{"count", std::to_string(book.twice)}});
     }
+    if (book.voided > 0) {
+        what += " · " + tr_n_fill("{count} pass was voided by the teacher and is left out.",
+                                  "{count} passes were voided by the teacher and are left out.",
+                                  book.voided, {{"count", std::to_string(book.voided)}});
+    }
     out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"

@@ -221,6 +221,13 @@ void write_terminal_report(const ReportBook& book, const ReportFilter& asked,
                           {{"count", std::to_string(book.twice)}}) +
                 '\n';
     }
+    if (book.voided > 0) {
+        text += '\n' +
+                tr_n_fill("{count} pass was voided by the teacher and is left out.",
+                          "{count} passes were voided by the teacher and are left out.",
+                          book.voided, {{"count", std::to_string(book.voided)}}) +
+                '\n';
+    }
     writer.flush();
     out.flush();
 }

@@ -15,6 +15,7 @@
 #include "app/report/report_page.hpp"
 #include "app/report/report_spreadsheet.hpp"
 #include "app/report/report_terminal.hpp"
+#include "app/results/results_file.hpp"
 #include "platform/files/input_file.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
@@ -130,6 +131,16 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     }
 
     ReportBook book;
+    // --void: the passes of its moment not yet voided, as their rows hold them (a few at most
+    // are kept: more than one is already too many).
+    struct Candidate {
+        std::string date_time, name, class_name;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<std::pair<std::string, std::string>> voided_there;
+    const auto of_the_moment = [&](std::string_view date_time) {
+        return request.void_pass && date_time.starts_with(*request.void_pass);
+    };
     std::vector<std::string> classes_there;  // every class found, let through or not
     std::vector<std::string> folded_there;
     for (const std::filesystem::path& file : files) {
@@ -162,6 +173,14 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                 refused = true;
                 return false;
             }
+            if (const auto mark = void_mark_of(row)) {
+                if (of_the_moment(mark->date_time)) {
+                    voided_there.emplace_back(mark->date_time, mark->name);
+                }
+                if (book.add_void(mark->date_time, mark->name)) return true;
+                full_at = row.line;
+                return false;
+            }
             auto pass = pass_of(row, header_columns);
             if (const auto* why = std::get_if<std::string>(&pass)) {
                 errors << "zumplek: " << name << ':' << row.line << ": "
@@ -169,6 +188,10 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                 return true;
             }
             const ReportedPass& reported = std::get<ReportedPass>(pass);
+            if (of_the_moment(reported.date_time) && candidates.size() < 10) {
+                candidates.push_back({std::string(reported.date_time), std::string(reported.name),
+                                      std::string(reported.class_name)});
+            }
             if (request.filter.class_name) {
                 const std::string folded = folded_label(reported.class_name);
                 if (std::find(folded_there.begin(), folded_there.end(), folded) ==
@@ -202,6 +225,41 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                         "fewer files, or on a part with --class, --since or --until",
                         {{"file", name}, {"line", std::to_string(full_at)}}));
         }
+    }
+    if (request.void_pass) {
+        std::erase_if(candidates, [&](const Candidate& c) {
+            return std::find(voided_there.begin(), voided_there.end(),
+                             std::pair(c.date_time, c.name)) != voided_there.end();
+        });
+        const std::string file = terminal_safe(files.front().string());
+        const std::string moment = terminal_safe(*request.void_pass);
+        if (candidates.empty()) {
+            return fail(tr_fill("{file}: no pass of {moment} to void",
+                                {{"file", file}, {"moment", moment}}));
+        }
+        if (candidates.size() > 1) {
+            std::string which;
+            for (const Candidate& c : candidates) {
+                which += "\n  " + terminal_safe(c.date_time) + "  " + terminal_safe(c.name);
+            }
+            return fail(tr_fill("{file}: more than one pass of {moment}; give its time to the "
+                                "second:",
+                                {{"file", file}, {"moment", moment}}) +
+                        which);
+        }
+        const Candidate& pass = candidates.front();
+        if (const auto why = append_results_row(
+                files.front(), void_mark_row(pass.date_time, pass.name, pass.class_name))) {
+            return fail(tr_fill("cannot save the results in {file}: {cause}",
+                                {{"file", file}, {"cause", *why}}));
+        }
+        book.add_void(pass.date_time, pass.name);
+        errors << "zumplek: "
+               << tr_fill("voided the pass of {name} at {moment}",
+                          {{"name", terminal_safe(pass.name)},
+                           {"moment", terminal_safe(pass.date_time)}})
+               << '\n'
+               << std::flush;
     }
     book.close();
     std::sort(classes_there.begin(), classes_there.end());

@@ -292,7 +292,19 @@ ResultsFile::ResultsFile(std::filesystem::path file, std::ostream& errors, Clock
       now_(std::move(now)) {}
 
 bool ResultsFile::record(const PassRecord& pass) {
-    unsaved_.push_back(csv_row(local_date_time(now_()), recorded_name(pass), pass, class_label_));
+    last_pass_.emplace(local_date_time(now_()), recorded_name(pass));
+    unsaved_.push_back(csv_row(last_pass_->first, last_pass_->second, pass, class_label_));
+    return save_told();
+}
+
+void ResultsFile::void_last() {
+    if (!last_pass_) return;
+    unsaved_.push_back(void_mark_row(last_pass_->first, last_pass_->second, class_label_));
+    last_pass_.reset();
+    save_told();
+}
+
+bool ResultsFile::save_told() {
     const std::size_t held_back = unsaved_.size() - 1;
     const auto failure = save_unsaved();
     if (!failure) {

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/results/row_format.hpp"
@@ -61,6 +62,9 @@ public:
     bool record(const PassRecord& pass) override;
     std::size_t retry_unsaved() override;
     std::size_t unsaved_count() const override { return unsaved_.size(); }
+    // Appends the void mark of the pass last recorded (void_mark_row()), after every row held
+    // back and as they are; told as a row is when it cannot be written.
+    void void_last() override;
     const std::deque<std::string>& unsaved_rows() const { return unsaved_; }
 
     // At the end: the rows still held back go into a results file of their own beside the
@@ -72,12 +76,16 @@ private:
     // Writes the rows held back, in order, until one fails; returns the first failure.
     std::optional<std::string> save_unsaved();
     void tell_saved_now(std::size_t count);
+    // Saves the rows held back and the one just added; tells a failure. True when all are saved.
+    bool save_told();
 
     std::filesystem::path file_;
     std::ostream& errors_;
     std::string class_label_;
     Clock now_;
     std::deque<std::string> unsaved_;  // rows held back, oldest first
+    // The pass last recorded, as its row holds it, until it is voided.
+    std::optional<std::pair<std::string, std::string>> last_pass_;  // date and time, name
 };
 
 }  // namespace zumplek

@@ -186,6 +186,24 @@ int symbol_index(std::string_view symbol) {
     return index_of[symbol_code(symbol)];
 }
 
+std::string void_mark_row(std::string_view date_time, std::string_view utf8_name,
+                          std::string_view class_label) {
+    const std::string_view cells[] = {date_time, utf8_name, "", "",         "",
+                                      "",        VOID_MARK, "", class_label};
+    std::string row = csv_cell(cells[0]);
+    for (std::size_t i = 1; i < std::size(cells); ++i) row += ',' + csv_cell(cells[i]);
+    return row + "\r\n";
+}
+
+std::optional<VoidMark> void_mark_of(const CsvRow& row) {
+    if (!row.complete || !row.line_end || !row.well_formed || row.too_long) return std::nullopt;
+    if (row.cell_count != COLUMNS_WITHOUT_CLASS && row.cell_count != COLUMNS_WITH_CLASS) {
+        return std::nullopt;
+    }
+    if (row.cells[6] != VOID_MARK || !is_date_time(row.cells[0])) return std::nullopt;
+    return VoidMark{row.cells[0], unguarded_view(row.cells[1])};
+}
+
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns) {
     using Why = std::string;
     if (!row.complete) return Why(tr("a quoted cell of this row is not closed (it was cut off)"));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +24,8 @@ inline constexpr std::string_view RESULTS_HEADER_WITHOUT_CLASS =
     "date_time,name,errors,time,mark,answered,time_up,wrong_symbols\r\n";
 inline constexpr std::string_view TIME_UP_YES = "yes";
 inline constexpr std::string_view TIME_UP_NO = "no";
+// In the time_up cell of a void mark: the row voids the pass of its date, time and name.
+inline constexpr std::string_view VOID_MARK = "void";
 // Set before a cell that a spreadsheet would otherwise run as a formula.
 inline constexpr char FORMULA_GUARD = '\'';
 
@@ -40,6 +43,13 @@ std::string csv_cell(std::string_view utf8_cell);
 // symbols share one cell, blank-separated.
 std::string csv_row(std::string_view date_time, std::string_view utf8_name, const PassRecord& pass,
                     std::string_view class_label = {});
+
+// The row that voids the pass of `date_time` and `utf8_name` (as its own row holds them): those
+// two cells, VOID_MARK in the time_up cell and the class label, the other cells empty. Nothing
+// already written is ever rewritten; a reader of files made before void marks skips the mark
+// as a row that is not a pass.
+std::string void_mark_row(std::string_view date_time, std::string_view utf8_name,
+                          std::string_view class_label = {});
 
 // The local date and time of `moment` in ISO 8601, to the second: "2026-12-23T09:41:05".
 std::string local_date_time(std::time_t moment);
@@ -74,6 +84,16 @@ std::string_view unguarded_view(std::string_view cell);
 // The pass of a row (pointing into the row), or why the row is not one. A row may have the
 // columns of either header; `header_columns` is the count a wrong row is told it should have.
 std::variant<ReportedPass, std::string> pass_of(const CsvRow& row, std::size_t header_columns = 9);
+
+// The pass a void mark voids, pointing into the row it was read from.
+struct VoidMark {
+    std::string_view date_time;  // "2026-12-23T09:41:05"
+    std::string_view name;       // unguarded, as ReportedPass::name
+};
+
+// The void mark a row is (whole, with either header's columns, a well-formed date and time and
+// VOID_MARK in the time_up cell), or nothing.
+std::optional<VoidMark> void_mark_of(const CsvRow& row);
 
 // The question-table index (0-based) of a symbol, or -1.
 int symbol_index(std::string_view symbol);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view RESTART_KEY = "RESTART_WORD";
 constexpr std::string_view QUIT_KEY = "QUIT_WORD";
+constexpr std::string_view VOID_KEY = "VOID_WORD";
 constexpr std::string_view RESULTS_FILE_KEY = "RESULTS_FILE";
 constexpr std::string_view FULLSCREEN_KEY = "FULLSCREEN";
 constexpr std::string_view CLASS_KEY = "CLASS";
@@ -91,11 +92,13 @@ public:
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
         WordEntry* entry = word_key == RESTART_KEY ? &restart_
                            : word_key == QUIT_KEY  ? &quit_
+                           : word_key == VOID_KEY  ? &void_
                                                    : nullptr;
         if (entry == nullptr) {
-            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD (or "
-                            "RESTART_WORD_HASH, QUIT_WORD_HASH), RESULTS_FILE, FULLSCREEN, LOCK, "
-                            "VOLUME, CLASS, LISTEN and RESULTS_DB"));
+            fail(number,
+                 tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, "
+                    "VOID_WORD (or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), "
+                    "RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN and RESULTS_DB"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -104,13 +107,13 @@ public:
         }
         check_once(key, entry->line, number);
         WordCheck check = hashed ? hashed_word(key, value, number) : plain_word(key, value, number);
-        const WordEntry& other = entry == &restart_ ? quit_ : restart_;
-        if (other.line != 0 && same_word(other.check, check)) {
-            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the two "
-                                 "words must differ",
+        for (const WordEntry* other : {&restart_, &quit_, &void_}) {
+            if (other == entry || other->line == 0 || !same_word(other->check, check)) continue;
+            fail(number, tr_fill("{setting} is the same word as {other} (line {line}); the "
+                                 "two words must differ",
                                  {{"setting", key},
-                                  {"other", other.key},
-                                  {"line", std::to_string(other.line)}}));
+                                  {"other", other->key},
+                                  {"line", std::to_string(other->line)}}));
         }
         entry->check = std::move(check);
         entry->line = number;
@@ -125,6 +128,7 @@ public:
         }
         Settings settings;
         settings.words = SettingsWords(restart_.check, quit_.check);
+        if (void_.line != 0) settings.words.void_word = void_.check;
         settings.results_file = results_file_;
         settings.fullscreen = fullscreen_.value;
         settings.lock = lock_.value;
@@ -143,6 +147,13 @@ private:
         std::int64_t line = 0;
     };
 
+    // The reason is a predicate: "QUIT_WORD" and "is empty" make "QUIT_WORD is empty".
+    static std::string setting_with_reason(std::string_view key, const std::string& reason) {
+        // TRANSLATORS: a setting's name and a reason below, as in "QUIT_WORD is empty"; give the
+        // name its article where your language needs one.
+        return tr_fill("{setting} {reason}", {{"setting", key}, {"reason", reason}});
+    }
+
     WordCheck plain_word(std::string_view key, std::string_view value, std::int64_t number) const {
         Text word;
         if (!text_from_utf8(value, word)) {
@@ -151,14 +162,14 @@ private:
                                  {{"setting", key}}));
         }
         if (const auto reason = undeliverable_reason(word)) {
-            fail(number, std::string(key) + " " + *reason);  // the reason is a predicate
+            fail(number, setting_with_reason(key, *reason));
         }
         return WordCheck::plain(std::move(word));
     }
 
     WordCheck hashed_word(std::string_view key, std::string_view value, std::int64_t number) const {
         if (const auto problem = word_hash_problem(value)) {
-            fail(number, std::string(key) + " " + *problem);  // the problem is a predicate
+            fail(number, setting_with_reason(key, *problem));
         }
         return WordCheck::hashed(std::string(value));
     }
@@ -251,6 +262,7 @@ private:
     std::int64_t results_db_line_ = 0;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
+    WordEntry void_{VOID_KEY, {}, 0};  // optional
     std::optional<std::filesystem::path> results_file_;
     std::int64_t results_file_line_ = 0;
     Flag fullscreen_;

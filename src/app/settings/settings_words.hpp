@@ -3,6 +3,7 @@
 // teacher typed at the final prompt.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "quiz/operator_words.hpp"
@@ -31,10 +32,14 @@ public:
     bool is_restart_word(const Text& line) const override { return restart.matches(line); }
     bool is_quit_word(const Text& line) const override { return quit.matches(line); }
     bool quits_at_title_screen() const override { return quit_at_title_screen; }
+    bool is_void_word(const Text& line) const override {
+        return void_word && void_word->matches(line);
+    }
 
     WordCheck restart;
     WordCheck quit;
-    bool quit_at_title_screen = false;  // set by the entry under LOCK
+    std::optional<WordCheck> void_word;  // VOID_WORD, when the settings give one
+    bool quit_at_title_screen = false;   // set by the entry under LOCK
 };
 
 }  // namespace zumplek

@@ -23,12 +23,20 @@ public:
     explicit BrowserResults(std::string class_label) : class_label_(std::move(class_label)) {}
     bool record(const PassRecord& pass) override {
         hand_to_learning_platform(pass);
-        return page_store_row(
-            csv_row(local_date_time(std::time(nullptr)), name_for_row(pass), pass, class_label_));
+        last_date_time_ = local_date_time(std::time(nullptr));
+        last_name_ = name_for_row(pass);
+        return page_store_row(csv_row(last_date_time_, last_name_, pass, class_label_));
+    }
+    // The void word: a mark after the pass's row, as natively; the view leaves the pass out.
+    void void_last() override {
+        if (last_date_time_.empty()) return;
+        page_store_row(void_mark_row(last_date_time_, last_name_, class_label_));
+        last_date_time_.clear();
     }
 
 private:
-    std::string class_label_;  // CLASS: the class cell of each row
+    std::string class_label_;                 // CLASS: the class cell of each row
+    std::string last_date_time_, last_name_;  // of the pass last kept, until it is voided
 };
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/results/csv_reader.hpp"
 #include "app/results/row_format.hpp"
@@ -94,17 +97,31 @@ int zumplek_check_quit_word(const char* typed) {
 char* zumplek_read_results(const char* rows) {
     using namespace zumplek;
     try {
-        std::string json = "[";
+        // The passes and the void marks, then the passes no mark voids, as the report shows them.
+        std::vector<std::pair<std::string, std::string>> passes;  // moment and name; JSON
+        std::set<std::string> voided;                             // moment and name
         CsvReader reader([&](const CsvRow& row) {
+            if (const auto mark = void_mark_of(row)) {
+                voided.insert(std::string(mark->date_time) + ' ' + std::string(mark->name));
+                return true;
+            }
             const auto read = pass_of(row);
             if (const auto* pass = std::get_if<ReportedPass>(&read)) {
-                if (json.size() > 1) json += ',';
-                append_pass(json, *pass);
+                std::string one;
+                append_pass(one, *pass);
+                passes.emplace_back(std::string(pass->date_time) + ' ' + std::string(pass->name),
+                                    std::move(one));
             }
             return true;
         });
         reader.feed(rows);
         reader.finish();
+        std::string json = "[";
+        for (const auto& [key, one] : passes) {
+            if (voided.count(key) != 0) continue;
+            if (json.size() > 1) json += ',';
+            json += one;
+        }
         json += ']';
         return copy_for_page(json);
     } catch (const std::bad_alloc&) {

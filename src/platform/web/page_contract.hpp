@@ -16,6 +16,11 @@
 // page_attach() named.
 ZUMPLEK_PAGE_CALL void zumplek_web_text(void* platform, const char* text);
 
+// Gives a key that the page's input took without a keydown naming it (an on-screen keyboard's
+// Enter as a line break, its Backspace as a deletion) to the same platform: `key` is the key
+// value a keydown would have carried ("Enter", "Backspace"), without modifiers.
+ZUMPLEK_PAGE_CALL void zumplek_web_key(void* platform, const char* key);
+
 // 1 when the settings block reads; 0 when it is broken, and its mistake is then shown
 // (page_show_error) as in place of the drill. The results view asks before it asks for a word.
 // A plain word beside a hashed one suspends the core while the page checks that they differ:

@@ -19,7 +19,8 @@ namespace {
 
 class WebPlatform final : public Platform {
 public:
-    explicit WebPlatform(const WebOptions& options) : speaker_(options.volume) {
+    explicit WebPlatform(const WebOptions& options)
+        : lock_(options.lock), speaker_(options.volume) {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &on_key_down);
         page_attach(this);
         page_lock(options.lock);
@@ -64,6 +65,13 @@ public:
         if (pending_.size() != before) page_wake();
     }
 
+    void key_input(std::string_view key) {
+        const auto press = map_web_key(WebKeyEvent{key, Modifiers{}, false});
+        if (!press) return;
+        pending_.push_back(*press);
+        page_wake();
+    }
+
 private:
     static EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void* data) {
         auto& self = *static_cast<WebPlatform*>(data);
@@ -80,9 +88,14 @@ private:
         if (!press) return EM_FALSE;  // Shift alone, a dead key: the browser may have it
         self.pending_.push_back(*press);
         page_wake();
-        return EM_TRUE;
+        // Without the lock, Ctrl+L stays the browser's (its address bar): the drill's bell for
+        // it is all the drill keeps of it.
+        const bool address_bar =
+            (key == "l" || key == "L") && event->ctrlKey != 0 && event->altKey == 0;
+        return address_bar && !self.lock_ ? EM_FALSE : EM_TRUE;
     }
 
+    bool lock_;
     WebScreen screen_;
     WebSpeaker speaker_;
     std::deque<KeyPress> pending_;  // keys taken from the page, not yet given to the console
@@ -98,4 +111,8 @@ std::unique_ptr<Platform> make_web_platform(const WebOptions& options) {
 
 void zumplek_web_text(void* platform, const char* text) {
     static_cast<zumplek::WebPlatform*>(platform)->text_input(text);
+}
+
+void zumplek_web_key(void* platform, const char* key) {
+    static_cast<zumplek::WebPlatform*>(platform)->key_input(key);
 }
