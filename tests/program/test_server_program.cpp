@@ -30,9 +30,10 @@ constexpr std::string_view QUIT = "vegeazorank";
 struct Lesson {
     testing::TempDir dir;
     Lesson() {
-        dir.write("zumplek.conf", "RESTART_WORD = " + std::string(RESTART) +
-                                      "\nQUIT_WORD = " + std::string(QUIT) +
-                                      "\nCLASS = 7.b\nLISTEN = 127.0.0.1:0\nLOCK = true\n");
+        dir.write(
+            "zumplek.conf",
+            "RESTART_WORD = " + std::string(RESTART) + "\nQUIT_WORD = " + std::string(QUIT) +
+                "\nVOID_WORD = semmiseholnap\nCLASS = 7.b\nLISTEN = 127.0.0.1:0\nLOCK = true\n");
         dir.write("page.html",
                   "<!doctype html><html><head><meta http-equiv=\"Content-Security-Policy\" "
                   "content=\"default-src 'none'; connect-src 'none'\"></head>"
@@ -116,6 +117,8 @@ TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("RESTART_WORD_HASH = $argon2id$"), std::string::npos) << page->body;
     EXPECT_NE(page->body.find("QUIT_WORD_HASH = $argon2id$"), std::string::npos);
+    EXPECT_NE(page->body.find("VOID_WORD_HASH = $argon2id$"), std::string::npos);
+    EXPECT_EQ(page->body.find("semmiseholnap"), std::string::npos);
     EXPECT_NE(page->body.find("LOCK = true"), std::string::npos);
     EXPECT_NE(page->body.find("CLASS = 7.b"), std::string::npos);
     EXPECT_NE(page->body.find("\"join\":\"" + server.join + "\""), std::string::npos);

@@ -37,6 +37,9 @@ std::string page_settings(const Settings& settings) {
     std::string lines;
     lines += "RESTART_WORD_HASH = " + hash_of(settings.words.restart) + "\n";
     lines += "QUIT_WORD_HASH = " + hash_of(settings.words.quit) + "\n";
+    if (settings.words.void_word) {
+        lines += "VOID_WORD_HASH = " + hash_of(*settings.words.void_word) + "\n";
+    }
     lines += std::string("LOCK = ") + (settings.lock ? "true" : "false") + "\n";
     lines += "VOLUME = " + std::to_string(settings.volume) + "\n";
     if (!settings.class_label.empty()) lines += "CLASS = " + one_line(settings.class_label) + "\n";

@@ -19,8 +19,8 @@ namespace zumplek {
 std::vector<std::filesystem::path> page_places(
     const std::optional<std::filesystem::path>& program_dir, const char* page_variable);
 
-// The settings block's lines for the page: the words as hashes (a plain word hashed here),
-// LOCK, VOLUME and CLASS.
+// The settings block's lines for the page: the words (VOID_WORD too, when it is set) as
+// hashes (a plain word hashed here), LOCK, VOLUME and CLASS.
 std::string page_settings(const Settings& settings);
 
 // `page` with `settings_lines` in its settings block and the join code after it, and its
