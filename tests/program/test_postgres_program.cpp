@@ -11,13 +11,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/token_after.hpp"
 
 namespace zumplek {
 namespace {
@@ -93,13 +93,13 @@ struct Server {
         : dir(prepare(folder, database)), child(run(dir), dir) {
         for (int i = 0; i < 1000 && key.empty(); ++i) {
             const std::string out = testing::read_file(dir / "stdout.txt");
-            std::smatch a, c, k;
-            if (std::regex_search(out, a, std::regex(R"(http://127\.0\.0\.1:([0-9]+)/)")) &&
-                std::regex_search(out, c, std::regex("join code: ([A-Z0-9]+)")) &&
-                std::regex_search(out, k, std::regex(R"(kulcs=([0-9a-f]+))"))) {
-                port = std::stoi(a[1]);
-                join = c[1];
-                key = k[1];
+            const auto a = testing::token_after(out, "http://127.0.0.1:", testing::is_digit);
+            const auto c = testing::token_after(out, "join code: ", testing::is_code_character);
+            const auto k = testing::token_after(out, "kulcs=", testing::is_hex_digit);
+            if (a && c && k) {
+                port = std::stoi(*a);
+                join = *c;
+                key = *k;
             } else {
                 std::this_thread::sleep_for(10ms);
             }

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
+#include "support/token_after.hpp"
 
 namespace zumplek {
 namespace {
@@ -66,17 +66,15 @@ struct RunningServer {
 
     RunningServer(const Lesson& lesson, const std::string& name)
         : out_dir(make_dir(lesson, name)), child(lesson.run(), out_dir) {
-        const std::regex address(R"(http://127\.0\.0\.1:([0-9]+)/)");
-        const std::regex code(R"(join code: ([A-Z0-9]+))");
         for (int i = 0; i < 1000 && join.empty(); ++i) {
             const std::string out = testing::read_file(out_dir / "stdout.txt");
-            std::smatch a, c;
-            std::smatch k;
-            if (std::regex_search(out, a, address) && std::regex_search(out, c, code) &&
-                std::regex_search(out, k, std::regex(R"(/tanar\?kulcs=([0-9a-f]+))"))) {
-                port = std::stoi(a[1]);
-                join = c[1];
-                key = k[1];
+            const auto a = testing::token_after(out, "http://127.0.0.1:", testing::is_digit);
+            const auto c = testing::token_after(out, "join code: ", testing::is_code_character);
+            const auto k = testing::token_after(out, "/tanar?kulcs=", testing::is_hex_digit);
+            if (a && c && k) {
+                port = std::stoi(*a);
+                join = *c;
+                key = *k;
             } else {
                 std::this_thread::sleep_for(10ms);
             }
@@ -245,8 +243,8 @@ TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"),
               std::string::npos);
-    std::smatch token;
-    ASSERT_TRUE(std::regex_search(page->body, token, std::regex("data-csrf=\"([0-9a-f]+)\"")));
+    const auto token = testing::token_after(page->body, "data-csrf=\"", testing::is_hex_digit);
+    ASSERT_TRUE(token);
     EXPECT_EQ(page->body.find(server.key), std::string::npos);
 
     // A request for newer results is answered as soon as a pupil's result is stored.
@@ -283,7 +281,7 @@ TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives
     with_token.emplace("X-CSRF-Token", std::string(64, '0'));
     EXPECT_EQ(client.Post("/tanar/api/ora-vege", with_token, "", "text/plain")->status, 403);
     with_token = with_session;
-    with_token.emplace("X-CSRF-Token", token[1].str());
+    with_token.emplace("X-CSRF-Token", *token);
     const auto ended = client.Post("/tanar/api/ora-vege", with_token, "", "text/plain");
     ASSERT_TRUE(ended);
     ASSERT_EQ(ended->status, 200);
