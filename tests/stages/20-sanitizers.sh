@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Every test again under AddressSanitizer (with leak checking) and UndefinedBehaviorSanitizer,
 # and the parts that run threads or take signals under ThreadSanitizer. Any report fails the
-# run: undefined behaviour is fatal, not just printed, and nothing is suppressed.
+# run: undefined behaviour is fatal, not just printed, and nothing of the program's own is
+# suppressed (tests/leak_suppressions.txt names the one system library's start-up leak).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/leak_suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

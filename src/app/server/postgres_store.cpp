@@ -77,7 +77,13 @@ bool is_postgres_address(std::string_view text) {
 PostgresStore::PostgresStore(std::string address)
     : address_(std::move(address)), shown_(without_password(address_)) {
     const std::lock_guard lock(mutex_);
-    connect();
+    try {
+        connect();
+    } catch (...) {
+        PQfinish(db_);  // a store refused leaves no connection open
+        db_ = nullptr;
+        throw;
+    }
 }
 
 PostgresStore::~PostgresStore() {

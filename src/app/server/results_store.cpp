@@ -73,9 +73,19 @@ bool looks_like_database(const std::filesystem::path& file) {
 }
 
 ResultsStore::ResultsStore(const std::filesystem::path& file) : file_(file) {
+    try {
+        open();
+    } catch (...) {
+        sqlite3_close(db_);  // a store refused leaves no connection (nor its file) open
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void ResultsStore::open() {
     const mode_t old_mask = ::umask(077);
     const int opened = sqlite3_open_v2(
-        file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
         nullptr);
     ::umask(old_mask);
     if (opened != SQLITE_OK) fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");

@@ -96,6 +96,8 @@ public:
 
 private:
     void execute(const char* sql) const;
+    // Opens the store, makes its schema or checks its version; throws StoreError.
+    void open();
     [[noreturn]] void fail(const std::string& what) const;
 
     std::filesystem::path file_;
