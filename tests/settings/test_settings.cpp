@@ -205,8 +205,8 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     EXPECT_EQ(parse_settings(words + "RESULTS_DB = postgresql://iskola/eredmenyek\n", "t.conf")
                   .results_db,
               "postgresql://iskola/eredmenyek");
-    EXPECT_EQ(parse_settings(words + "LISTEN = 192.168.1.5:80\n", "t.conf").listen,
-              (ListenAddress{"192.168.1.5", 80}));
+    EXPECT_EQ(parse_settings(words + "LISTEN = 192.0.2.5:80\n", "t.conf").listen,
+              (ListenAddress{"192.0.2.5", 80}));
     EXPECT_EQ(parse_settings(words + "LISTEN = [::]:8437\n", "t.conf").listen,
               (ListenAddress{"::", 8437}));
     EXPECT_EQ(parse_settings(words + "LISTEN = tanari-gep:0\n", "t.conf").listen,
