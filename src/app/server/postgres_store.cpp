@@ -15,26 +15,6 @@ namespace {
 // The advisory lock that keeps two servers from making the schema or a lesson at once.
 constexpr const char* LOCK = "SELECT pg_advisory_xact_lock(8437001)";
 
-constexpr const char* SCHEMA_1 =
-    "CREATE TABLE zumplek_schema (version INTEGER NOT NULL);"
-    "INSERT INTO zumplek_schema (version) VALUES (1);"
-    "CREATE TABLE zumplek_results ("
-    " sequence BIGSERIAL PRIMARY KEY,"
-    " pass_id TEXT NOT NULL UNIQUE,"
-    " lesson TEXT NOT NULL,"
-    " received TEXT NOT NULL,"
-    " date_time TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " errors INTEGER NOT NULL,"
-    " mark INTEGER NOT NULL,"
-    " class TEXT NOT NULL,"
-    " csv_row TEXT NOT NULL);"
-    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);"
-    "CREATE TABLE zumplek_lessons ("
-    " code TEXT PRIMARY KEY,"
-    " started TEXT NOT NULL,"
-    " ended TEXT);";
-
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
@@ -143,7 +123,8 @@ void PostgresStore::connect() {
         }
         return;
     }
-    if (!succeeded(Result(PQexec(db_, SCHEMA_1))) || !succeeded(run(db_, "COMMIT"))) {
+    if (!succeeded(Result(PQexec(db_, store_schema_1("BIGSERIAL PRIMARY KEY").c_str()))) ||
+        !succeeded(run(db_, "COMMIT"))) {
         const std::string why = PQerrorMessage(db_);
         rollback();
         fail(why);

@@ -42,27 +42,30 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-constexpr const char* SCHEMA_1 =
-    "CREATE TABLE zumplek_schema (version INTEGER NOT NULL);"
-    "INSERT INTO zumplek_schema (version) VALUES (1);"
-    "CREATE TABLE zumplek_results ("
-    " sequence INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " pass_id TEXT NOT NULL UNIQUE,"
-    " lesson TEXT NOT NULL,"
-    " received TEXT NOT NULL,"
-    " date_time TEXT NOT NULL,"
-    " name TEXT NOT NULL,"
-    " errors INTEGER NOT NULL,"
-    " mark INTEGER NOT NULL,"
-    " class TEXT NOT NULL,"
-    " csv_row TEXT NOT NULL);"
-    "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);"
-    "CREATE TABLE zumplek_lessons ("
-    " code TEXT PRIMARY KEY,"
-    " started TEXT NOT NULL,"
-    " ended TEXT);";
-
 }  // namespace
+
+std::string store_schema_1(std::string_view sequence_type) {
+    return "CREATE TABLE zumplek_schema (version INTEGER NOT NULL);"
+           "INSERT INTO zumplek_schema (version) VALUES (1);"
+           "CREATE TABLE zumplek_results ("
+           " sequence " +
+           std::string(sequence_type) +
+           ","
+           " pass_id TEXT NOT NULL UNIQUE,"
+           " lesson TEXT NOT NULL,"
+           " received TEXT NOT NULL,"
+           " date_time TEXT NOT NULL,"
+           " name TEXT NOT NULL,"
+           " errors INTEGER NOT NULL,"
+           " mark INTEGER NOT NULL,"
+           " class TEXT NOT NULL,"
+           " csv_row TEXT NOT NULL);"
+           "CREATE INDEX zumplek_results_lesson ON zumplek_results (lesson, sequence);"
+           "CREATE TABLE zumplek_lessons ("
+           " code TEXT PRIMARY KEY,"
+           " started TEXT NOT NULL,"
+           " ended TEXT);";
+}
 
 bool looks_like_database(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -117,7 +120,7 @@ void ResultsStore::open() {
         fail(tr_fill("the store was made by a later version of the program (schema {version})",
                      {{"version", std::to_string(version)}}));
     }
-    if (version == 0) execute(SCHEMA_1);
+    if (version == 0) execute(store_schema_1("INTEGER PRIMARY KEY AUTOINCREMENT").c_str());
     execute("COMMIT");
 }
 

@@ -30,6 +30,11 @@ public:
 // brought up to it.
 inline constexpr int STORE_SCHEMA_VERSION = 1;
 
+// The statements that make the schema of version 1 in an empty database, the same in SQLite
+// and PostgreSQL but for the type of the rows' sequence column (`sequence_type`: it numbers
+// the rows in the order they were stored).
+std::string store_schema_1(std::string_view sequence_type);
+
 enum class PutAnswer { stored, already_stored, conflicts };
 
 // One stored result.
