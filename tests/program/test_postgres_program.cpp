@@ -16,8 +16,8 @@
 
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
+#include "support/server_start.hpp"
 #include "support/temp_dir.hpp"
-#include "support/token_after.hpp"
 
 namespace zumplek {
 namespace {
@@ -91,20 +91,10 @@ struct Server {
 
     Server(const std::filesystem::path& folder, const std::string& database)
         : dir(prepare(folder, database)), child(run(dir), dir) {
-        for (int i = 0; i < 1000 && key.empty(); ++i) {
-            const std::string out = testing::read_file(dir / "stdout.txt");
-            const auto a = testing::token_after(out, "http://127.0.0.1:", testing::is_digit);
-            const auto c = testing::token_after(out, "join code: ", testing::is_code_character);
-            const auto k = testing::token_after(out, "kulcs=", testing::is_hex_digit);
-            if (a && c && k) {
-                port = std::stoi(*a);
-                join = *c;
-                key = *k;
-            } else {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        EXPECT_FALSE(key.empty()) << testing::read_file(dir / "stderr.txt");
+        const testing::ServerStart printed = testing::await_server_start(dir);
+        port = printed.port;
+        join = printed.join;
+        key = printed.key;
     }
     static std::filesystem::path prepare(const std::filesystem::path& folder,
                                          const std::string& database) {

@@ -12,8 +12,8 @@
 #include "app/server/results_store.hpp"
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
+#include "support/server_start.hpp"
 #include "support/temp_dir.hpp"
-#include "support/token_after.hpp"
 
 namespace zumplek {
 namespace {
@@ -66,20 +66,10 @@ struct RunningServer {
 
     RunningServer(const Lesson& lesson, const std::string& name)
         : out_dir(make_dir(lesson, name)), child(lesson.run(), out_dir) {
-        for (int i = 0; i < 1000 && join.empty(); ++i) {
-            const std::string out = testing::read_file(out_dir / "stdout.txt");
-            const auto a = testing::token_after(out, "http://127.0.0.1:", testing::is_digit);
-            const auto c = testing::token_after(out, "join code: ", testing::is_code_character);
-            const auto k = testing::token_after(out, "/tanar?kulcs=", testing::is_hex_digit);
-            if (a && c && k) {
-                port = std::stoi(*a);
-                join = *c;
-                key = *k;
-            } else {
-                std::this_thread::sleep_for(10ms);
-            }
-        }
-        EXPECT_FALSE(join.empty()) << testing::read_file(out_dir / "stderr.txt");
+        const testing::ServerStart printed = testing::await_server_start(out_dir);
+        port = printed.port;
+        join = printed.join;
+        key = printed.key;
     }
     static std::filesystem::path make_dir(const Lesson& lesson, const std::string& name) {
         const auto dir = lesson.dir.path() / name;

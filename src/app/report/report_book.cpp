@@ -17,6 +17,14 @@ std::uint32_t digits_at(std::string_view text, std::size_t at, std::size_t count
     return value;
 }
 
+// The day (20261225) and the clock (11500 for 01:15:00) of "2026-12-25T01:15:00".
+std::uint32_t day_of(std::string_view when) {
+    return digits_at(when, 0, 4) * 10000 + digits_at(when, 5, 2) * 100 + digits_at(when, 8, 2);
+}
+std::uint32_t clock_of(std::string_view when) {
+    return digits_at(when, 11, 2) * 10000 + digits_at(when, 14, 2) * 100 + digits_at(when, 17, 2);
+}
+
 // Appends `value` as `count` digits, with leading zeros (millions of rows: no printf).
 void append_digits(std::string& out, std::uint32_t value, std::size_t count) {
     char digits[10];
@@ -103,9 +111,8 @@ bool ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
     const std::string_view when = pass.date_time;
     const std::string_view time = pass.time_shown;
     KeptPass kept;
-    kept.day = digits_at(when, 0, 4) * 10000 + digits_at(when, 5, 2) * 100 + digits_at(when, 8, 2);
-    kept.clock =
-        digits_at(when, 11, 2) * 10000 + digits_at(when, 14, 2) * 100 + digits_at(when, 17, 2);
+    kept.day = day_of(when);
+    kept.clock = clock_of(when);
     kept.pupil = pupil->second;
     kept.wrong = pass.wrong | (time_up ? 1U << 31 : 0U);
     const std::uint32_t seconds =
@@ -129,11 +136,7 @@ bool ReportBook::add_void(std::string_view date_time, std::string_view name) {
         !room_for_text(new_name ? 2 * name.size() : 0)) {
         return false;
     }
-    const std::uint32_t day = digits_at(date_time, 0, 4) * 10000 +
-                              digits_at(date_time, 5, 2) * 100 + digits_at(date_time, 8, 2);
-    const std::uint32_t clock = digits_at(date_time, 11, 2) * 10000 +
-                                digits_at(date_time, 14, 2) * 100 + digits_at(date_time, 17, 2);
-    voids_.push_back({day, clock, intern(name_index_, names, name)});
+    voids_.push_back({day_of(date_time), clock_of(date_time), intern(name_index_, names, name)});
     return true;
 }
 

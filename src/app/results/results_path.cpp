@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/results/results_file.hpp"
+#include "platform/files/absolute_folder.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -15,13 +16,6 @@ namespace zumplek {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> absolute_dir(const char* value) {
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    fs::path dir(value);
-    if (!dir.is_absolute()) return std::nullopt;
-    return dir;
-}
 
 // The home folder, or what is wrong with HOME.
 std::variant<fs::path, std::string> home_folder(const Environment& environment) {
@@ -37,7 +31,7 @@ std::variant<fs::path, std::string> home_folder(const Environment& environment) 
 // $VARIABLE/zumplek, or $HOME/FALLBACK/zumplek, made with mode 0700 where it is missing.
 std::variant<fs::path, std::string> own_folder(const Environment& environment, const char* variable,
                                                const char* fallback) {
-    std::optional<fs::path> base = absolute_dir(environment(variable));
+    std::optional<fs::path> base = absolute_folder(environment(variable));
     if (!base) {
         const auto home = home_folder(environment);
         if (const auto* why = std::get_if<std::string>(&home)) return *why;

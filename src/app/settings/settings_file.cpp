@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/files/absolute_folder.hpp"
 #include "platform/files/input_file.hpp"
 #include "text/translation.hpp"
 
@@ -12,14 +13,6 @@ namespace zumplek {
 namespace {
 
 namespace fs = std::filesystem;
-
-// An absolute folder named by the variable, or nothing when it is unset, empty or relative.
-std::optional<fs::path> absolute_dir(const char* value) {
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    fs::path dir(value);
-    if (!dir.is_absolute()) return std::nullopt;
-    return dir;
-}
 
 // The bytes of the settings file at `path` and which file it is.
 struct SettingsContent {
@@ -65,9 +58,9 @@ std::vector<SettingsPlace> search_places(const SettingsSearch& search) {
     if (search.config_file) return {{*search.config_file, std::nullopt}};
     const fs::path own = fs::path("zumplek") / SETTINGS_FILE_NAME;
     std::vector<SettingsPlace> places;
-    if (const auto home = absolute_dir(search.environment("XDG_CONFIG_HOME"))) {
+    if (const auto home = absolute_folder(search.environment("XDG_CONFIG_HOME"))) {
         places.push_back({*home / own, *home});
-    } else if (const auto user = absolute_dir(search.environment("HOME"))) {
+    } else if (const auto user = absolute_folder(search.environment("HOME"))) {
         places.push_back({*user / ".config" / own, *user / ".config"});
     }
     const char* dirs = search.environment("XDG_CONFIG_DIRS");
@@ -75,7 +68,7 @@ std::vector<SettingsPlace> search_places(const SettingsSearch& search) {
     bool any_dir = false;
     while (true) {
         const std::size_t colon = list.find(':');
-        if (const auto dir = absolute_dir(std::string(list.substr(0, colon)).c_str())) {
+        if (const auto dir = absolute_folder(std::string(list.substr(0, colon)).c_str())) {
             places.push_back({*dir / own, *dir});
             any_dir = true;
         }
