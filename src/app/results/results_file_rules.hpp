@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zumplek {
+
+// On Windows the writers lock this one byte, far beyond any results file's end: a lock there
+// bars others from no byte of the rows, which stay readable (by a report) while one is added.
+inline constexpr std::uint64_t WRITERS_LOCK_OFFSET = std::uint64_t{1} << 62;
 
 // A header longer than this is no header of ours.
 inline constexpr std::size_t HEADER_READ = 512;

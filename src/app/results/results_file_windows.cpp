@@ -13,10 +13,6 @@ namespace zumplek {
 
 namespace {
 
-// The writers' lock is one byte far beyond any results file's end: Windows' locks bar others
-// from the bytes they cover, and the rows must stay readable (by a report) while one is added.
-constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
-
 class OpenFile {
 public:
     explicit OpenFile(HANDLE handle) : handle_(handle) {}
@@ -40,7 +36,8 @@ private:
 
 std::optional<std::string> lock(HANDLE handle, bool exclusive) {
     OVERLAPPED at{};
-    at.OffsetHigh = LOCK_OFFSET_HIGH;
+    at.Offset = static_cast<DWORD>(WRITERS_LOCK_OFFSET);
+    at.OffsetHigh = static_cast<DWORD>(WRITERS_LOCK_OFFSET >> 32);
     if (LockFileEx(handle, exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, 1, 0, &at)) {
         return std::nullopt;
     }
@@ -177,7 +174,9 @@ std::optional<std::string> results_file_problem(const std::filesystem::path& fil
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) return windows_cause(error);
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+            return windows_cause(error);
+        }
         const std::filesystem::path folder = folder_of(file);
         const DWORD folder_attributes = GetFileAttributesW(folder.c_str());
         if (folder_attributes == INVALID_FILE_ATTRIBUTES) {

@@ -1,8 +1,8 @@
-#include <bcrypt.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <utility>
 
 #include "platform/files/output_file.hpp"
@@ -63,17 +63,11 @@ std::optional<std::string> target_refusal(const std::wstring& target, bool& exis
 }
 
 std::wstring random_suffix() {
-    unsigned char bytes[SUFFIX_LENGTH] = {};
-    if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
-        // Without the system's randomness the exclusive create still keeps it safe.
-        const auto mix = static_cast<unsigned long long>(GetCurrentProcessId()) * 2654435761ULL ^
-                         static_cast<unsigned long long>(GetTickCount64());
-        for (std::size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(mix >> (8 * i));
-    }
+    // The system's randomness; were it guessable, the exclusive create would still keep it safe.
+    std::random_device source;
     std::wstring suffix;
-    for (const unsigned char b : bytes)
-        suffix += SUFFIX_LETTERS[b % (std::size(SUFFIX_LETTERS) - 1)];
+    for (std::size_t i = 0; i < SUFFIX_LENGTH; ++i)
+        suffix += SUFFIX_LETTERS[source() % (std::size(SUFFIX_LETTERS) - 1)];
     return suffix;
 }
 
