@@ -5,6 +5,7 @@
 #include "app/settings/word_hash.hpp"
 #include "console/line_delivery.hpp"
 #include "console/line_editor.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 #include "text/utf8.hpp"
 
@@ -197,7 +198,7 @@ private:
             fail(number, tr("RESULTS_FILE holds a NUL character"));
         }
         if (value.back() == '/') fail(number, tr("RESULTS_FILE names a folder, not a file"));
-        results_file_ = std::filesystem::path(std::string(value));
+        results_file_ = utf8_path(value);
         results_file_line_ = number;
     }
 

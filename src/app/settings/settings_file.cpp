@@ -4,8 +4,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/files/absolute_folder.hpp"
+#include "app/settings/settings_places.hpp"
 #include "platform/files/input_file.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -24,7 +25,7 @@ struct SettingsContent {
 // other failure is a SettingsError naming the file and the cause.
 std::optional<SettingsContent> read_settings_content(const fs::path& path, std::string& missing) {
     try {
-        InputFile file(path.string());
+        InputFile file(utf8_text(path));
         SettingsContent content;
         content.bytes = file.read_all(SETTINGS_SIZE_LIMIT);
         content.identity = file.identity();
@@ -35,47 +36,21 @@ std::optional<SettingsContent> read_settings_content(const fs::path& path, std::
             return std::nullopt;
         }
         throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
-                                    {{"file", path.string()}, {"cause", error.what()}}));
+                                    {{"file", utf8_text(path)}, {"cause", error.what()}}));
     }
 }
 
 Settings settings_from(const SettingsContent& content, const fs::path& path) {
     // RESULTS_FILE stays as written: results_path.hpp says where it leads.
-    Settings settings = parse_settings(content.bytes, path.string());
+    Settings settings = parse_settings(content.bytes, utf8_text(path));
     settings.file = path;
     settings.file_identity = content.identity;
     return settings;
 }
 
-// One place of the search: the file, and the folder that a variable (or HOME) names for it,
-// which must be a folder when it is there at all.
-struct SettingsPlace {
-    fs::path file;
-    std::optional<fs::path> base;
-};
-
 std::vector<SettingsPlace> search_places(const SettingsSearch& search) {
     if (search.config_file) return {{*search.config_file, std::nullopt}};
-    const fs::path own = fs::path("zumplek") / SETTINGS_FILE_NAME;
-    std::vector<SettingsPlace> places;
-    if (const auto home = absolute_folder(search.environment("XDG_CONFIG_HOME"))) {
-        places.push_back({*home / own, *home});
-    } else if (const auto user = absolute_folder(search.environment("HOME"))) {
-        places.push_back({*user / ".config" / own, *user / ".config"});
-    }
-    const char* dirs = search.environment("XDG_CONFIG_DIRS");
-    std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
-    bool any_dir = false;
-    while (true) {
-        const std::size_t colon = list.find(':');
-        if (const auto dir = absolute_folder(std::string(list.substr(0, colon)).c_str())) {
-            places.push_back({*dir / own, *dir});
-            any_dir = true;
-        }
-        if (colon == std::string_view::npos) break;
-        list.remove_prefix(colon + 1);
-    }
-    if (!any_dir) places.push_back({fs::path("/etc/xdg") / own, fs::path("/etc/xdg")});
+    std::vector<SettingsPlace> places = user_and_system_places(search);
     if (search.program_dir) {
         places.push_back({*search.program_dir / SETTINGS_FILE_NAME, std::nullopt});
         places.push_back({(*search.program_dir / ".." / "share" / "zumplek" / SETTINGS_FILE_NAME)
@@ -98,13 +73,13 @@ std::optional<std::string> broken_way(const SettingsPlace& place) {
         if (fs::is_symlink(link) && !fs::exists(fs::status(way, error))) {
             return tr_fill(
                 "{path} is a symbolic link to {target}, which does not exist",
-                {{"path", way.string()}, {"target", fs::read_symlink(way, error).string()}});
+                {{"path", utf8_text(way)}, {"target", utf8_text(fs::read_symlink(way, error))}});
         }
     }
     if (place.base) {
         const fs::file_status base = fs::status(*place.base, error);
         if (fs::exists(base) && !fs::is_directory(base)) {
-            return tr_fill("{path} is not a folder", {{"path", place.base->string()}});
+            return tr_fill("{path} is not a folder", {{"path", utf8_text(*place.base)}});
         }
     }
     return std::nullopt;
@@ -117,7 +92,7 @@ Settings load_settings_file(const fs::path& path) {
     const std::optional<SettingsContent> content = read_settings_content(path, missing);
     if (!content) {
         throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
-                                    {{"file", path.string()}, {"cause", missing}}));
+                                    {{"file", utf8_text(path)}, {"cause", missing}}));
     }
     return settings_from(*content, path);
 }
@@ -139,27 +114,20 @@ Settings find_settings(const SettingsSearch& search) {
         if (content) return settings_from(*content, place.file);
         if (const auto broken = broken_way(place)) {
             throw SettingsError(tr_fill("{file}: cannot be read: {cause}",
-                                        {{"file", place.file.string()}, {"cause", *broken}}));
+                                        {{"file", utf8_text(place.file)}, {"cause", *broken}}));
         }
     }
     if (search.config_file) {
         throw SettingsError(tr_fill("{file}: no such settings file (given with --config)",
-                                    {{"file", search.config_file->string()}}));
+                                    {{"file", utf8_text(*search.config_file)}}));
     }
     std::string message = tr("no settings file was found; looked for:");
-    for (const SettingsPlace& place : places) message += "\n  " + place.file.string();
+    for (const SettingsPlace& place : places) message += "\n  " + utf8_text(place.file);
     message += '\n';
     message +=
         tr("Copy zumplek.conf, which comes with the program, to one of these places, or "
            "name a file with --config FILE.");
     throw SettingsError(message);
-}
-
-std::optional<fs::path> running_program_dir() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error || exe.empty()) return std::nullopt;
-    return exe.parent_path();
 }
 
 }  // namespace zumplek

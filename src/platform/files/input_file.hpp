@@ -65,7 +65,7 @@ public:
     bool is_standard_input() const { return standard_input_; }
 
 private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the descriptor; on Windows the HANDLE
     FileIdentity identity_;
     bool standard_input_ = false;
 };

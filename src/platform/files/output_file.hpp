@@ -5,6 +5,9 @@
 // write to the same path removes those that a dead process left. A target
 // that is a symbolic link (a link planted in a shared folder must not redirect the file), a
 // folder, a device, a FIFO or a socket is refused, before the first byte and again at the rename.
+// On Windows the temporary is always a named one, held open without sharing while it is
+// written (so no other process can remove it), and put into place by ReplaceFileW, which keeps
+// the target's permissions, or by MoveFileExW where there was no target.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +79,7 @@ private:
     std::string temporary_;  // the temporary file's name in the same folder, once it has one
     bool unnamed_ = false;   // an O_TMPFILE file, named only by commit()
     int folder_ = -1;        // the target's folder, so that every step works in the same one
-    int fd_ = -1;            // the temporary file, open while writing
+    std::intptr_t fd_ = -1;  // the temporary file, open while writing (on Windows its HANDLE)
     std::vector<char> buffer_;
     std::uint64_t written_ = 0;  // bytes handed to the file so far
     std::string failure_;        // the message of the first failure, thrown again after it

@@ -1,5 +1,3 @@
-#include "platform/files/output_file.hpp"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/files/output_file.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
