@@ -25,11 +25,13 @@ fs::path locale_dir_for(const fs::path& program_dir) {
 }
 
 void set_up_teacher_language(const std::optional<fs::path>& program_dir) {
-    std::setlocale(LC_ALL, "");
+    // Not std::setlocale: on Windows libintl.h makes setlocale its own, which reads the user's
+    // language from Windows' settings.
+    ::setlocale(LC_ALL, "");
     // The characters' category stays "C" as the drill has always run: in some sessions
     // (C.UTF-8) it would change how the window's title is encoded for the desktop.
-    std::setlocale(LC_CTYPE, "C");
-    std::setlocale(LC_NUMERIC, "C");
+    ::setlocale(LC_CTYPE, "C");
+    ::setlocale(LC_NUMERIC, "C");
     if (program_dir) ::bindtextdomain(TEXT_DOMAIN, locale_dir_for(*program_dir).c_str());
     ::bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
     ::bind_textdomain_codeset(SYSTEM_TEXT_DOMAIN, "UTF-8");  // the causes strerror() names
