@@ -56,6 +56,8 @@ void attach_to_terminal() {
 
 int main() {
     attach_to_terminal();
+    // Bytes as they are, as on Linux: no line ends added or taken, no Ctrl+Z taken for the end.
+    for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
     // The arguments as typed, in UTF-16, turned into the UTF-8 the program reads.
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
