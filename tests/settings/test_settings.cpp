@@ -82,6 +82,20 @@ const std::string KEMIA_HASH =
     "$argon2id$v=19$m=12288,t=3,p=1$Nchjf8ksULHbongRqdgRMA$DuYjO/QySskmP6ZGa3lLGI17/"
     "yEtctCb0iRmcM3f8TA";
 
+// ASCII `text` as an editor saves it in UTF-16 with its byte order mark: little-endian (what
+// Notepad calls "Unicode") or big-endian.
+std::string utf16_with_mark(std::string_view text, bool little_endian) {
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : text) {
+        bytes += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+}
+
+const char* const UTF16_MESSAGE =
+    "t.conf: it is saved as UTF-16 (what Notepad calls \"Unicode\"), and a settings file must "
+    "be UTF-8: save it again choosing the encoding UTF-8";
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, BadSettings,
     ::testing::Values(
@@ -93,6 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
         BadCase{"empty_file", "", "t.conf: RESTART_WORD is not set"},
+        BadCase{"utf16_little_endian",
+                utf16_with_mark("RESTART_WORD = pim\r\nQUIT_WORD = hoxa\r\n", true), UTF16_MESSAGE},
+        BadCase{"utf16_big_endian",
+                utf16_with_mark("RESTART_WORD = pim\nQUIT_WORD = hoxa\n", false), UTF16_MESSAGE},
         BadCase{"empty_word", "RESTART_WORD = pim\nQUIT_WORD =   \n",
                 "t.conf:2: QUIT_WORD is empty"},
         BadCase{"no_code_page_form", "RESTART_WORD = pim€\nQUIT_WORD = hoxa\n",

@@ -1,13 +1,10 @@
 #include "app/program/hash_word_command.hpp"
 
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
 
+#include "app/program/quiet_terminal.hpp"
 #include "app/settings/settings.hpp"
 #include "app/settings/word_hash.hpp"
 #include "text/text.hpp"
@@ -23,44 +20,6 @@ constexpr char CTRL_D = 4;
 // The length below which --hash-word warns: a shorter word falls to a search of every word of
 // its length within minutes, even at the hash's cost (the README says so too).
 constexpr std::size_t SHORTEST_SAFE_WORD = 10;
-
-// A line from the descriptor without its line end; nothing at the end of the input at once.
-std::optional<std::string> read_line(int fd) {
-    std::string line;
-    char c = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, &c, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
-        if (c == '\n') break;
-        line += c;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-// The terminal's settings with echo and the signal keys off, given back at the end, so that
-// the word never shows and a Ctrl+C cannot leave the terminal without its echo.
-class QuietTerminal {
-public:
-    explicit QuietTerminal(int fd) : fd_(fd) {
-        if (::tcgetattr(fd_, &saved_) != 0) return;
-        termios quiet = saved_;
-        quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ISIG));
-        quiet.c_lflag |= ICANON;
-        active_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
-    }
-    ~QuietTerminal() {
-        if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    }
-    QuietTerminal(const QuietTerminal&) = delete;
-    QuietTerminal& operator=(const QuietTerminal&) = delete;
-
-private:
-    int fd_;
-    termios saved_{};
-    bool active_ = false;
-};
 
 std::optional<std::string> ask(int fd, const char* prompt, std::ostream& errors) {
     std::optional<std::string> line;
@@ -78,7 +37,7 @@ std::optional<std::string> ask(int fd, const char* prompt, std::ostream& errors)
 int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ostream& errors) {
     const char* key = purpose == WordPurpose::restart ? "RESTART_WORD" : "QUIT_WORD";
     std::optional<std::string> word;
-    if (::isatty(input_fd)) {
+    if (is_terminal(input_fd)) {
         word = ask(input_fd,
                    purpose == WordPurpose::restart
                        ? tr("The restart word, RESTART_WORD (it does not show): ")

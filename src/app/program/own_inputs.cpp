@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files/utf8_path.hpp"
+
 namespace zumplek {
 
 namespace {
@@ -10,8 +12,8 @@ namespace {
 // The path made absolute, with every link of the part that exists resolved.
 std::filesystem::path resolved(const std::string& path) {
     std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    if (error) return std::filesystem::path(path).lexically_normal();
+    std::filesystem::path absolute = std::filesystem::absolute(utf8_path(path), error);
+    if (error) return utf8_path(path).lexically_normal();
     std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
     return error ? absolute.lexically_normal() : canonical;
 }

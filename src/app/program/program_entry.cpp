@@ -1,6 +1,5 @@
 #include "app/program/program_entry.hpp"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "app/program/command_line.hpp"
 #include "app/program/hash_word_command.hpp"
 #include "app/program/start_checks.hpp"
+#include "app/program/store_copy.hpp"
 #include "app/program/teacher_language.hpp"
 #include "app/report/open_report.hpp"
 #include "app/report/results_report.hpp"
@@ -34,7 +34,10 @@
 #include "console/console_errors.hpp"
 #include "console/line_input.hpp"
 #include "platform/files/checked_output.hpp"
+#include "platform/files/environment.hpp"
+#include "platform/files/input_file.hpp"
 #include "platform/files/redirected_input.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "platform/headless/headless_platform.hpp"
 #include "platform/headless/script.hpp"
 #include "platform/sdl/message_box.hpp"
@@ -75,8 +78,7 @@ void report_start_failure(const RunOptions& options, const std::string& message)
 // be written they are given whole on standard error. Returns whether they are kept somewhere.
 bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
                          const std::filesystem::path& file) {
-    const auto folder = results_path(
-        {}, [](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    const auto folder = results_path({}, environment_variable);
     const auto* data_folder = std::get_if<std::filesystem::path>(&folder);
     const RescuedRows rescued = results_file.rescue_unsaved(data_folder ? *data_folder : "");
     std::string message;
@@ -86,14 +88,14 @@ bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
                       "{count} results could not be saved in {file}; they are kept in {rescue}",
                       rescued.count,
                       {{"count", std::to_string(rescued.count)},
-                       {"file", terminal_safe(file.string())},
-                       {"rescue", terminal_safe(rescued.file.string())}});
+                       {"file", terminal_safe(utf8_text(file))},
+                       {"rescue", terminal_safe(utf8_text(rescued.file))}});
     } else {
         message = tr_n_fill(
             "{count} result could not be saved in {file}, nor beside it; here it is:",
             "{count} results could not be saved in {file}, nor beside it; here they are:",
             rescued.count,
-            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(file.string())}});
+            {{"count", std::to_string(rescued.count)}, {"file", terminal_safe(utf8_text(file))}});
         for (const std::string& failure : rescued.failures)
             message += "\n  " + terminal_safe(failure);
     }
@@ -110,7 +112,7 @@ bool rescue_unsaved_rows(const RunOptions& options, ResultsFile& results_file,
 
 Settings read_settings(const RunOptions& options) {
     SettingsSearch search;
-    if (options.config_file) search.config_file = *options.config_file;
+    if (options.config_file) search.config_file = utf8_path(*options.config_file);
     search.program_dir = running_program_dir();
     try {
         return find_settings(search);
@@ -144,7 +146,7 @@ std::optional<int> redirected_input_fd(const ConsoleStreams& streams) {
 
 // An opt-in timing trace for the benchmarks, never shown to the user; only a window writes it.
 std::optional<std::string> trace_file(const RunOptions& options) {
-    const char* trace = std::getenv("ZUMPLEK_TRACE");
+    const char* trace = environment_variable("ZUMPLEK_TRACE");
     if (options.backend == Backend::headless || trace == nullptr || *trace == '\0') return {};
     return trace;
 }
@@ -185,12 +187,12 @@ int run(const RunOptions& options) {
         if (const auto why = results_file_warning(*settings.results_file)) {
             report_failure(tr_fill(
                 "warning: RESULTS_FILE {file}: {cause}",
-                {{"file", terminal_safe(settings.results_file->string())}, {"cause", *why}}));
+                {{"file", terminal_safe(utf8_text(*settings.results_file))}, {"cause", *why}}));
         }
     }
     ConsoleStreams streams = console_streams();
     // Settings or a script read from standard input have taken it: no keys come from there.
-    if (settings.file_identity && settings.file_identity == identity_of("/dev/stdin")) {
+    if (settings.file_identity && settings.file_identity == standard_input_identity()) {
         streams.input_redirected = false;
     }
     std::optional<Script> script;
@@ -231,34 +233,6 @@ int run(const RunOptions& options) {
     return exit_code;
 }
 
-// The rows of a class server's store as a results file that only this process sees.
-class StoreCopy {
-public:
-    explicit StoreCopy(const std::filesystem::path& store) {
-        fd_ = ::memfd_create("zumplek-store", MFD_CLOEXEC);
-        if (fd_ < 0) throw StoreError(store.string() + ": " + std::strerror(errno));
-        ResultsStore opened(store);
-        bool written = true;
-        opened.export_csv([&](std::string_view piece) {
-            while (written && !piece.empty()) {
-                const ssize_t n = ::write(fd_, piece.data(), piece.size());
-                if (n <= 0)
-                    written = false;
-                else
-                    piece.remove_prefix(static_cast<std::size_t>(n));
-            }
-        });
-        if (!written) throw StoreError(store.string() + ": " + std::strerror(errno));
-    }
-    ~StoreCopy() { ::close(fd_); }
-    StoreCopy(const StoreCopy&) = delete;
-    StoreCopy& operator=(const StoreCopy&) = delete;
-    std::filesystem::path path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-private:
-    int fd_ = -1;
-};
-
 // Writes `text` to standard output; exit code 0, or 1 with a message when it cannot be written.
 int print_and_end(const std::string& text) {
     CheckedOutput out;
@@ -287,9 +261,10 @@ int run_program(std::span<char* const> arguments) {
     }
     if (const auto* report = std::get_if<ShowReport>(&command_line)) {
         ReportRequest request;
-        request.results_files.assign(report->results_files.begin(), report->results_files.end());
-        if (report->html_file) request.html_file = *report->html_file;
-        if (report->xlsx_file) request.xlsx_file = *report->xlsx_file;
+        for (const std::string& file : report->results_files)
+            request.results_files.push_back(utf8_path(file));
+        if (report->html_file) request.html_file = utf8_path(*report->html_file);
+        if (report->xlsx_file) request.xlsx_file = utf8_path(*report->xlsx_file);
         request.filter = {report->class_name, report->since, report->until};
         request.void_pass = report->void_pass;
         // A class server's store is reported from its rows in the results file's form.
@@ -302,7 +277,7 @@ int run_program(std::span<char* const> arguments) {
                 report_failure(error.what());
                 return EXIT_FAILURE_AT_START;
             }
-            request.shown_names[copies.back()->path()] = file.string();
+            request.shown_names[copies.back()->path()] = utf8_text(file);
             file = copies.back()->path();
         }
         // Every write to standard output checked; a failure seen only at the end still ends 1.
@@ -351,13 +326,12 @@ int run_program(std::span<char* const> arguments) {
             setup.settings = read_settings(options);
             setup.listen =
                 serve->listen ? *parse_listen_address(*serve->listen) : setup.settings.listen;
-            const auto store = results_path("zumplek.sqlite", [](const char* name) {
-                return static_cast<const char*>(std::getenv(name));
-            });
+            const auto store = results_path("zumplek.sqlite", environment_variable);
             if (const auto* why = std::get_if<std::string>(&store)) throw StartFailure(*why);
             setup.store_file = std::get<std::filesystem::path>(store);
             setup.database = setup.settings.results_db;
-            const auto places = page_places(running_program_dir(), std::getenv("ZUMPLEK_PAGE"));
+            const auto places =
+                page_places(running_program_dir(), environment_variable("ZUMPLEK_PAGE"));
             std::string searched;
             for (const auto& place : places) {
                 std::error_code ignored;
@@ -365,7 +339,7 @@ int run_program(std::span<char* const> arguments) {
                     setup.page_file = place;
                     break;
                 }
-                searched += "\n  " + place.string();
+                searched += "\n  " + utf8_text(place);
             }
             if (setup.page_file.empty()) {
                 throw StartFailure(tr("the browser edition's page (zumplek.html) is in none of "

@@ -1,8 +1,5 @@
 #include "app/report/results_report.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include "app/report/report_terminal.hpp"
 #include "app/results/results_file.hpp"
 #include "platform/files/input_file.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -54,11 +52,9 @@ void read_pieces(InputFile& input, Piece&& piece) {
 // The same file as the input (`-`: the one standard input is): a page written over it would
 // destroy the results.
 bool same_file(const std::filesystem::path& page, const std::filesystem::path& input) {
-    struct stat sa {};
-    struct stat sb {};
-    const int read = input == "-" ? ::fstat(STDIN_FILENO, &sb) : ::stat(input.c_str(), &sb);
-    return ::stat(page.c_str(), &sa) == 0 && read == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const auto read = input == "-" ? standard_input_identity() : identity_of(utf8_text(input));
+    const auto written = identity_of(utf8_text(page));
+    return read && written && *read == *written;
 }
 
 }  // namespace
@@ -79,13 +75,13 @@ std::vector<std::filesystem::path> expand_inputs(const std::vector<std::filesyst
             }
             if (error) {
                 failure = tr_fill("{file}: cannot be read: {cause}",
-                                  {{"file", terminal_safe(path.string())},
+                                  {{"file", terminal_safe(utf8_text(path))},
                                    {"cause", terminal_safe(error.message())}});
                 return {};
             }
             if (found.empty()) {
                 failure = tr_fill("{folder}: the folder holds no results file (*.csv)",
-                                  {{"folder", terminal_safe(path.string())}});
+                                  {{"folder", terminal_safe(utf8_text(path))}});
                 return {};
             }
             std::sort(found.begin(), found.end());
@@ -110,11 +106,11 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     for (const auto& file : files) {
         if (request.html_file && same_file(*request.html_file, file)) {
             return fail(tr_fill("{file}: the page cannot be written over the results file",
-                                {{"file", terminal_safe(request.html_file->string())}}));
+                                {{"file", terminal_safe(utf8_text(*request.html_file))}}));
         }
         if (request.xlsx_file && same_file(*request.xlsx_file, file)) {
             return fail(tr_fill("{file}: the spreadsheet cannot be written over the results file",
-                                {{"file", terminal_safe(request.xlsx_file->string())}}));
+                                {{"file", terminal_safe(utf8_text(*request.xlsx_file))}}));
         }
     }
 
@@ -146,7 +142,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
     for (const std::filesystem::path& file : files) {
         const auto shown = request.shown_names.find(file);
         const std::string name =
-            terminal_safe(shown != request.shown_names.end() ? shown->second : file.string());
+            terminal_safe(shown != request.shown_names.end() ? shown->second : utf8_text(file));
         const auto cannot_read = [&](const InputFileError& error) {
             return fail(tr_fill("{file}: cannot be read: {cause}",
                                 {{"file", name}, {"cause", terminal_safe(error.what())}}));
@@ -154,7 +150,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         std::optional<InputFile> input;
         try {
             // "-" is standard input, a pipe or a file.
-            input.emplace(file == "-" ? "/dev/stdin" : file.string());
+            input.emplace(file == "-" ? STANDARD_INPUT_PATH : utf8_text(file));
         } catch (const InputFileError& error) {
             return cannot_read(error);
         }
@@ -231,7 +227,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
             return std::find(voided_there.begin(), voided_there.end(),
                              std::pair(c.date_time, c.name)) != voided_there.end();
         });
-        const std::string file = terminal_safe(files.front().string());
+        const std::string file = terminal_safe(utf8_text(files.front()));
         const std::string moment = terminal_safe(*request.void_pass);
         if (candidates.empty()) {
             return fail(tr_fill("{file}: no pass of {moment} to void",

@@ -1,13 +1,7 @@
 #include "app/server/class_server.hpp"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <pthread.h>
 #include <qrencode.h>
-#include <signal.h>
-#include <sys/random.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +19,7 @@
 #include "app/server/received_row.hpp"
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
+#include "app/server/server_system.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -43,10 +38,7 @@ constexpr std::string_view SESSION_COOKIE = "zumplek_tanar";
 // A random text of `bytes` bytes as hex digits.
 std::string random_hex(std::size_t bytes) {
     std::string raw(bytes, '\0');
-    for (std::size_t got = 0; got < bytes;) {
-        const ssize_t n = ::getrandom(raw.data() + got, bytes - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
+    fill_random(std::span(reinterpret_cast<unsigned char*>(raw.data()), raw.size()));
     static constexpr char DIGITS[] = "0123456789abcdef";
     std::string out;
     for (const char c : raw) {
@@ -87,7 +79,7 @@ std::string random_join_code() {
     std::string code;
     while (code.size() < JOIN_LENGTH) {
         unsigned char byte = 0;
-        if (::getrandom(&byte, 1, 0) != 1) continue;
+        fill_random(std::span(&byte, 1));
         if (byte >= 256 - 256 % JOIN_ALPHABET.size()) continue;  // no bias toward early letters
         code += JOIN_ALPHABET[byte % JOIN_ALPHABET.size()];
     }
@@ -101,20 +93,8 @@ std::vector<std::string> reachable_hosts(const std::string& host) {
     if (host != "0.0.0.0" && host != "::") {
         return {host.find(':') != std::string::npos ? "[" + host + "]" : host};
     }
-    std::vector<std::string> hosts;
     std::vector<std::string> loopback;
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) == 0) {
-        for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-            if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
-            if ((a->ifa_flags & IFF_UP) == 0) continue;
-            char text[INET_ADDRSTRLEN] = {};
-            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-            if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) == nullptr) continue;
-            ((a->ifa_flags & IFF_LOOPBACK) != 0 ? loopback : hosts).emplace_back(text);
-        }
-        ::freeifaddrs(list);
-    }
+    const std::vector<std::string> hosts = interface_addresses(loopback);
     return hosts.empty() ? (loopback.empty() ? std::vector<std::string>{"127.0.0.1"} : loopback)
                          : hosts;
 }
@@ -466,13 +446,8 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
             << tr("this is not the browser edition's page (it has no settings block)") << '\n';
         return 1;
     }
-    // SIGINT and SIGTERM are taken by one thread alone, which stops the server; every other
-    // thread (the workers too, started after this) has them blocked.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // Taken before the workers start, by a thread of its own that stops the server.
+    ServerStop stop_request;
 
     std::unique_ptr<Server> server;
     try {
@@ -520,13 +495,8 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
 
     httplib::Server& http = server->http();
     std::atomic<bool> listening_ended = false;
-    std::atomic<bool> stop_asked = false;
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stop_signals, &signal);
-        if (listening_ended) return;  // woken by the main thread
-        stop_asked = true;
-        // A signal that came before the server began listening stops it as soon as it does.
+    stop_request.watch([&] {
+        // A stop asked before the server began listening stops it as soon as it does.
         while (!listening_ended) {
             server->stop();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -534,8 +504,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     });
     http.listen_after_bind();
     listening_ended = true;
-    if (!stop_asked) pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    stop_request.finish();
     server.reset();
     out << tr("The class server has ended.") << '\n' << std::flush;
     return 0;

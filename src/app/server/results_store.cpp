@@ -1,11 +1,12 @@
 #include "app/server/results_store.hpp"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
 #include "app/results/row_format.hpp"
+#include "platform/files/own_new_files.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -86,11 +87,13 @@ ResultsStore::ResultsStore(const std::filesystem::path& file) : file_(file) {
 }
 
 void ResultsStore::open() {
-    const mode_t old_mask = ::umask(077);
-    const int opened = sqlite3_open_v2(
-        file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
-    ::umask(old_mask);
+    int opened = SQLITE_OK;
+    {
+        const OwnNewFiles own;
+        opened = sqlite3_open_v2(utf8_text(file_).c_str(), &db_,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                 nullptr);
+    }
     if (opened != SQLITE_OK) fail(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
     sqlite3_busy_timeout(db_, 5000);
     execute("PRAGMA journal_mode=WAL");
@@ -129,7 +132,7 @@ ResultsStore::~ResultsStore() {
 }
 
 void ResultsStore::fail(const std::string& what) const {
-    throw StoreError(file_.string() + ": " + what);
+    throw StoreError(utf8_text(file_) + ": " + what);
 }
 
 void ResultsStore::execute(const char* sql) const {

@@ -26,6 +26,8 @@ constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view LISTEN_KEY = "LISTEN";
 constexpr std::string_view RESULTS_DB_KEY = "RESULTS_DB";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::string_view UTF16_LITTLE_ENDIAN_MARK = "\xFF\xFE";
+constexpr std::string_view UTF16_BIG_ENDIAN_MARK = "\xFE\xFF";
 
 bool is_file_blank(char c) {
     return c == ' ' || c == '\t';
@@ -326,6 +328,15 @@ std::optional<std::string> undeliverable_reason(const Text& word) {
 
 Settings parse_settings(std::string_view content, const std::string& file_name) {
     if (content.starts_with(BYTE_ORDER_MARK)) content.remove_prefix(BYTE_ORDER_MARK.size());
+    // Told, not read: the file's form is UTF-8 on every system (the page's settings block and
+    // the man page say so), and a file taken in two forms would be saved back in either.
+    if (content.starts_with(UTF16_LITTLE_ENDIAN_MARK) ||
+        content.starts_with(UTF16_BIG_ENDIAN_MARK)) {
+        throw SettingsError(file_name + ": " +
+                            tr("it is saved as UTF-16 (what Notepad calls \"Unicode\"), and a "
+                               "settings file must be UTF-8: save it again choosing the encoding "
+                               "UTF-8"));
+    }
     SettingsParser parser(file_name);
     std::int64_t number = 0;
     while (!content.empty()) {

@@ -42,6 +42,12 @@ struct FileIdentity {
 // The file at `path` (links followed), or nothing when there is none or it cannot be told.
 std::optional<FileIdentity> identity_of(const std::string& path);
 
+// The file or pipe that standard input is, or nothing when it cannot be told.
+std::optional<FileIdentity> standard_input_identity();
+
+// The name that opens standard input as an InputFile, on every system.
+inline constexpr const char* STANDARD_INPUT_PATH = "/dev/stdin";
+
 // "1 MiB", "4 MiB", "512 bytes": a size limit as messages give it.
 std::string size_text(std::size_t bytes);
 

@@ -56,6 +56,10 @@ std::optional<std::string> kind_refusal(const struct stat& status) {
 
 }  // namespace
 
+std::optional<FileIdentity> standard_input_identity() {
+    return identity_of(STANDARD_INPUT_PATH);
+}
+
 std::optional<FileIdentity> identity_of(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return std::nullopt;

@@ -56,6 +56,12 @@ bool names_standard_input(HANDLE handle) {
 
 }  // namespace
 
+std::optional<FileIdentity> standard_input_identity() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) return std::nullopt;
+    return identity_of_handle(input);
+}
+
 std::optional<FileIdentity> identity_of(const std::string& path) {
     const HANDLE handle = CreateFileW(wide_text(path).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -67,6 +73,19 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
 }
 
 InputFile::InputFile(const std::string& path) {
+    if (path == STANDARD_INPUT_PATH) {
+        // Windows has no name for it: the handle itself, duplicated so that closing this file
+        // leaves standard input open.
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE),
+                             GetCurrentProcess(), &handle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            throw InputFileError(Kind::unreadable, windows_cause(GetLastError()));
+        }
+        handle_ = reinterpret_cast<std::intptr_t>(handle);
+        identity_ = identity_of_handle(handle).value_or(FileIdentity{});
+        standard_input_ = true;
+        return;
+    }
     const std::wstring wide = wide_text(path);
     // Looked at first, so that a folder is not even opened.
     const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -40,6 +40,12 @@ private:
 // end of the input and on a read error, which ends the input as its end does.
 std::size_t read_some(int fd, std::span<std::uint8_t> buffer);
 
+enum class InputWait { read, again };
+// Sleeps until `fd` is readable, ended or failed (read), or until `wake_fd` turns readable or
+// a signal interrupts the sleep (again). On Windows it returns read at once: the read itself
+// waits, and the termination handler cancels it.
+InputWait wait_for_input(int fd, int wake_fd);
+
 // Whether the descriptor counts as redirected: a regular file or a pipe, not a terminal, a
 // character device or a closed descriptor (so a program started from a desktop menu still
 // reads the keyboard).

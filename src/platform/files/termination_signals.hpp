@@ -1,11 +1,12 @@
 // SIGINT, SIGQUIT, SIGTERM and SIGHUP end the program at once, through its closing steps: a
-// watcher thread turns them into a quit request that the backend's wait_event returns.
+// watcher thread turns them into a quit request that the backend's wait_event returns. On
+// Windows the console's events do the same: Ctrl+C and Ctrl+Break as SIGINT, closing the
+// console window, logging off and shutting down as SIGHUP and SIGTERM.
 #pragma once
-
-#include <signal.h>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace zumplek {
@@ -28,8 +29,11 @@ public:
 
     bool requested() const { return requested_.load(); }
     // A descriptor that turns readable once a signal came and stays so, for a backend that
-    // waits in poll() (the headless one waiting on redirected input).
+    // waits in poll() (the headless one waiting on redirected input); -1 on Windows.
     int requested_fd() const { return requested_fd_; }
+
+    struct Saved;                 // the system's part
+    void request_from_console();  // Windows: a console event asks the program to end
 
 private:
     void start_watcher(Interrupt interrupt);
@@ -37,7 +41,7 @@ private:
 
     std::function<void()> notify_;
     bool stops_ignored_;
-    struct sigaction stop_actions_[3]{};  // SIGTSTP, SIGTTIN, SIGTTOU before the lock
+    std::unique_ptr<Saved> saved_;  // on Linux SIGTSTP's, SIGTTIN's and SIGTTOU's actions
     std::atomic<bool> requested_{false};
     int wake_fd_ = -1;       // tells the watcher to stop
     int requested_fd_ = -1;  // written once a signal came

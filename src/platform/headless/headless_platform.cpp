@@ -1,7 +1,5 @@
 #include "platform/headless/headless_platform.hpp"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -89,18 +87,16 @@ private:
         return InputEvent{InputEvent::Kind::key, key};
     }
 
-    // A key from redirected input: one read once it is readable, asleep in poll() meanwhile
+    // A key from redirected input: one read once it is readable, asleep meanwhile (in poll())
     // with the termination signals; the virtual clock stands still.
     InputEvent await_input() {
         while (pending_.empty()) {
             if (input_->ended()) return InputEvent{InputEvent::Kind::input_ended, {}};
-            pollfd fds[2] = {{input_->fd(), POLLIN, 0}, {signals_.requested_fd(), POLLIN, 0}};
-            const int ready = poll(fds, 2, -1);
+            const InputWait wait = wait_for_input(input_->fd(), signals_.requested_fd());
             if (signals_.requested()) return quit();
-            if (ready < 0 && errno == EINTR) continue;
-            // Readable, ended (POLLHUP) or failed: the read tells which (a failed read ends the
-            // input as its end does).
-            if (ready < 0 || fds[0].revents != 0) input_->read_into(pending_);
+            // Readable, ended or failed: the read tells which (a failed read ends the input as
+            // its end does).
+            if (wait == InputWait::read) input_->read_into(pending_);
         }
         return next_key();
     }

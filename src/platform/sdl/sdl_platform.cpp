@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_screen.hpp"
 #include "platform/sdl/sdl_speaker.hpp"
 #include "platform/sdl/sdl_trace.hpp"
+#include "platform/sdl/window_lock.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -125,7 +126,10 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 // some of the desktop free.
 WindowPtr open_window(bool fullscreen, bool lock) {
     // A full-screen window goes to the task bar when another takes the focus; a locked one stays.
-    if (lock) SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (lock) {
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        set_lock_hints();
+    }
     constexpr int SHAPE_WIDTH = Frame::WIDTH;  // the screen's width at 4:3: 320 x 240
     constexpr int SHAPE_HEIGHT = Frame::WIDTH * 3 / 4;
     int factor = 2;
@@ -141,6 +145,7 @@ WindowPtr open_window(bool fullscreen, bool lock) {
     if (!window) {
         throw DisplayError(tr_fill("cannot open a window: {cause}", {{"cause", SDL_GetError()}}));
     }
+    if (lock) hold_keyboard(window.get());
     return window;
 }
 

@@ -1,5 +1,3 @@
-#include "platform/files/termination_signals.hpp"
-
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -12,6 +10,8 @@
 #include <cstdint>
 #include <iterator>
 #include <system_error>
+
+#include "platform/files/termination_signals.hpp"
 
 namespace zumplek {
 
@@ -40,7 +40,7 @@ bool from_terminal_keys(int signal_number) {
 }
 
 // The signals that stop the program from its terminal (Ctrl+Z; reading or writing it in the
-// background), in the order of TerminationSignals::stop_actions_.
+// background), in the order of TerminationSignals::Saved::stop_actions.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // Reads every signal waiting on `signal_fd` (non-blocking); true when one of them ends the
@@ -78,9 +78,15 @@ void signal_ready(int event_fd) {
 
 }  // namespace
 
+struct TerminationSignals::Saved {
+    struct sigaction stop_actions[3]{};  // SIGTSTP, SIGTTIN, SIGTTOU before the lock
+};
+
 TerminationSignals::TerminationSignals(std::function<void()> notify, Interrupt interrupt)
-    : notify_(std::move(notify)), stops_ignored_(interrupt == Interrupt::ignored) {
-    if (stops_ignored_) ignore_stop_signals(stop_actions_);
+    : notify_(std::move(notify)),
+      stops_ignored_(interrupt == Interrupt::ignored),
+      saved_(std::make_unique<Saved>()) {
+    if (stops_ignored_) ignore_stop_signals(saved_->stop_actions);
     try {
         start_watcher(interrupt);
     } catch (...) {
@@ -92,7 +98,7 @@ TerminationSignals::TerminationSignals(std::function<void()> notify, Interrupt i
 void TerminationSignals::restore_stop_signals() noexcept {
     if (!stops_ignored_) return;
     for (std::size_t i = 0; i < std::size(STOP_SIGNALS); ++i)
-        sigaction(STOP_SIGNALS[i], &stop_actions_[i], nullptr);
+        sigaction(STOP_SIGNALS[i], &saved_->stop_actions[i], nullptr);
 }
 
 void TerminationSignals::start_watcher(Interrupt interrupt) {

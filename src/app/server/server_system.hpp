@@ -1,0 +1,49 @@
+// What the class server asks of the system: randomness for its codes and keys, the machine's
+// addresses for the pupils, and the teacher's stop (Ctrl+C; on Windows also closing the
+// console window, logging off or shutting down).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zumplek {
+
+// Fills `bytes` from the system's source of secure randomness.
+void fill_random(std::span<unsigned char> bytes);
+
+// The IPv4 addresses of the machine's interfaces that are up: the others first, then the
+// loopback ones in `loopback`.
+std::vector<std::string> interface_addresses(std::vector<std::string>& loopback);
+
+class ServerStop {
+public:
+    // Takes the stop requests from here on; construct it before the server's threads start
+    // (on Linux the signals are blocked in them by inheritance).
+    ServerStop();
+    // finish() if not yet called; on Windows a console being closed may close from here on (the
+    // server and its store, made after this, are gone by now).
+    ~ServerStop();
+    ServerStop(const ServerStop&) = delete;
+    ServerStop& operator=(const ServerStop&) = delete;
+
+    // Runs `stop` on a thread of its own once the teacher asks the server to stop.
+    void watch(std::function<void()> stop);
+    // The server has stopped listening: the watcher goes (call it before the server goes).
+    void finish();
+    bool asked() const { return asked_.load(); }
+
+    struct Waiting;  // the system's part
+
+private:
+    std::atomic<bool> asked_{false};
+    std::unique_ptr<Waiting> waiting_;
+    std::thread watcher_;
+    bool finished_ = false;
+};
+
+}  // namespace zumplek
