@@ -449,6 +449,9 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     // Taken before the workers start, by a thread of its own that stops the server.
     ServerStop stop_request;
 
+    // A store not there yet: the server's first start on this machine, as far as can be told.
+    std::error_code unknown;
+    const bool first_start = !setup.database && !std::filesystem::exists(setup.store_file, unknown);
     std::unique_ptr<Server> server;
     try {
         server = std::make_unique<Server>(setup, *page, err);
@@ -458,6 +461,10 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     } catch (const std::runtime_error& error) {
         err << "zumplek: " << error.what() << '\n';
         return 1;
+    }
+    // Before the listening begins, which is when Windows asks.
+    if (const auto notice = first_start ? firewall_notice(setup.listen.host) : std::nullopt) {
+        out << *notice << "\n\n" << std::flush;
     }
     const int port =
         setup.listen.port == 0

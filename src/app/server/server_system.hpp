@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -19,6 +20,11 @@ void fill_random(std::span<unsigned char> bytes);
 // The IPv4 addresses of the machine's interfaces that are up: the others first, then the
 // loopback ones in `loopback`.
 std::vector<std::string> interface_addresses(std::vector<std::string>& loopback);
+
+// What the teacher is told before the first start of a server listening on `host` beyond this
+// machine: on Windows, that the system will ask to let the program through its firewall, and
+// why the pupils need it; nothing on Linux, whose firewall asks nobody.
+std::optional<std::string> firewall_notice(const std::string& host);
 
 class ServerStop {
 public:

@@ -32,6 +32,10 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
     return hosts;
 }
 
+std::optional<std::string> firewall_notice(const std::string&) {
+    return std::nullopt;
+}
+
 // SIGINT and SIGTERM are taken by the watcher alone; every other thread (the server's
 // workers too, started after this) has them blocked.
 struct ServerStop::Waiting {
