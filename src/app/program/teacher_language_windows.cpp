@@ -1,0 +1,20 @@
+#include <libintl.h>
+
+#include <clocale>
+
+#include "app/program/teacher_language.hpp"
+#include "text/translation.hpp"
+
+namespace zumplek {
+
+// The language is the user's Windows language (the C library's locale "" and gettext both ask
+// the system); the catalogues are found by their wide path, which may hold any letter.
+void set_up_teacher_language(const std::optional<std::filesystem::path>& program_dir) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_NUMERIC, "C");
+    if (program_dir) ::wbindtextdomain(TEXT_DOMAIN, locale_dir_for(*program_dir).c_str());
+    ::bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+}
+
+}  // namespace zumplek
