@@ -10,9 +10,11 @@ namespace zumplek {
 // The language is the user's Windows language (the C library's locale "" and gettext both ask
 // the system); the catalogues are found by their wide path, which may hold any letter.
 void set_up_teacher_language(const std::optional<std::filesystem::path>& program_dir) {
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_CTYPE, "C");
-    std::setlocale(LC_NUMERIC, "C");
+    // Not std::setlocale: on Windows libintl.h makes setlocale its own, which reads the user's
+    // language from Windows' settings.
+    ::setlocale(LC_ALL, "");
+    ::setlocale(LC_CTYPE, "C");
+    ::setlocale(LC_NUMERIC, "C");
     if (program_dir) ::wbindtextdomain(TEXT_DOMAIN, locale_dir_for(*program_dir).c_str());
     ::bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
 }
