@@ -128,11 +128,8 @@ public:
         rebuild_page();
         http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
         http_.set_payload_max_length(MAX_REQUEST_BYTES);
-        // SO_REUSEADDR only: a second server may not share the port (SO_REUSEPORT would let it).
-        http_.set_socket_options([](socket_t socket) {
-            const int yes = 1;
-            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        http_.set_socket_options(
+            [](socket_t socket) { set_listening_options(static_cast<std::intptr_t>(socket)); });
         http_.set_read_timeout(REQUEST_SECONDS, 0);
         http_.set_write_timeout(REQUEST_SECONDS, 0);
         http_.set_keep_alive_timeout(REQUEST_SECONDS);

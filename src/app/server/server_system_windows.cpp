@@ -49,6 +49,12 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
     return hosts;
 }
 
+void set_listening_options(std::intptr_t socket) {
+    const BOOL yes = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char*>(&yes), sizeof yes);
+}
+
 std::optional<std::string> firewall_notice(const std::string& host) {
     if (host.starts_with("127.") || host == "::1" || host == "localhost") return std::nullopt;
     return tr(
