@@ -20,6 +20,7 @@
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
 #include "app/server/server_system.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -434,12 +435,12 @@ std::string terminal_qr_code(const std::string& text) {
 int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& err) {
     const auto page = read_whole(setup.page_file);
     if (!page) {
-        err << "zumplek: " << setup.page_file.string() << ": "
+        err << "zumplek: " << utf8_text(setup.page_file) << ": "
             << tr("the browser edition's page cannot be read") << '\n';
         return 1;
     }
     if (!served_page(*page, "", "A")) {
-        err << "zumplek: " << setup.page_file.string() << ": "
+        err << "zumplek: " << utf8_text(setup.page_file) << ": "
             << tr("this is not the browser edition's page (it has no settings block)") << '\n';
         return 1;
     }
@@ -492,7 +493,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
         << "\n";
     out << tr_fill("The results are kept in {file}",
                    {{"file", setup.database ? shown_postgres_address(*setup.database)
-                                            : setup.store_file.string()}})
+                                            : utf8_text(setup.store_file)}})
         << '\n';
     out << tr("Ctrl+C ends the server; every result it has confirmed stays stored.") << '\n'
         << std::flush;
