@@ -428,6 +428,25 @@ TEST(WindowsFolders, ASettingsFileInAnAdamFolderIsFoundAndRead) {
     EXPECT_EQ(settings.results_file, utf8_path(O_DOUBLE + ".csv"));
 }
 
+TEST(WindowsFolders, ASettingsFileSavedAsUtf16IsRefusedAsOnLinux) {
+    Folder folder;
+    const fs::path file = folder.path() / utf8_path(O_DOUBLE + ".conf");
+    // As Notepad saves "Unicode": UTF-16, little-endian, with its byte order mark.
+    const std::wstring text = L"RESTART_WORD = pim\r\nQUIT_WORD = hoxa\r\n";
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t c : text) bytes += std::string{static_cast<char>(c), '\0'};
+    write_bytes(file, bytes);
+    try {
+        load_settings_file(file);
+        ADD_FAILURE() << "a UTF-16 file was read";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  utf8_text(file) +
+                      ": it is saved as UTF-16 (what Notepad calls \"Unicode\"), and a settings "
+                      "file must be UTF-8: save it again choosing the encoding UTF-8");
+    }
+}
+
 }  // namespace
 }  // namespace zumplek
 

@@ -5,6 +5,7 @@
 
 #include "app/program/own_inputs.hpp"
 #include "platform/files/output_file.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -14,7 +15,7 @@ namespace {
 // The files this run reads: none of them may be written over.
 std::vector<OwnInput> own_inputs(const Settings& settings, const Script* script) {
     std::vector<OwnInput> inputs;
-    inputs.push_back({tr("the settings file"), settings.file.string(), settings.file_identity});
+    inputs.push_back({tr("the settings file"), utf8_text(settings.file), settings.file_identity});
     if (script != nullptr) {
         inputs.push_back({tr("the script"), script->file_name, script->identity});
     }

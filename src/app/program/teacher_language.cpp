@@ -1,40 +1,16 @@
 #include "app/program/teacher_language.hpp"
 
-#include <libintl.h>
-
-#include <clocale>
 #include <system_error>
-
-#include "text/translation.hpp"
 
 namespace zumplek {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* SYSTEM_TEXT_DOMAIN = "libc";
-
-}  // namespace
 
 fs::path locale_dir_for(const fs::path& program_dir) {
     std::error_code error;
     const fs::path build_tree = program_dir / "locale";
     if (fs::is_directory(build_tree, error)) return build_tree;
     return (program_dir / ".." / "share" / "locale").lexically_normal();
-}
-
-void set_up_teacher_language(const std::optional<fs::path>& program_dir) {
-    // Not std::setlocale: on Windows libintl.h makes setlocale its own, which reads the user's
-    // language from Windows' settings.
-    ::setlocale(LC_ALL, "");
-    // The characters' category stays "C" as the drill has always run: in some sessions
-    // (C.UTF-8) it would change how the window's title is encoded for the desktop.
-    ::setlocale(LC_CTYPE, "C");
-    ::setlocale(LC_NUMERIC, "C");
-    if (program_dir) ::bindtextdomain(TEXT_DOMAIN, locale_dir_for(*program_dir).c_str());
-    ::bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
-    ::bind_textdomain_codeset(SYSTEM_TEXT_DOMAIN, "UTF-8");  // the causes strerror() names
 }
 
 }  // namespace zumplek

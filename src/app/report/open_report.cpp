@@ -1,20 +1,14 @@
 #include "app/report/open_report.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <streambuf>
 #include <string>
-#include <vector>
 
 #include "app/report/results_report.hpp"
+#include "app/report/show_page.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
-
-extern char** environ;
 
 namespace zumplek {
 
@@ -39,7 +33,7 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     const auto file = results_path(*results_file, environment);
     if (const auto* why = std::get_if<std::string>(&file)) {
         return fail(tr_fill("RESULTS_FILE {file}: {cause}",
-                            {{"file", terminal_safe(results_file->string())}, {"cause", *why}}));
+                            {{"file", terminal_safe(utf8_text(*results_file))}, {"cause", *why}}));
     }
     const auto folder = report_cache_folder(environment);
     if (const auto* why = std::get_if<std::string>(&folder)) return fail(*why);
@@ -52,22 +46,8 @@ int open_report(const std::optional<std::filesystem::path>& results_file, std::o
     std::ostream terminal(&discard);
     if (run_report(request, terminal, errors) != 0) return 1;
 
-    const std::string page = request.html_file->string();
-    std::vector<char*> arguments = {const_cast<char*>(viewer), const_cast<char*>(page.c_str()),
-                                    nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, viewer, nullptr, nullptr, arguments.data(), environ);
-    if (spawned != 0) {
-        return fail(tr_fill("cannot start {program}: {cause}",
-                            {{"program", viewer}, {"cause", std::strerror(spawned)}}));
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return fail(tr_fill("{program} could not open {file}",
-                            {{"program", viewer}, {"file", terminal_safe(page)}}));
-    }
+    const std::string page = utf8_text(*request.html_file);
+    if (const auto failure = show_page(viewer, page)) return fail(*failure);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "app/report/page_file.hpp"
 
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -25,7 +26,7 @@ std::streamsize PageFile::Buffer::xsputn(const char* bytes, std::streamsize coun
 PageFile::PageFile(const std::filesystem::path& target, const char* what,
                    std::optional<unsigned> mode) {
     try {
-        buffer_.file.emplace(target.string(), what != nullptr ? what : tr("the page"), mode);
+        buffer_.file.emplace(utf8_text(target), what != nullptr ? what : tr("the page"), mode);
     } catch (const OutputFileError& error) {
         throw PageFileError(terminal_safe(error.what()));
     }

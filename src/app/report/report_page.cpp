@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -250,7 +251,7 @@ void write_report_page(const ReportBook& book, const ReportRequest& request, std
     for (const auto& file : request.results_files) {
         // A folder given as "gepek/" is named "gepek".
         const auto name = file.has_filename() ? file.filename() : file.parent_path().filename();
-        files += (files.empty() ? "" : ", ") + name.string();
+        files += (files.empty() ? "" : ", ") + utf8_text(name);
     }
     std::string what =
         tr_n_fill("File: {file}", "Files: {file}", request.results_files.size(), {{"file", files}});

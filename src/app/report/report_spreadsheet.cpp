@@ -1,11 +1,7 @@
 #include "app/report/report_spreadsheet.hpp"
 
-#include <stdlib.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,6 +10,8 @@
 
 #include "app/report/page_file.hpp"
 #include "app/report/report_page.hpp"
+#include "platform/files/private_folder.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -27,12 +25,12 @@ constexpr std::size_t SHEET_NAME_LENGTH = 31;  // the most a sheet's name may ho
 class WorkFolder {
 public:
     WorkFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zumplek-xlsx-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw PageFileError(tr_fill("cannot write the spreadsheet: {cause}",
-                                        {{"cause", std::strerror(errno)}}));
+        auto made = make_private_folder("zumplek-xlsx");
+        if (const auto* cause = std::get_if<std::string>(&made)) {
+            throw PageFileError(
+                tr_fill("cannot write the spreadsheet: {cause}", {{"cause", *cause}}));
         }
-        path_ = pattern;
+        path_ = std::get<std::filesystem::path>(made);
     }
     ~WorkFolder() {
         std::error_code ignored;
@@ -79,12 +77,13 @@ void write_report_spreadsheet(const ReportBook& book, const std::filesystem::pat
     const std::filesystem::path made = work.path() / "report.xlsx";
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    const std::string tmpdir = work.path().string();
+    const std::string tmpdir = utf8_text(work.path());
     options.tmpdir = const_cast<char*>(tmpdir.c_str());
-    lxw_workbook* workbook = workbook_new_opt(made.c_str(), &options);
+    // The library takes UTF-8 names on every system.
+    lxw_workbook* workbook = workbook_new_opt(utf8_text(made).c_str(), &options);
     if (workbook == nullptr) {
         throw PageFileError(tr_fill("cannot write the spreadsheet {file}: {cause}",
-                                    {{"file", terminal_safe(target.string())},
+                                    {{"file", terminal_safe(utf8_text(target))},
                                      {"cause", tr("the workbook cannot be started")}}));
     }
     lxw_format* bold = workbook_add_format(workbook);
@@ -184,13 +183,13 @@ void write_report_spreadsheet(const ReportBook& book, const std::filesystem::pat
     if (closed != LXW_NO_ERROR) {
         throw PageFileError(
             tr_fill("cannot write the spreadsheet {file}: {cause}",
-                    {{"file", terminal_safe(target.string())}, {"cause", lxw_strerror(closed)}}));
+                    {{"file", terminal_safe(utf8_text(target))}, {"cause", lxw_strerror(closed)}}));
     }
     std::ifstream bytes(made, std::ios::binary);
     file.stream() << bytes.rdbuf();
     if (!bytes) {
         throw PageFileError(tr_fill("cannot write the spreadsheet {file}: {cause}",
-                                    {{"file", terminal_safe(target.string())},
+                                    {{"file", terminal_safe(utf8_text(target))},
                                      {"cause", tr("the workbook cannot be read back")}}));
     }
     file.commit();

@@ -5,6 +5,7 @@
 #include "app/results/csv_reader.hpp"
 #include "app/results/results_file_rules.hpp"
 #include "app/results/row_format.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
@@ -70,7 +71,7 @@ bool ResultsFile::save_told() {
     }
     errors_ << "zumplek: "
             << tr_fill("cannot save the results in {file}: {cause}",
-                       {{"file", terminal_safe(file_.string())}, {"cause", *failure}})
+                       {{"file", terminal_safe(utf8_text(file_))}, {"cause", *failure}})
             << '\n'
             << std::flush;
     return false;
@@ -87,7 +88,7 @@ void ResultsFile::tell_saved_now(std::size_t count) {
             << tr_n_fill(
                    "{count} result held back is now saved in {file}",
                    "{count} results held back are now saved in {file}", count,
-                   {{"count", std::to_string(count)}, {"file", terminal_safe(file_.string())}})
+                   {{"count", std::to_string(count)}, {"file", terminal_safe(utf8_text(file_))}})
             << '\n'
             << std::flush;
 }
@@ -109,7 +110,7 @@ RescuedRows ResultsFile::rescue_unsaved(const std::filesystem::path& data_folder
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-unsaved-%Y%m%d-%H%M%S", &local);
-    const std::string name = file_.stem().string() + stamp + ".csv";
+    const std::filesystem::path name = utf8_path(utf8_text(file_.stem()) + stamp + ".csv");
     std::string rows;
     for (const std::string& row : unsaved_) rows += row;
     std::vector<std::filesystem::path> places{file_.parent_path() / name};
@@ -121,7 +122,7 @@ RescuedRows ResultsFile::rescue_unsaved(const std::filesystem::path& data_folder
             unsaved_.clear();
             return rescued;
         }
-        rescued.failures.push_back(place.string() + ": " + *failure);
+        rescued.failures.push_back(utf8_text(place) + ": " + *failure);
     }
     return rescued;
 }

@@ -4,11 +4,12 @@
 // the user (mode 0700) when it is missing.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <variant>
+
+#include "platform/files/environment.hpp"
 
 namespace zumplek {
 
@@ -21,9 +22,7 @@ std::variant<std::filesystem::path, std::string> results_path(const std::filesys
 // RESULTS_FILE as results_path() places it, checked as the program's start checks it (its
 // folder exists and rows can be appended); else the message "RESULTS_FILE PATH: cause".
 std::variant<std::filesystem::path, std::string> checked_results_file(
-    const std::filesystem::path& written, const Environment& environment = [](const char* name) {
-        return static_cast<const char*>(std::getenv(name));
-    });
+    const std::filesystem::path& written, const Environment& environment = environment_variable);
 
 // The folder the results page of --open-report goes into: $XDG_CACHE_HOME/zumplek/
 // (~/.cache/zumplek/), made for the user when it is missing; or why there is none.

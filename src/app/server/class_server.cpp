@@ -20,6 +20,7 @@
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
 #include "app/server/server_system.hpp"
+#include "platform/files/utf8_path.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -128,11 +129,8 @@ public:
         rebuild_page();
         http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
         http_.set_payload_max_length(MAX_REQUEST_BYTES);
-        // SO_REUSEADDR only: a second server may not share the port (SO_REUSEPORT would let it).
-        http_.set_socket_options([](socket_t socket) {
-            const int yes = 1;
-            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        });
+        http_.set_socket_options(
+            [](socket_t socket) { set_listening_options(static_cast<std::intptr_t>(socket)); });
         http_.set_read_timeout(REQUEST_SECONDS, 0);
         http_.set_write_timeout(REQUEST_SECONDS, 0);
         http_.set_keep_alive_timeout(REQUEST_SECONDS);
@@ -437,18 +435,21 @@ std::string terminal_qr_code(const std::string& text) {
 int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& err) {
     const auto page = read_whole(setup.page_file);
     if (!page) {
-        err << "zumplek: " << setup.page_file.string() << ": "
+        err << "zumplek: " << utf8_text(setup.page_file) << ": "
             << tr("the browser edition's page cannot be read") << '\n';
         return 1;
     }
     if (!served_page(*page, "", "A")) {
-        err << "zumplek: " << setup.page_file.string() << ": "
+        err << "zumplek: " << utf8_text(setup.page_file) << ": "
             << tr("this is not the browser edition's page (it has no settings block)") << '\n';
         return 1;
     }
     // Taken before the workers start, by a thread of its own that stops the server.
     ServerStop stop_request;
 
+    // A store not there yet: the server's first start on this machine, as far as can be told.
+    std::error_code unknown;
+    const bool first_start = !setup.database && !std::filesystem::exists(setup.store_file, unknown);
     std::unique_ptr<Server> server;
     try {
         server = std::make_unique<Server>(setup, *page, err);
@@ -458,6 +459,10 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     } catch (const std::runtime_error& error) {
         err << "zumplek: " << error.what() << '\n';
         return 1;
+    }
+    // Before the listening begins, which is when Windows asks.
+    if (const auto notice = first_start ? firewall_notice(setup.listen.host) : std::nullopt) {
+        out << *notice << "\n\n" << std::flush;
     }
     const int port =
         setup.listen.port == 0
@@ -488,7 +493,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
         << "\n";
     out << tr_fill("The results are kept in {file}",
                    {{"file", setup.database ? shown_postgres_address(*setup.database)
-                                            : setup.store_file.string()}})
+                                            : utf8_text(setup.store_file)}})
         << '\n';
     out << tr("Ctrl+C ends the server; every result it has confirmed stays stored.") << '\n'
         << std::flush;

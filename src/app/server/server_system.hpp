@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -19,6 +21,16 @@ void fill_random(std::span<unsigned char> bytes);
 // The IPv4 addresses of the machine's interfaces that are up: the others first, then the
 // loopback ones in `loopback`.
 std::vector<std::string> interface_addresses(std::vector<std::string>& loopback);
+
+// The listening socket's options: a server started again at once takes its port back, and a
+// second server can never share it (Linux: SO_REUSEADDR only, SO_REUSEPORT would let it;
+// Windows: SO_EXCLUSIVEADDRUSE, as its SO_REUSEADDR would let another take the port).
+void set_listening_options(std::intptr_t socket);
+
+// What the teacher is told before the first start of a server listening on `host` beyond this
+// machine: on Windows, that the system will ask to let the program through its firewall, and
+// why the pupils need it; nothing on Linux, whose firewall asks nobody.
+std::optional<std::string> firewall_notice(const std::string& host);
 
 class ServerStop {
 public:

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include "app/server/server_system.hpp"
 
@@ -30,6 +31,15 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
     }
     ::freeifaddrs(list);
     return hosts;
+}
+
+void set_listening_options(std::intptr_t socket) {
+    const int yes = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+std::optional<std::string> firewall_notice(const std::string&) {
+    return std::nullopt;
 }
 
 // SIGINT and SIGTERM are taken by the watcher alone; every other thread (the server's

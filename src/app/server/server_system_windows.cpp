@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/server/server_system.hpp"
+#include "text/translation.hpp"
 
 namespace zumplek {
 
@@ -46,6 +47,20 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
         }
     }
     return hosts;
+}
+
+void set_listening_options(std::intptr_t socket) {
+    const BOOL yes = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+               reinterpret_cast<const char*>(&yes), sizeof yes);
+}
+
+std::optional<std::string> firewall_notice(const std::string& host) {
+    if (host.starts_with("127.") || host == "::1" || host == "localhost") return std::nullopt;
+    return tr(
+        "Windows will now ask whether to let zumplek through its firewall. Please allow it on "
+        "private networks (such as the school's): the pupils' browsers reach the class server "
+        "over the network, and without this they cannot connect. Windows asks this only once.");
 }
 
 // The console's events come to a handler on a thread the system starts. Ctrl+C and Ctrl+Break

@@ -2,13 +2,13 @@
 // settings, then beside the program; --config names the one file instead.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/settings/settings.hpp"
+#include "platform/files/environment.hpp"
 
 namespace zumplek {
 
@@ -19,13 +19,11 @@ inline constexpr const char* SETTINGS_FILE_NAME = "zumplek.conf";
 // SETTINGS_SIZE_LIMIT) is a SettingsError naming it and the cause.
 Settings load_settings_file(const std::filesystem::path& path);
 
-// Where the settings are looked for, and how the environment is read (std::getenv by default;
-// tests give their own).
+// Where the settings are looked for, and how the environment is read (environment_variable by
+// default; tests give their own).
 struct SettingsSearch {
     std::optional<std::filesystem::path> config_file;  // --config FILE: the only place, then
-    std::function<const char*(const char*)> environment = [](const char* name) {
-        return static_cast<const char*>(std::getenv(name));
-    };
+    std::function<const char*(const char*)> environment = environment_variable;
     std::optional<std::filesystem::path> program_dir;  // the folder of the running binary
 };
 
