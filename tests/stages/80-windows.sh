@@ -13,8 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-scripts/install-packages build test windows
-cmake --build build --target zumplek same_picture >/dev/null
+scripts/install-packages build test window windows
+cmake --build build --target zumplek same_picture window_picture >/dev/null
 native=$root/build/zumplek
 
 started=$(date +%s)
@@ -37,7 +37,7 @@ if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
     "$wine" wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; stop "${openbox_pid:-}"; stop "${xvfb_pid:-}"' EXIT
 
 fail() {
     echo "80-windows: FAILED: $*" >&2
@@ -88,6 +88,34 @@ for script in "${replays[@]}"; do
         fail "$script: the Windows replay's sound differs from the native one's"
     echo "80-windows: $script: $snapshots snapshots and the sound as on Linux"
 done
+
+# --- The drill in a real window: Wine's own window on an X server without a screen. ---
+xvfb_pid=""
+openbox_pid=""
+source tests/window/x_session.sh
+start_x_session
+# Wine's desktop started without a display: a new one, on this X server.
+wineserver -k 2>/dev/null || true
+wineserver -w
+SDL_AUDIODRIVER=dummy "$wine" "$exe" --window --config "$(windows_path "$work/zumplek.conf")" \
+    >"$work/window.out" 2>"$work/window.err" &
+shown=false
+for _ in $(seq 300); do
+    window=$(xdotool search --name '^ZUMPLEK$' 2>/dev/null | head -n1 || true)
+    if [[ -n "$window" ]] && import -window "$window" "png:$work/window.png" 2>/dev/null &&
+        "$root/build/tests/window/window_picture" "$work/window.png" \
+            "$work/pupil_pass/linux/title.png" "$work/window.scaled.png" >"$work/window.compare" 2>&1; then
+        shown=true
+        break
+    fi
+    sleep 0.1
+done
+$shown || fail "the window did not show the title screen of the replay within 30 s: $(cat "$work/window.compare" 2>/dev/null)"
+echo "80-windows: the window shows the title screen as the replay does"
+wineserver -k
+wineserver -w
+stop "$openbox_pid"
+stop "$xvfb_pid"
 
 # --- The results file the Windows program wrote, read by both editions' --report. ---
 results_name=$(sed -n 's/^RESULTS_FILE = //p' "$work/zumplek.conf" | tr -d '\r')
