@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows edition, cross-built (scripts/build-windows) and run under Wine on this machine:
-# the headless replays of the native tests' scripts give the same snapshots, pixel for pixel,
-# and the same sound, sample for sample, as the native program; --report and --xlsx read the
-# results file the Windows program wrote as the native program reads it; the installer
+# the Windows tests (tests/windows) pass; the headless replays of the native tests' scripts
+# give the same snapshots, pixel for pixel, and the same sound, sample for sample, as the
+# native program; its window shows the replay's title screen; --report and --xlsx read the
+# results file the Windows program wrote as the native program reads it; its class server
+# takes two Chromium pupils' passes and shows them on its dashboard; the installer
 # installs silently for the user, the installed program runs a pass, and the uninstaller
 # takes the program away and leaves the results.
 #
@@ -13,8 +15,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-scripts/install-packages build test window windows
+scripts/install-packages build test window web windows
 cmake --build build --target zumplek same_picture window_picture >/dev/null
+# The page goes into the Windows edition and is what its class server sends.
+[[ -f build-web/zumplek.html ]] || scripts/build-web
+[[ -d node_modules ]] || npm ci
 native=$root/build/zumplek
 
 started=$(date +%s)
@@ -138,6 +143,13 @@ tests/report/read_spreadsheet.py "$work/report.linux.xlsx" >"$work/xlsx.linux.tx
 cmp -s "$work/xlsx.linux.txt" "$work/xlsx.windows.txt" ||
     fail "the Windows spreadsheet holds otherwise than the native one"
 echo "80-windows: --report and --xlsx as on Linux"
+
+# --- The class server under Wine on loopback, with Chromium pupils from the Linux side. ---
+ZUMPLEK_WINDOWS=$exe ZUMPLEK_WINE=$wine node --test tests/browser/windows_server.test.mjs \
+    >"$work/server.tap" 2>&1 || fail "the class server under Wine: $(grep -v '^ *at ' "$work/server.tap" | tail -n 30)"
+wineserver -k 2>/dev/null || true
+wineserver -w
+echo "80-windows: the class server under Wine took two pupils' passes from Chromium"
 
 # --- The installer: silent, per user; the installed program runs a pass; the uninstaller. ---
 installed=$local_app_data/Programs/ZUMPLEK
