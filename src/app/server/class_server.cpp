@@ -588,8 +588,8 @@ std::string svg_qr_code(const std::string& text) {
     QRcode_free(code);
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(side) + " " +
            std::to_string(side) +
-           "\" role=\"img\" aria-label=\"QR\" shape-rendering=\"crispEdges\">" + "<rect width=\"" +
-           std::to_string(side) + "\" height=\"" + std::to_string(side) +
+           "\" role=\"img\" aria-label=\"QR-kód\" shape-rendering=\"crispEdges\">" +
+           "<rect width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
            "\" fill=\"#fff\"></rect><path fill=\"#000\" d=\"" + path + "\"></path></svg>";
 }
 
