@@ -63,6 +63,7 @@ constexpr std::string_view SCRIPT =
   let progress = -1;
   let join = '';
   const pupils = new Map();  // pass id -> what the pupils' table shows of it
+  const shown = new Set();   // the pass ids among the results shown
   const passes = document.querySelector('#passes tbody');
   const say = (text) => { document.getElementById('state').textContent = text; };
   document.getElementById('quiet-rule').textContent =
@@ -105,6 +106,8 @@ constexpr std::string_view SCRIPT =
   }
   function showResults(results) {
     for (const r of results) {
+      if (shown.has(r.pass)) continue;  // each result once, whatever comes twice
+      shown.add(r.pass);
       const tr = document.createElement('tr');
       tr.dataset.pass = r.pass;
       for (const text of [r.date_time, r.name, String(r.errors), r.time, String(r.mark), r.class]) {
@@ -129,6 +132,7 @@ constexpr std::string_view SCRIPT =
     after = 0;
     passes.replaceChildren();
     pupils.clear();
+    shown.clear();
     document.getElementById('summary').replaceChildren();
   }
 
