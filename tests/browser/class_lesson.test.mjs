@@ -3,10 +3,11 @@
 // dashboard is open in another. Each pupil shows as working (their question and errors so far),
 // then as finished, each result within a second of being stored and once; a pupil who stops
 // shows as gone quiet; a flood of progress notes from another machine is cut short while the
-// lesson goes on, and stores nothing.
+// lesson goes on, and stores nothing; and a server that never answers a progress note holds up
+// neither the drill nor the result.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { request } from 'node:http';
+import { createServer, request } from 'node:http';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -195,5 +196,57 @@ test('a whole class at once: working, finished within a second and once, gone qu
   await teacher.close();
   await quiet.close();
   for (const p of pupils) await p.context.close();
+  assert.equal(await stopServer(server, 'SIGTERM'), 0);
+});
+
+// In front of the server, a proxy that holds every progress note unanswered: a server that
+// never answers them must not slow the drill, and the page must not pile up notes behind the
+// one in flight. Released, that one's answer lets the latest note go, and only that one.
+test('a progress note that is never answered holds up nothing, and the notes behind it are '
+     + 'one', async () => {
+  const server = await startServer(dir);
+  const held = [];
+  const bodies = [];
+  const proxy = createServer((req, res) => {
+    if (req.url === '/api/progress') {
+      let body = '';
+      req.on('data', (d) => { body += d; });
+      req.on('end', () => { bodies.push(JSON.parse(body)); held.push(res); });
+      return;
+    }
+    const up = request({ host: '127.0.0.1', port: server.port, path: req.url, method: req.method,
+                         headers: req.headers }, (answer) => {
+      res.writeHead(answer.statusCode, answer.headers);
+      answer.pipe(res);
+    });
+    req.pipe(up);
+  });
+  await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+  const context = await browser.newContext();
+  const { page, errors } = await openServed(context, proxy.address().port);
+  const pass = passOf('Lassú Lili');
+  await replay(page, [...pass.name, ...pass.toTen, ...pass.rest]);
+  await page.waitForFunction(() => /megérkezett/.test(
+    document.getElementById('delivery')?.textContent ?? ''));
+  const lili = storedRows(dir).filter((r) => r[2] === 'Lassú Lili');
+  assert.equal(lili.length, 1);
+  assert.equal(held.length, 1);
+  assert.equal(bodies[0].question, 0);
+  assert.equal(bodies[0].name, 'Lassú Lili');
+  assert.equal(lili[0][0], bodies[0].pass);  // the result went under the progress's pass id
+  held[0].writeHead(200, { 'Content-Type': 'application/json' }).end('{"kept":true}');
+  await new Promise((resolve) => {
+    const look = () => (held.length === 2 ? resolve() : setTimeout(look, 20));
+    look();
+  });
+  // The latest note: question 30, three wrong answers before it, under the same pass.
+  assert.deepEqual([bodies[1].question, bodies[1].errors, bodies[1].pass],
+                   [30, 3, bodies[0].pass]);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal(held.length, 2);
+  assert.deepEqual(errors, []);
+  for (const res of held) res.destroy();
+  await context.close();
+  await new Promise((resolve) => proxy.close(resolve));
   assert.equal(await stopServer(server, 'SIGTERM'), 0);
 });
