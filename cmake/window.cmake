@@ -5,4 +5,9 @@ if(ZUMPLEK_TESTS)
     target_link_libraries(window_picture PRIVATE zumplek_png_read zumplek_warnings)
     set_target_properties(window_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                                     ${CMAKE_BINARY_DIR}/tests/window)
+    # Two replays' snapshots, pixel for pixel (tests/stages/80-windows.sh).
+    add_executable(same_picture ${CMAKE_SOURCE_DIR}/tests/window/same_picture.cpp)
+    target_link_libraries(same_picture PRIVATE zumplek_png_read zumplek_warnings)
+    set_target_properties(same_picture PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                  ${CMAKE_BINARY_DIR}/tests/window)
 endif()

@@ -64,8 +64,7 @@ std::vector<int> ReportTally::most_wrong(std::size_t most) const {
 
 std::string decimal_text(double value) {
     char number[32];
-    // Not std::snprintf: on Windows libintl.h makes the printf family its own.
-    ::snprintf(number, sizeof number, "%.2f", value);
+    std::snprintf(number, sizeof number, "%.2f", value);
     const std::string text(number);
     const auto point = text.find('.');
     if (point == std::string::npos) return text;
