@@ -46,7 +46,10 @@ public:
                                                     std::to_string(attempt));
             if (CreateDirectoryW(tried.c_str(), nullptr)) path_ = tried;
         }
-        if (path_.empty()) ADD_FAILURE() << "cannot make a temporary folder";
+        if (path_.empty()) {
+            ADD_FAILURE() << "cannot make a temporary folder in " << utf8_text(base) << ": error "
+                          << GetLastError();
+        }
     }
     ~Folder() {
         std::error_code ignored;

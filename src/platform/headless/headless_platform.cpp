@@ -57,7 +57,8 @@ public:
                 const std::string ended =
                     tr_fill("the script {file} has ended; closing as if the window were closed",
                             {{"file", script_.file_name}});
-                std::fprintf(stderr, "zumplek: %s\n", ended.c_str());
+                ::fprintf(stderr, "zumplek: %s\n",
+                          ended.c_str());  // libintl.h on Windows makes it its own
                 return quit();
             }
             run(script_.lines[next_line_++]);

@@ -25,8 +25,7 @@ void SdlTrace::key_event(Uint32 timestamp_ms) {
 
 void SdlTrace::tone_sounded(std::int64_t key_ns, std::int64_t sound_ns, bool opened) {
     if (!file_) return;
-    std::fprintf(file_.get(), "tone %" PRId64 " %" PRId64 " %d\n", key_ns, sound_ns,
-                 opened ? 1 : 0);
+    ::fprintf(file_.get(), "tone %" PRId64 " %" PRId64 " %d\n", key_ns, sound_ns, opened ? 1 : 0);
     std::fflush(file_.get());
 }
 
@@ -36,12 +35,12 @@ void SdlTrace::presented() {
     const Uint64 ticks = SDL_GetTicks64();
     if (!presented_before_) {
         presented_before_ = true;
-        std::fprintf(file_.get(), "first_present %" PRId64 "\n", now);
+        ::fprintf(file_.get(), "first_present %" PRId64 "\n", now);
     }
     if (key_waiting_) {
         key_waiting_ = false;
-        std::fprintf(file_.get(), "key %" PRIu32 " %" PRId64 " %" PRId64 " %" PRIu64 "\n",
-                     key_timestamp_ms_, key_taken_ns_, now, ticks);
+        ::fprintf(file_.get(), "key %" PRIu32 " %" PRId64 " %" PRId64 " %" PRIu64 "\n",
+                  key_timestamp_ms_, key_taken_ns_, now, ticks);
     }
     std::fflush(file_.get());
 }
