@@ -48,7 +48,7 @@ Section "ZUMPLEK"
     ; The class server prints its address and what it hears in a console window of its own;
     ; closing that window ends it.
     CreateShortcut "${MENU}\ZUMPLEK osztályszerver.lnk" "$SYSDIR\cmd.exe" \
-        '/k start "" /wait "$INSTDIR\bin\zumplek.exe" --serve' "$INSTDIR\bin\zumplek.exe" 0 \
+        '/k ""$INSTDIR\bin\zumplek.exe" --serve"' "$INSTDIR\bin\zumplek.exe" 0 \
         SW_SHOWNORMAL "" "Az egész osztály egyszerre: a tanári szerver"
     CreateShortcut "${MENU}\ZUMPLEK eltávolítása.lnk" "$INSTDIR\uninstall.exe"
 
