@@ -42,6 +42,9 @@ if [[ ! -e "$WINEPREFIX/system.reg" ]]; then
     "$wine" wineboot -i >/dev/null 2>&1
     wineserver -w
 fi
+xvfb_pid=""
+openbox_pid=""
+source tests/window/x_session.sh  # start_x_session and stop
 trap 'wineserver -k 2>/dev/null || true; stop "${openbox_pid:-}"; stop "${xvfb_pid:-}"' EXIT
 
 fail() {
@@ -94,10 +97,38 @@ for script in "${replays[@]}"; do
     echo "80-windows: $script: $snapshots snapshots and the sound as on Linux"
 done
 
+# --- Bad input and names beyond ASCII: the same messages as on Linux. ---
+# A settings file as Notepad saves "Unicode": UTF-16 with its byte order mark.
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$work/zumplek.conf"; } >"$work/utf16.conf"
+set +e
+"$native" --config "$work/utf16.conf" --headless --script "$root/examples/pupil_pass.txt" \
+    >/dev/null 2>"$work/utf16.linux.txt"
+linux_status=$?
+"$wine" "$exe" --config "$(windows_path "$work/utf16.conf")" --headless \
+    --script "$(windows_path "$root/examples/pupil_pass.txt")" >/dev/null 2>"$work/utf16.windows.txt"
+windows_status=$?
+set -e
+[[ $linux_status -ne 0 && $windows_status -eq $linux_status ]] ||
+    fail "a UTF-16 settings file: the native program ended with $linux_status, the Windows one with $windows_status"
+# The same message, but for how each system writes the file's path.
+tr -d '\r' <"$work/utf16.windows.txt" | sed "s|$(windows_path "$work/utf16.conf" | sed 's/\\/\\\\/g')|$work/utf16.conf|" \
+    >"$work/utf16.windows.shown.txt"
+grep -q 'UTF-16' "$work/utf16.linux.txt" || fail "the native program's message names no UTF-16: $(cat "$work/utf16.linux.txt")"
+cmp -s "$work/utf16.linux.txt" "$work/utf16.windows.shown.txt" ||
+    fail "a UTF-16 settings file: the Windows message differs: $(cat "$work/utf16.windows.shown.txt")"
+# Settings in a folder named with Ő, results into a folder of Ádám's.
+mkdir -p "$work/Ő mappa" "$work/Ádám eredményei"
+results_in_names=$(windows_path "$work/Ádám eredményei/eredmények.csv")
+sed "s|^RESULTS_FILE = .*|RESULTS_FILE = ${results_in_names//\\/\\\\}|" \
+    "$work/zumplek.conf" >"$work/Ő mappa/zumplek.conf"
+(cd "$work" && "$wine" "$exe" --config "$(windows_path "$work/Ő mappa/zumplek.conf")" --headless \
+    --script "$(windows_path "$root/examples/pupil_pass.txt")" >/dev/null 2>"$work/names.err") ||
+    fail "settings and results in folders named with Ő and Ádám: $(cat "$work/names.err")"
+grep -q ',Kovács Győző,' "$work/Ádám eredményei/eredmények.csv" 2>/dev/null ||
+    fail "the pass's row is not in the results file of Ádám's folder"
+echo "80-windows: a UTF-16 settings file is refused as on Linux; Ő and Ádám in folder names"
+
 # --- The drill in a real window: Wine's own window on an X server without a screen. ---
-xvfb_pid=""
-openbox_pid=""
-source tests/window/x_session.sh
 start_x_session
 # Wine's desktop started without a display: a new one, on this X server.
 wineserver -k 2>/dev/null || true
