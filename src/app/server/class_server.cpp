@@ -560,7 +560,12 @@ std::string svg_qr_code(const std::string& text) {
     for (int y = 0; y < width; ++y) {
         for (int x = 0; x < width; ++x) {
             if ((code->data[y * width + x] & 1) == 0) continue;
-            path += "M" + std::to_string(x + QUIET) + " " + std::to_string(y + QUIET) + "h1v1h-1z";
+            // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of "M" + text.
+            path += 'M';
+            path += std::to_string(x + QUIET);
+            path += ' ';
+            path += std::to_string(y + QUIET);
+            path += "h1v1h-1z";
         }
     }
     QRcode_free(code);
