@@ -1,0 +1,104 @@
+// The page's tones as a sound server hears them: a paced pass in Firefox ESR and in WebKitGTK,
+// each playing into a PulseAudio null sink of this test's own, the sink's monitor recorded
+// once by a low-latency recorder (20 ms) and once by one on the server's default fragments
+// (a high latency, as a screen recorder or a call holds the sink). In every recording each
+// tone must start soon after the Enter that brought it (no tone waits for the browser's audio
+// to wake), last as long as the native tone renderer makes it (none cut short, none drawn
+// out), stand alone at the renderer's height (never two sounding at once) and come in order:
+// one run of sound for each wrong answer and one for the results screen's three tones.
+// Run by tests/stages/65-web-tones.sh, alone, as timing on a busy machine is what it checks.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { PAGE, nativeReplay, tempDir } from '../support.mjs';
+import { ENGINES, missing } from '../engines.mjs';
+import { SAMPLE_RATE, soundRuns, startSink } from '../sound_sink.mjs';
+import { heardPass, PASS_SCRIPT } from './paced_pass.mjs';
+
+// How late a tone may start after its key's keydown, in the recording. The goal is 50 ms
+// (median, measured in bench/engines.mjs); this bound is for a loaded two-core machine,
+// where the key's handler, the page's timer and the engine's and the server's audio threads
+// may each wait tens of milliseconds for a core. A tone that waits for the audio to be
+// resumed comes 0.9-2 s late at a high latency, far past it.
+const LATE_MS = 250;
+// A tone heard before its key is the measurement's own error: the recording's tie to this
+// process's clock is good to about one of the sink's blocks (some 20 ms, see sound_sink.mjs),
+// the page's to half a driver's round trip.
+const EARLY_MS = 25;
+// How far a tone's length may differ from the renderer's: the sink reads a stream in blocks
+// of its latency, and a stream that ran dry for a moment on a busy machine stretches the run
+// by the silence inside it. A cut tone is hundreds of milliseconds short.
+const LENGTH_MS = 40;
+
+const dir = tempDir('zumplek-tones-');
+let sink;
+let model;  // the native renderer's runs for the same answers: { lengths: [ms], peak }
+
+before(async () => {
+  // The runs the native program makes of the pass's answers, from its headless capture.
+  const native = path.join(dir, 'native');
+  mkdirSync(native);
+  nativeReplay(PASS_SCRIPT, native, { audio: true });
+  const samples = wavSamples(path.join(native, 'native.wav'));
+  const runs = soundRuns(samples);
+  model = { lengths: runs.map((r) => (r.end - r.start) / SAMPLE_RATE * 1000),
+            peak: Math.max(...runs.map((r) => r.peak)) };
+  sink = await startSink(dir);
+});
+
+after(async () => {
+  if (sink) await sink.stop();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+// The 16-bit samples of a WAV file's data chunk.
+function wavSamples(file) {
+  const bytes = readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('ascii', at, at + 4) === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+
+const LATENCIES = [{ name: 'a low-latency recorder (20 ms)', ms: 20 },
+                   { name: 'a recorder on the default fragments', ms: null }];
+
+for (const engine of ENGINES) {
+  test(`${engine.name}: every tone on time, whole and alone, at both latencies`,
+       { skip: missing(engine).length > 0 && !process.env.ZUMPLEK_ALL_ENGINES && `no ${missing(engine)}` },
+       async (t) => {
+    const browser = await engine.start();
+    try {
+      for (const latency of LATENCIES) {
+        await t.test(latency.name, async () => {
+          const { keys, heard, errors } = await heardPass(browser, pathToFileURL(PAGE).href, latency.ms);
+          const report = heard.map((h, i) => `${(h.start - (keys[i] ?? NaN)).toFixed(0)} ms late, ` +
+                                             `${h.length.toFixed(1)} ms, peak ${h.peak}`).join('; ');
+          assert.equal(heard.length, keys.length,
+                       `${keys.length} tones asked for, ${heard.length} runs heard: ${report}`);
+          assert.equal(model.lengths.length, keys.length);
+          heard.forEach((h, i) => {
+            const late = h.start - keys[i];
+            assert.ok(late >= -EARLY_MS && late <= LATE_MS,
+                      `tone ${i + 1} starts ${late.toFixed(0)} ms after its key (${report})`);
+            assert.ok(Math.abs(h.length - model.lengths[i]) <= LENGTH_MS,
+                      `tone ${i + 1} lasts ${h.length.toFixed(1)} ms, the renderer's ${model.lengths[i].toFixed(1)} ms (${report})`);
+            // Two at once add up; a resampler's ringing on the square wave's edges stays far below that.
+            assert.ok(h.peak <= model.peak * 1.25,
+                      `tone ${i + 1} peaks at ${h.peak}, the renderer's ${model.peak} (${report})`);
+          });
+          assert.deepEqual(errors, []);
+          console.log(`${browser.name}, ${latency.name}: ${report}`);
+        });
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+}
