@@ -4,7 +4,7 @@
 // results screen and its three tones. PASS_SCRIPT is the same pass for the native program.
 import { SAMPLE_RATE, now, record, soundRuns } from '../sound_sink.mjs';
 
-const SYMBOLS = ['H', 'He', 'Li', 'Be', 'B', 'C', 'N', 'O', 'F', 'Ne', 'Na', 'Mg', 'Al', 'Si', 'P',
+export const SYMBOLS = ['H', 'He', 'Li', 'Be', 'B', 'C', 'N', 'O', 'F', 'Ne', 'Na', 'Mg', 'Al', 'Si', 'P',
                  'S', 'Cl', 'Ar', 'K', 'Ca', 'Fe', 'Cu', 'Zn', 'Br', 'Ag', 'Sn', 'I', 'Au', 'Hg', 'Pb'];
 const WRONG = new Set([2, 9, 17, 25]);  // questions answered "x"
 const QUIET_MS = 1500;                  // from a wrong answer's Enter to the next key

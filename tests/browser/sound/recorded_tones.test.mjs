@@ -27,10 +27,14 @@ const LATE_MS = 250;
 // process's clock is good to about one of the sink's blocks (some 20 ms, see sound_sink.mjs),
 // the page's to half a driver's round trip.
 const EARLY_MS = 25;
-// How far a tone's length may differ from the renderer's: the sink reads a stream in blocks
-// of its latency, and a stream that ran dry for a moment on a busy machine stretches the run
-// by the silence inside it. A cut tone is hundreds of milliseconds short.
-const LENGTH_MS = 40;
+// How much longer a tone may be than the renderer makes it: a stream that ran dry for a
+// moment on a busy machine stretches the run by the silence inside it. And how much shorter:
+// WebKitGTK's output drops the first few milliseconds of a sound after a quiet stretch (up
+// to some 30 ms while the server runs at a high latency), and a run's block placed at a
+// moment the engine had already rendered loses that much of the tone before it. A cut tone,
+// or one that waited for the audio to wake, is hundreds of milliseconds short.
+const LONGER_MS = 40;
+const SHORTER_MS = 60;
 
 const dir = tempDir('zumplek-tones-');
 let sink;
@@ -87,7 +91,7 @@ for (const engine of ENGINES) {
             const late = h.start - keys[i];
             assert.ok(late >= -EARLY_MS && late <= LATE_MS,
                       `tone ${i + 1} starts ${late.toFixed(0)} ms after its key (${report})`);
-            assert.ok(Math.abs(h.length - model.lengths[i]) <= LENGTH_MS,
+            assert.ok(h.length - model.lengths[i] <= LONGER_MS && model.lengths[i] - h.length <= SHORTER_MS,
                       `tone ${i + 1} lasts ${h.length.toFixed(1)} ms, the renderer's ${model.lengths[i].toFixed(1)} ms (${report})`);
             // Two at once add up; a resampler's ringing on the square wave's edges stays far below that.
             assert.ok(h.peak <= model.peak * 1.25,
