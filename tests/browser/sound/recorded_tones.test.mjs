@@ -18,10 +18,12 @@ import { SAMPLE_RATE, soundRuns, startSink } from '../sound_sink.mjs';
 import { heardPass, PASS_SCRIPT } from './paced_pass.mjs';
 
 // How late a tone may start after its key's keydown, in the recording. The goal is 50 ms
-// (median, measured in bench/engines.mjs); this bound is for a loaded two-core machine,
-// where the key's handler, the page's timer and the engine's and the server's audio threads
-// may each wait tens of milliseconds for a core. A tone that waits for the audio to be
-// resumed comes 0.9-2 s late at a high latency, far past it.
+// (median, measured in bench/engines.mjs; Firefox ESR measures some 40 ms, WebKitGTK 10-25
+// ms). These bounds are for a loaded two-core machine, where the key's handler, the page's
+// timer and the engine's and the server's audio threads may each wait tens of milliseconds
+// for a core: a pass's median tone by 80 ms, each tone by 250 ms. A tone that waits for the
+// audio to be resumed comes 90-100 ms late at a low latency and 0.8-2 s at a high one.
+const MEDIAN_LATE_MS = 80;
 const LATE_MS = 250;
 // A tone heard before its key is the measurement's own error: the recording's tie to this
 // process's clock is good to about one of the sink's blocks (some 20 ms, see sound_sink.mjs),
@@ -97,6 +99,9 @@ for (const engine of ENGINES) {
             assert.ok(h.peak <= model.peak * 1.25,
                       `tone ${i + 1} peaks at ${h.peak}, the renderer's ${model.peak} (${report})`);
           });
+          const lates = heard.map((h, i) => h.start - keys[i]).sort((a, b) => a - b);
+          const median = lates[Math.floor((lates.length - 1) / 2)];
+          assert.ok(median <= MEDIAN_LATE_MS, `the median tone starts ${median.toFixed(0)} ms after its key (${report})`);
           assert.deepEqual(errors, []);
           console.log(`${browser.name}, ${latency.name}: ${report}`);
         });
