@@ -159,15 +159,17 @@ for (const { start } of drivers) {
     for (const [latency, ms] of [['a low-latency recorder (20 ms)', 20], ['a default recorder', null]]) {
       const { keys, heard } = await heardPass(engine, pathToFileURL(pagePath).href, ms);
       const name = `${engine.name}: key to the tone's first sample, recorded from the sink's monitor by ${latency}, ` +
-                   `${keys.length} tones (median; max; the tones' lengths)`;
+                   `${keys.length} runs of tones (median; max; their lengths)`;
       if (heard.length !== keys.length) {
         row(name, '≤ 50 ms median', `${heard.length} runs of sound heard for ${keys.length} tones`, false);
         continue;
       }
       const onsets = heard.map((h, i) => h.start - keys[i]);
-      const lengths = heard.map((h) => h.length);
+      // The wrong answers' tones (566.4 ms from the renderer), then the results screen's (849.6 ms).
+      const wrong = heard.slice(0, -1).map((h) => h.length);
       row(name, '≤ 50 ms median', `${median(onsets).toFixed(1)} ms (max ${Math.max(...onsets).toFixed(1)} ms; ` +
-          `${Math.min(...lengths).toFixed(1)}–${Math.max(...lengths).toFixed(1)} ms)`, median(onsets) <= 50);
+          `wrong answers' tones ${Math.min(...wrong).toFixed(1)}–${Math.max(...wrong).toFixed(1)} ms, ` +
+          `the results screen's ${heard.at(-1).length.toFixed(1)} ms)`, median(onsets) <= 50);
     }
   } finally {
     await engine.close();
