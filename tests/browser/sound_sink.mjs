@@ -2,13 +2,14 @@
 // at 48,000 Hz, mono, 16-bit, in a private runtime folder (XDG_RUNTIME_DIR and
 // PULSE_RUNTIME_PATH of its own, so it meets no other server on the machine), and recordings
 // of the sink's monitor by parec, at a low latency (the recorder asking for 20 ms) or on
-// PulseAudio's default fragments (a high latency, as a screen recorder or a call holds it).
+// PulseAudio's default fragments (as a screen recorder or a call may hold it: the sink then
+// runs at a high latency, rendering far ahead, until a stream asks for less).
 //
 // A recording knows when its samples were made: each block parec hands over arrives just
-// after its last sample was rendered, so the earliest arrival (less the block's length on the
-// sink's clock) ties the recording's sample 0 to this process's clock. Times are
-// performance.timeOrigin + performance.now(), milliseconds since the epoch, as the page's
-// are made comparable in tones_recorded.test.mjs and bench/engines.mjs.
+// after its last sample was rendered, so the blocks' arrivals, less what was delivered until
+// then, tie the recording's sample 0 to this process's clock (sampleZero). Times are
+// performance.timeOrigin + performance.now(), milliseconds since the epoch; the page's own
+// are tied to them in sound/paced_pass.mjs.
 import { spawn, execFile } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, renderedRuns, tempDir,
-         compareWithPng } from './support.mjs';
+         compareWithPng, wavSamples } from './support.mjs';
 import { SYMBOLS } from './sound/paced_pass.mjs';
 
 const SAMPLE_RATE = 48000;
@@ -16,22 +16,6 @@ const SILENCE = SAMPLE_RATE / 10;  // runs of tones are further apart than this
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-// The 16-bit samples of a WAV file's data chunk.
-function wavSamples(file) {
-  const bytes = readFileSync(file);
-  let at = 12;
-  while (at + 8 <= bytes.length) {
-    const id = bytes.toString('ascii', at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === 'data') {
-      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
-                                               bytes.byteOffset + at + 8 + size));
-    }
-    at += 8 + size + (size & 1);
-  }
-  throw new Error(`${file} has no data chunk`);
-}
 
 // Where each run of sound starts: the first sound after at least SILENCE silent samples.
 function runStarts(samples) {

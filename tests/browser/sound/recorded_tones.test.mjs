@@ -9,10 +9,10 @@
 // Run by tests/stages/65-web-tones.sh, alone, as timing on a busy machine is what it checks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { PAGE, nativeReplay, tempDir } from '../support.mjs';
+import { PAGE, nativeReplay, tempDir, wavSamples } from '../support.mjs';
 import { ENGINES, missing } from '../engines.mjs';
 import { SAMPLE_RATE, soundRuns, startSink } from '../sound_sink.mjs';
 import { heardPass, PASS_SCRIPT } from './paced_pass.mjs';
@@ -58,19 +58,6 @@ after(async () => {
   if (sink) await sink.stop();
   rmSync(dir, { recursive: true, force: true });
 });
-
-// The 16-bit samples of a WAV file's data chunk.
-function wavSamples(file) {
-  const bytes = readFileSync(file);
-  for (let at = 12; at + 8 <= bytes.length;) {
-    const size = bytes.readUInt32LE(at + 4);
-    if (bytes.toString('ascii', at, at + 4) === 'data') {
-      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8, bytes.byteOffset + at + 8 + size));
-    }
-    at += 8 + size + (size & 1);
-  }
-  throw new Error(`${file} has no data chunk`);
-}
 
 const LATENCIES = [{ name: 'a low-latency recorder (20 ms)', ms: 20 },
                    { name: 'a recorder on the default fragments', ms: null }];
