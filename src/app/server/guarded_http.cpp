@@ -428,7 +428,6 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         // Too many connections from one address: refused at once, in the clear only.
         connection.begin_request();
         if (ssl == nullptr) write_plain_answer(connection, "503 Service Unavailable");
-        linger = ssl == nullptr;
     } else {
         bool open = true;
         if (ssl != nullptr) {

@@ -1,6 +1,8 @@
 #include "app/server/tls_context.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <cerrno>
@@ -45,12 +47,19 @@ TlsContext tls_context(const std::filesystem::path& cert, const std::filesystem:
     if (SSL_CTX_use_certificate_chain_file(context.get(), cert.c_str()) != 1) {
         refuse("TLS_CERT", cert, tr("this is not a certificate in PEM form"));
     }
-    if (SSL_CTX_use_PrivateKey_file(context.get(), key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    EVP_PKEY* private_key = nullptr;
+    if (BIO* file = BIO_new_file(key.c_str(), "r")) {
+        private_key = PEM_read_bio_PrivateKey(file, nullptr, no_passphrase, nullptr);
+        BIO_free(file);
+    }
+    if (private_key == nullptr) {
         refuse("TLS_KEY", key,
                tr("this is not a private key in PEM form, or it is encrypted (the server takes "
                   "a key without a passphrase)"));
     }
-    if (SSL_CTX_check_private_key(context.get()) != 1) {
+    const int taken = SSL_CTX_use_PrivateKey(context.get(), private_key);
+    EVP_PKEY_free(private_key);
+    if (taken != 1 || SSL_CTX_check_private_key(context.get()) != 1) {
         refuse("TLS_KEY", key,
                tr_fill("this key does not belong to the certificate {file}",
                        {{"file", cert.string()}}));
