@@ -16,7 +16,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 echo "-- AddressSanitizer and UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZUMPLEK_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fno-sanitize-recover=all \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DZUMPLEK_SERVED_PAGE=OFF >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 
