@@ -366,8 +366,9 @@ TEST(ServerDefences, WithACertificateItSpeaksOnlyHttpsAndItsCookieIsSecure) {
     make_certificate(certs, "school");
     make_certificate(certs, "other");
     const std::string cert = (certs.path() / "school.pem").string();
-    Lesson lesson("TLS_CERT = " + cert + "\nTLS_KEY = " + (certs.path() / "school.key").string() +
-                  "\n");
+    // The key is named beside the settings file.
+    Lesson lesson("TLS_CERT = " + cert + "\nTLS_KEY = school.key\n");
+    std::filesystem::copy_file(certs.path() / "school.key", lesson.dir.path() / "school.key");
     testing::ChildProgram child(lesson.run(), lesson.out_dir("run"));
     const Printed server = await_start(lesson.out_dir("run"), "https://");
     ASSERT_NE(server.port, 0);
