@@ -181,6 +181,7 @@ public:
                 response.set_header("Retry-After", std::to_string(limits_.seconds_until_free(
                                                        request.remote_addr, kind, now)));
                 answer_json(response, 429, {{"error", "rate"}});
+                response.set_header("Connection", "close");
                 GuardedHttp::close_after_answer();
                 return httplib::Server::HandlerResponse::Handled;
             });

@@ -384,6 +384,9 @@ GuardedHttp::GuardedHttp(ClientLimits& limits, SSL_CTX* tls)
       pressure_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     if (stop_fd_ < 0 || pressure_fd_ < 0) throw std::runtime_error(std::strerror(errno));
     new_task_queue = [this] { return new Workers(WORKERS, pressure_fd_); };
+    // What the answers' Keep-Alive header tells the clients.
+    set_keep_alive_timeout(IDLE_SECONDS);
+    set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
 }
 
 GuardedHttp::~GuardedHttp() {
