@@ -19,12 +19,14 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/server/guarded_http.hpp"
 #include "app/server/results_store.hpp"
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
@@ -164,21 +166,27 @@ TEST(ServerDefences, ASlowClientHoldingManyConnectionsLeavesOtherPupilsServed) {
     const Printed server = await_start(lesson.out_dir("run"), "http://");
     ASSERT_NE(server.port, 0);
 
-    // Slow machines open far more connections than there are workers: half of them send
+    // Two slow machines open far more connections than they may hold: half of them send
     // nothing, half a request one byte at a time.
-    // Two such machines hold as many connections as the server has workers.
+    // The dribbling ones send their first byte at once (a silent one would give its worker up).
+    const std::string dribble = post_result(result_body(999, server.join));
     std::vector<int> slow;
     for (int i = 0; i < 80; ++i) {
         slow.push_back(connect_from(i % 4 < 2 ? "127.0.0.9" : "127.0.0.10", server.port));
+        if (i % 2 == 0) ::send(slow.back(), dribble.data(), 1, MSG_NOSIGNAL);
     }
-    const std::string dribble = post_result(result_body(999, server.join));
     std::atomic<bool> done = false;
+    // Each stops once it has an answer, so that the answer is there to be read.
     std::thread dribbler([&] {
-        for (std::size_t at = 0; !done && at < dribble.size(); ++at) {
+        for (std::size_t at = 1; !done && at < dribble.size(); ++at) {
             for (std::size_t i = 0; i < slow.size(); i += 2) {
-                if (slow[i] >= 0) ::send(slow[i], &dribble[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                char peek = 0;
+                if (slow[i] < 0 || ::recv(slow[i], &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0) {
+                    continue;
+                }
+                ::send(slow[i], &dribble[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             }
-            std::this_thread::sleep_for(300ms);
+            std::this_thread::sleep_for(100ms);
         }
     });
     std::this_thread::sleep_for(500ms);
@@ -202,6 +210,22 @@ TEST(ServerDefences, ASlowClientHoldingManyConnectionsLeavesOtherPupilsServed) {
         if (n > 0 && status_of(std::string(buffer, n)) == 503) ++refused;
     }
     EXPECT_GT(refused, 0);
+    // A request still arriving a byte at a time when its time is up gets 408 and its
+    // connection ends; every dribbling connection was answered one way or the other.
+    int timed_out = 0;
+    for (std::size_t i = 0; i < slow.size(); i += 2) {
+        timeval long_wait{REQUEST_SECONDS + 5, 0};
+        ::setsockopt(slow[i], SOL_SOCKET, SO_RCVTIMEO, &long_wait, sizeof long_wait);
+        std::string answer;
+        char buffer[512];
+        ssize_t n = 0;
+        while ((n = ::recv(slow[i], buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
+        const int status = status_of(answer);
+        EXPECT_TRUE(status == 408 || status == 503)
+            << i << ": " << answer << (n < 0 ? std::strerror(errno) : "");
+        timed_out += status == 408;
+    }
+    EXPECT_GT(timed_out, 0);
     done = true;
     dribbler.join();
     for (const int fd : slow) ::close(fd);
@@ -243,6 +267,17 @@ TEST(ServerDefences, AFloodFromOneAddressIsRefusedWhileAnotherIsServed) {
     }
     EXPECT_GE(refused, 50);
     EXPECT_FALSE(retry_after.empty());
+    // A request whose head outgrows its bound is refused, not read on and on: one long line,
+    // or many lines.
+    std::string many_lines = "GET / HTTP/1.1\r\nHost: z\r\n";
+    for (std::size_t i = 0; many_lines.size() <= MOST_REQUEST_BYTES; ++i) {
+        many_lines += "X-Filler-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+    }
+    for (const std::string& head :
+         {"GET / HTTP/1.1\r\nHost: z\r\nX-Filler: " + std::string(MOST_REQUEST_BYTES, 'a') + "\r\n",
+          many_lines}) {
+        EXPECT_EQ(status_of(exchange("127.0.0.5", server.port, head + "\r\n")), 431);
+    }
     // The page itself, a request of any kind, is still sent to the flooding machine too.
     EXPECT_EQ(status_of(exchange("127.0.0.3", server.port,
                                  "GET / HTTP/1.1\r\nHost: z\r\nConnection: close\r\n\r\n")),

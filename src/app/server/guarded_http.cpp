@@ -31,6 +31,9 @@ thread_local bool closing_after_answer = false;
 
 // How long a new connection keeps its worker for its first bytes while others wait.
 constexpr std::chrono::milliseconds FIRST_GRACE(200);
+// How long a connection closed after a refusal (an error answer) reads on before it closes.
+constexpr std::chrono::milliseconds REFUSAL_LINGER(200);
+constexpr std::chrono::milliseconds ANSWER_LINGER(1000);
 
 void set_event(int fd) {
     const std::uint64_t one = 1;
@@ -119,6 +122,15 @@ void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
     }
 }
 
+// A short answer of its status line alone, after which the connection closes.
+std::string plain_answer(std::string_view status) {
+    std::string answer = "HTTP/1.1 ";
+    answer += status;
+    answer +=
+        "\r\nContent-Length: 0\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+    return answer;
+}
+
 int milliseconds_until(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 24 * 3600 * 1000));
@@ -156,6 +168,7 @@ public:
         deadline_ = Clock::now() + std::chrono::seconds(REQUEST_SECONDS);
         spent_ = 0;
         status_ = 0;
+        dropping_ = false;
         timed_out_ = false;
         over_budget_ = false;
         closing_after_answer = false;
@@ -186,7 +199,24 @@ public:
     }
 
     ssize_t write(const char* data, std::size_t size) override {
-        if (status_ == 0) status_ = status_of(std::string_view(data, size));
+        if (status_ == 0) {
+            status_ = status_of(std::string_view(data, size));
+            // A head cut off by its deadline or its bytes reads as a bad request to
+            // cpp-httplib; the client is told which bound it met, and what the library
+            // writes is dropped.
+            if ((timed_out_ || over_budget_) && status_ == 400) {
+                status_ = timed_out_ ? 408 : 431;
+                dropping_ = true;
+                const std::string answer = plain_answer(
+                    timed_out_ ? "408 Request Timeout" : "431 Request Header Fields Too Large");
+                if (send_all(answer.data(), answer.size()) < 0) return -1;
+            }
+        }
+        if (dropping_) return static_cast<ssize_t>(size);
+        return send_all(data, size);
+    }
+
+    ssize_t send_all(const char* data, std::size_t size) {
         const auto whole = deadline_for_write();
         std::size_t sent = 0;
         while (sent < size) {
@@ -362,16 +392,14 @@ private:
     bool eof_ = false;
     Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(REQUEST_SECONDS);
     int status_ = 0;
+    bool dropping_ = false;  // the answer being written is not sent (a 408 went instead)
     bool timed_out_ = false;
     bool over_budget_ = false;
 };
 
 // A short answer written without cpp-httplib, for a request that never reached it.
 void write_plain_answer(Connection& connection, std::string_view status) {
-    std::string answer = "HTTP/1.1 ";
-    answer += status;
-    answer +=
-        "\r\nContent-Length: 0\r\nConnection: close\r\nX-Content-Type-Options: nosniff\r\n\r\n";
+    const std::string answer = plain_answer(status);
     connection.write(answer.data(), answer.size());
 }
 
@@ -426,11 +454,16 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
     }
     Connection connection(sock, ssl, stop_fd_, pressure_fd_);
     const bool admitted = limits_.open_connection(address, Clock::now());
-    bool linger = false;
+    // How long a closing connection reads on, so that the client reads its answer before the
+    // close resets the connection.
+    std::chrono::milliseconds linger(0);
     if (!admitted) {
         // Too many connections from one address: refused at once, in the clear only.
         connection.begin_request();
-        if (ssl == nullptr) write_plain_answer(connection, "503 Service Unavailable");
+        if (ssl == nullptr) {
+            write_plain_answer(connection, "503 Service Unavailable");
+            linger = REFUSAL_LINGER;
+        }
     } else {
         bool open = true;
         if (ssl != nullptr) {
@@ -458,11 +491,12 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
                 } else if (connection.over_budget()) {
                     write_plain_answer(connection, "431 Request Header Fields Too Large");
                 }
-                linger = true;
+                linger = ANSWER_LINGER;
                 break;
             }
-            if (!answered || closed || closing_after_answer) {
-                linger = status >= 400;
+            if (!answered || closed || closing_after_answer || connection.timed_out() ||
+                connection.over_budget()) {
+                if (status >= 400) linger = ANSWER_LINGER;
                 break;
             }
         }
@@ -473,7 +507,7 @@ bool GuardedHttp::process_and_close_socket(socket_t sock) {
         ERR_clear_error();
     }
     ::shutdown(sock, SHUT_WR);
-    connection.drain(linger ? std::chrono::milliseconds(1000) : std::chrono::milliseconds(0));
+    connection.drain(linger);
     ::close(sock);
     if (admitted) limits_.close_connection(address);
     closing_after_answer = false;
