@@ -160,31 +160,67 @@ void end_server(testing::ChildProgram& child, testing::ProgramResult* result = n
     if (result != nullptr) *result = finished;
 }
 
-TEST(ServerDefences, ASlowClientHoldingManyConnectionsLeavesOtherPupilsServed) {
+// What a connection is sent until the server closes it, waiting at most `wait` for each part.
+std::string answer_on(int fd, std::chrono::seconds wait) {
+    timeval time{static_cast<time_t>(wait.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+    return answer;
+}
+
+TEST(ServerDefences, SlowClientsHoldingManyConnectionsLeaveOtherPupilsServed) {
     Lesson lesson;
     testing::ChildProgram child(lesson.run(), lesson.out_dir("run"));
     const Printed server = await_start(lesson.out_dir("run"), "http://");
     ASSERT_NE(server.port, 0);
 
-    // Two slow machines open far more connections than they may hold: half of them send
-    // nothing, half a request one byte at a time.
-    // The dribbling ones send their first byte at once (a silent one would give its worker up).
-    const std::string dribble = post_result(result_body(999, server.join));
-    std::vector<int> slow;
-    for (int i = 0; i < 80; ++i) {
-        slow.push_back(connect_from(i % 4 < 2 ? "127.0.0.9" : "127.0.0.10", server.port));
-        if (i % 2 == 0) ::send(slow.back(), dribble.data(), 1, MSG_NOSIGNAL);
+    // One machine opens more connections than an address may hold, and sends nothing: those
+    // over its share are refused at once.
+    constexpr int CROWD = CONNECTIONS_PER_CLIENT + 8;
+    const auto connecting = Clock::now();
+    std::vector<int> crowd;
+    for (int i = 0; i < CROWD; ++i) crowd.push_back(connect_from("127.0.0.9", server.port));
+    std::this_thread::sleep_for(300ms);
+    int refused = 0;
+    for (const int fd : crowd) {
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+        refused += n > 0 && status_of(std::string(buffer, n)) == 503;
     }
+    EXPECT_EQ(refused, CROWD - CONNECTIONS_PER_CLIENT);
+
+    // Five more machines take their whole share each, half of it silent, half sending a
+    // request a byte at a time: with the first one, more connections than the server has
+    // workers. The silent ones give their workers up to the pupils; the dribbling ones keep
+    // theirs until their time is up. Each dribbler sends its first byte at once (a silent
+    // connection would give its worker up) and stops once it has an answer.
+    static_assert(6 * CONNECTIONS_PER_CLIENT > static_cast<int>(WORKERS));
+    const std::string dribble = post_result(result_body(999, server.join));
+    std::vector<int> dribbling;
+    std::vector<int> silent;
+    for (int machine = 10; machine < 15; ++machine) {
+        for (int i = 0; i < CONNECTIONS_PER_CLIENT; ++i) {
+            const int fd = connect_from("127.0.0." + std::to_string(machine), server.port);
+            if (i % 2 == 0) {
+                ::send(fd, dribble.data(), 1, MSG_NOSIGNAL);
+                dribbling.push_back(fd);
+            } else {
+                silent.push_back(fd);
+            }
+        }
+    }
+    // A whole class connects at once without a connection dropped and tried again a second
+    // later (which a listening backlog of a few connections would do).
+    EXPECT_LT(Clock::now() - connecting, 1s);
     std::atomic<bool> done = false;
-    // Each stops once it has an answer, so that the answer is there to be read.
     std::thread dribbler([&] {
         for (std::size_t at = 1; !done && at < dribble.size(); ++at) {
-            for (std::size_t i = 0; i < slow.size(); i += 2) {
+            for (const int fd : dribbling) {
                 char peek = 0;
-                if (slow[i] < 0 || ::recv(slow[i], &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0) {
-                    continue;
-                }
-                ::send(slow[i], &dribble[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (::recv(fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || errno != EAGAIN) continue;
+                ::send(fd, &dribble[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             }
             std::this_thread::sleep_for(100ms);
         }
@@ -192,7 +228,7 @@ TEST(ServerDefences, ASlowClientHoldingManyConnectionsLeavesOtherPupilsServed) {
     std::this_thread::sleep_for(500ms);
 
     // Meanwhile the other pupils' results are stored, each answered without waiting for the
-    // slow client's connections to time out.
+    // slow clients' connections to time out.
     for (int n = 0; n < 8; ++n) {
         const auto sent = Clock::now();
         const std::string answer = exchange("127.0.0." + std::to_string(2 + n % 3), server.port,
@@ -200,35 +236,18 @@ TEST(ServerDefences, ASlowClientHoldingManyConnectionsLeavesOtherPupilsServed) {
         EXPECT_EQ(status_of(answer), 200) << n << ": " << answer;
         EXPECT_LT(Clock::now() - sent, 3s) << n;
     }
-    // The connections over the address's share were refused at once.
-    int refused = 0;
-    for (std::size_t i = 1; i < slow.size(); i += 2) {
-        char buffer[512];
-        timeval short_wait{0, 200000};
-        ::setsockopt(slow[i], SOL_SOCKET, SO_RCVTIMEO, &short_wait, sizeof short_wait);
-        const ssize_t n = ::recv(slow[i], buffer, sizeof buffer, 0);
-        if (n > 0 && status_of(std::string(buffer, n)) == 503) ++refused;
+    // Each request still arriving a byte at a time when its time is up gets 408, and its
+    // connection ends.
+    for (std::size_t i = 0; i < dribbling.size(); ++i) {
+        const std::string answer =
+            answer_on(dribbling[i], std::chrono::seconds(REQUEST_SECONDS + 5));
+        EXPECT_EQ(status_of(answer), 408) << i << ": " << answer;
     }
-    EXPECT_GT(refused, 0);
-    // A request still arriving a byte at a time when its time is up gets 408 and its
-    // connection ends; every dribbling connection was answered one way or the other.
-    int timed_out = 0;
-    for (std::size_t i = 0; i < slow.size(); i += 2) {
-        timeval long_wait{REQUEST_SECONDS + 5, 0};
-        ::setsockopt(slow[i], SOL_SOCKET, SO_RCVTIMEO, &long_wait, sizeof long_wait);
-        std::string answer;
-        char buffer[512];
-        ssize_t n = 0;
-        while ((n = ::recv(slow[i], buffer, sizeof buffer, 0)) > 0) answer.append(buffer, n);
-        const int status = status_of(answer);
-        EXPECT_TRUE(status == 408 || status == 503)
-            << i << ": " << answer << (n < 0 ? std::strerror(errno) : "");
-        timed_out += status == 408;
-    }
-    EXPECT_GT(timed_out, 0);
     done = true;
     dribbler.join();
-    for (const int fd : slow) ::close(fd);
+    for (const auto* fds : {&crowd, &dribbling, &silent}) {
+        for (const int fd : *fds) ::close(fd);
+    }
 
     end_server(child);
     const auto rows = lesson.stored();

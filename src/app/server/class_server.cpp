@@ -550,6 +550,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
             ? server->http().bind_to_any_port(setup.listen.host)
             : (server->http().bind_to_port(setup.listen.host, setup.listen.port) ? setup.listen.port
                                                                                  : -1);
+    if (port > 0) server->http().widen_backlog();
     if (port <= 0) {
         err << "zumplek: "
             << tr_fill(

@@ -427,6 +427,11 @@ void GuardedHttp::stop_all() {
     stop();
 }
 
+void GuardedHttp::widen_backlog() {
+    const socket_t listening = svr_sock_;
+    if (listening != INVALID_SOCKET) ::listen(listening, SOMAXCONN);
+}
+
 void GuardedHttp::close_after_answer() {
     closing_after_answer = true;
 }

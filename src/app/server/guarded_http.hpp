@@ -53,6 +53,11 @@ public:
     // Called from a handler: the connection closes once this request's answer is written.
     static void close_after_answer();
 
+    // After bind_to_port: lets the system hold as many connections not yet accepted as it
+    // allows (cpp-httplib listens with a backlog of 5, so a class connecting at once would see
+    // connections dropped and tried again a second later).
+    void widen_backlog();
+
 private:
     bool process_and_close_socket(socket_t sock) override;
 
