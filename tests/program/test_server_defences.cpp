@@ -191,16 +191,16 @@ TEST(ServerDefences, SlowClientsHoldingManyConnectionsLeaveOtherPupilsServed) {
     }
     EXPECT_EQ(refused, CROWD - CONNECTIONS_PER_CLIENT);
 
-    // Five more machines take their whole share each, half of it silent, half sending a
+    // Six more machines take their whole share each, half of it silent, half sending a
     // request a byte at a time: with the first one, more connections than the server has
     // workers. The silent ones give their workers up to the pupils; the dribbling ones keep
     // theirs until their time is up. Each dribbler sends its first byte at once (a silent
     // connection would give its worker up) and stops once it has an answer.
-    static_assert(6 * CONNECTIONS_PER_CLIENT > static_cast<int>(WORKERS));
+    static_assert(7 * CONNECTIONS_PER_CLIENT > static_cast<int>(WORKERS));
     const std::string dribble = post_result(result_body(999, server.join));
     std::vector<int> dribbling;
     std::vector<int> silent;
-    for (int machine = 10; machine < 15; ++machine) {
+    for (int machine = 10; machine < 16; ++machine) {
         for (int i = 0; i < CONNECTIONS_PER_CLIENT; ++i) {
             const int fd = connect_from("127.0.0." + std::to_string(machine), server.port);
             if (i % 2 == 0) {

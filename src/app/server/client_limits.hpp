@@ -34,9 +34,10 @@ inline constexpr std::array<Rate, REQUEST_KINDS> CLIENT_RATES = {{
     {5, 0.1},   // key_attempt: five at once, then one in ten seconds
     {120, 20},  // message: one for each answer, while a pupil types fast
 }};
-// Connections one address holds open at once: a browser opens at most six to a server, and
-// five such addresses together still leave the server (guarded_http.hpp's WORKERS) workers.
-inline constexpr int CONNECTIONS_PER_CLIENT = 12;
+// Connections one address holds open at once: a browser opens at most six to a server, and a
+// teacher trying the page in a few windows beside the dashboard stays inside it; five such
+// addresses together still leave the server (guarded_http.hpp's WORKERS) workers.
+inline constexpr int CONNECTIONS_PER_CLIENT = 16;
 // Addresses remembered at once; the longest quiet ones are forgotten first.
 inline constexpr std::size_t MOST_CLIENTS = 4096;
 

@@ -33,7 +33,7 @@ inline constexpr int WRITE_SECONDS = 5;
 inline constexpr int ANSWER_SECONDS = 60;
 inline constexpr std::size_t MOST_REQUEST_BYTES = 64 * 1024;
 inline constexpr int KEEP_ALIVE_REQUESTS = 100;
-inline constexpr std::size_t WORKERS = 64;
+inline constexpr std::size_t WORKERS = 96;
 
 class GuardedHttp : public httplib::Server {
 public:
