@@ -121,6 +121,11 @@ constexpr std::string_view SCRIPT =
   }
   function showProgress(list) {
     const now = performance.now();
+    // The board is sent whole: a pass it no longer holds (pushed off by a flood) goes.
+    const onBoard = new Set(list.map((p) => p.pass));
+    for (const [pass, known] of pupils) {
+      if (!known.finished && !onBoard.has(pass)) pupils.delete(pass);
+    }
     for (const p of list) {
       const known = pupils.get(p.pass);
       if (known && known.finished) continue;
@@ -197,7 +202,11 @@ constexpr std::string_view LOCKED = R"(<!doctype html>
 <body>
 <h1>ZUMPLEK – tanári oldal</h1>
 <p>Ezt az oldalt csak a tanár nyithatja meg: nyissa meg azt a címet (a kulccsal együtt),
-amelyet a kiszolgáló indításkor kiírt.</p>
+amelyet a kiszolgáló indításkor kiírt, vagy írja be a tanári oldal kulcsát.</p>
+<form method="post" action="/tanar">
+<p><label>Kulcs: <input type="password" name="kulcs" autocomplete="current-password" required></label>
+<button type="submit">Belépés</button></p>
+</form>
 </body>
 </html>
 )";

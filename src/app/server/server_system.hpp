@@ -1,10 +1,13 @@
 // What the class server asks of the system: randomness for its codes and keys, the machine's
-// addresses for the pupils, and the teacher's stop (Ctrl+C; on Windows also closing the
+// addresses for the pupils, room for many connections, its certificate's files, and the
+// teacher's stop (Ctrl+C; on Windows also closing the
 // console window, logging off or shutting down).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +29,14 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
 // second server can never share it (Linux: SO_REUSEADDR only, SO_REUSEPORT would let it;
 // Windows: SO_EXCLUSIVEADDRUSE, as its SO_REUSEADDR would let another take the port).
 void set_listening_options(std::intptr_t socket);
+
+// Every connection takes one of the process's descriptors: Linux raises their soft limit to
+// the hard one; Windows has no such limit on its sockets.
+void allow_many_connections();
+
+// The file at `path` opened for reading in binary, or null with errno telling why (the path
+// through the wide API on Windows).
+std::FILE* open_for_reading(const std::filesystem::path& path);
 
 // What the teacher is told before the first start of a server listening on `host` beyond this
 // machine: on Windows, that the system will ask to let the program through its firewall, and

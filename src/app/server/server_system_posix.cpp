@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "app/server/server_system.hpp"
@@ -36,6 +37,18 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
 void set_listening_options(std::intptr_t socket) {
     const int yes = 1;
     ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+void allow_many_connections() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "rb");
 }
 
 std::optional<std::string> firewall_notice(const std::string&) {

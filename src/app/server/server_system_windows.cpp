@@ -55,6 +55,12 @@ void set_listening_options(std::intptr_t socket) {
                reinterpret_cast<const char*>(&yes), sizeof yes);
 }
 
+void allow_many_connections() {}
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+    return _wfopen(path.c_str(), L"rb");
+}
+
 std::optional<std::string> firewall_notice(const std::string& host) {
     if (host.starts_with("127.") || host == "::1" || host == "localhost") return std::nullopt;
     return tr(
