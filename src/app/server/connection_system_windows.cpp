@@ -25,9 +25,11 @@ int milliseconds_until(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 24 * 3600 * 1000));
 }
 
+// Ends the start the failed wake-up made.
 [[noreturn]] void fail(const char* what) {
-    throw std::runtime_error(std::string(what) + " (Winsock " + std::to_string(WSAGetLastError()) +
-                             ")");
+    const int error = WSAGetLastError();
+    WSACleanup();
+    throw std::runtime_error(std::string(what) + " (Winsock " + std::to_string(error) + ")");
 }
 
 bool non_blocking(SOCKET socket) {
@@ -58,8 +60,13 @@ void address_text(const sockaddr_storage& address, std::string& ip, int& port) {
 }  // namespace
 
 // WSAPoll waits for sockets alone: a wake-up is a UDP socket on the loopback address that the
-// setter sends a datagram to, readable while one is queued there.
+// setter sends a datagram to, readable while one is queued there. Each wake-up holds Winsock
+// started (it counts its starts), whoever else uses it.
 WakeUp::WakeUp() : handle_(static_cast<SocketHandle>(INVALID_SOCKET)), sender_(handle_) {
+    WSADATA started{};
+    if (const int error = WSAStartup(MAKEWORD(2, 2), &started); error != 0) {
+        throw std::runtime_error("Winsock does not start (" + std::to_string(error) + ")");
+    }
     const SOCKET receiver = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (receiver == INVALID_SOCKET) fail("no socket for a wake-up");
     handle_ = static_cast<SocketHandle>(receiver);
@@ -87,6 +94,7 @@ WakeUp::WakeUp() : handle_(static_cast<SocketHandle>(INVALID_SOCKET)), sender_(h
 WakeUp::~WakeUp() {
     closesocket(as_socket(sender_));
     closesocket(as_socket(handle_));
+    WSACleanup();
 }
 
 void WakeUp::set() {
