@@ -4,6 +4,8 @@
 #include <httplib.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <qrencode.h>
 #include <signal.h>
@@ -149,14 +151,23 @@ public:
         http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
         http_.set_payload_max_length(MAX_REQUEST_BYTES);
         // SO_REUSEADDR only: a second server may not share the port (SO_REUSEPORT would let it).
-        http_.set_socket_options([](socket_t socket) {
+        // TCP_NODELAY passes to every connection accepted: an answer's head and body go out
+        // at once, not held back for the acknowledgement of the head.
+        http_.set_socket_options([this](socket_t socket) {
             const int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            listening_socket_ = socket;
         });
         http_.set_read_timeout(REQUEST_SECONDS, 0);
         http_.set_write_timeout(REQUEST_SECONDS, 0);
+        // One request a connection. A worker keeps a connection it has answered until the
+        // next request or the keep-alive timeout, looking at it every 10 ms: a class of
+        // browsers holding their connections would take every worker (and the others wait
+        // for their timeouts) and wake the idle server a hundred times a second for each.
+        // A new connection costs a pupil a round trip on the school's network.
         http_.set_keep_alive_timeout(REQUEST_SECONDS);
-        http_.set_keep_alive_max_count(100);
+        http_.set_keep_alive_max_count(1);
         http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
             set_safe_headers(response);
             return httplib::Server::HandlerResponse::Unhandled;
@@ -211,6 +222,12 @@ public:
                 answer_json(response, response.status, {{"error", response.status}});
             }
         });
+    }
+
+    // A queue of connections not yet accepted for a whole class arriving at once: the
+    // library listens with room for five, and those beyond wait a second to try again.
+    void widen_backlog() const {
+        if (listening_socket_ != INVALID_SOCKET) ::listen(listening_socket_, SOMAXCONN);
     }
 
     std::string join_code() const { return lesson(); }
@@ -416,6 +433,7 @@ private:
     bool shared_ = false;  // other servers may store into the same database
     std::ostream& err_;
     std::mutex err_mutex_;
+    socket_t listening_socket_ = INVALID_SOCKET;
     httplib::Server http_;
 };
 
@@ -489,6 +507,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
             ? server->http().bind_to_any_port(setup.listen.host)
             : (server->http().bind_to_port(setup.listen.host, setup.listen.port) ? setup.listen.port
                                                                                  : -1);
+    if (port > 0) server->widen_backlog();
     if (port <= 0) {
         err << "zumplek: "
             << tr_fill(

@@ -133,42 +133,56 @@ void PostgresStore::connect() {
 
 PutAnswer PostgresStore::put(std::string_view pass_id, std::string_view lesson,
                              const ReceivedRow& row) {
+    WaitingPut put{pass_id, lesson, &row};
+    return queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
+}
+
+void PostgresStore::commit(std::span<WaitingPut* const> batch) {
     const std::lock_guard lock(mutex_);
     connect();
-    const std::vector<std::string> values = {std::string(pass_id),
-                                             std::string(lesson),
-                                             local_date_time(std::time(nullptr)),
-                                             row.date_time,
-                                             row.name,
-                                             std::to_string(row.errors),
-                                             std::to_string(row.mark),
-                                             row.class_name,
-                                             row.csv};
-    // One statement is its own transaction: committed (with synchronous_commit, on the
-    // server's disk) when the answer comes.
-    const auto insert = [&] {
-        return run(
+    if (try_commit(batch)) return;
+    // The server was restarted: the same batch once more on a new connection changes
+    // nothing of what the first try did commit.
+    connect();
+    if (!try_commit(batch)) fail(PQerrorMessage(db_));
+}
+
+bool PostgresStore::try_commit(std::span<WaitingPut* const> batch) {
+    const auto give_up = [&] {
+        if (PQstatus(db_) == CONNECTION_BAD) return false;
+        const std::string why = PQerrorMessage(db_);
+        run(db_, "ROLLBACK");
+        fail(why);
+    };
+    if (!succeeded(run(db_, "BEGIN"))) return give_up();
+    const std::string received = local_date_time(std::time(nullptr));
+    for (WaitingPut* put : batch) {
+        const ReceivedRow& row = *put->row;
+        const Result inserted = run(
             db_,
             "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, errors, "
             "mark, class, csv_row) VALUES ($1, $2, $3, $4, $5, $6::integer, $7::integer, $8, $9) "
             "ON CONFLICT (pass_id) DO NOTHING RETURNING sequence",
-            values);
-    };
-    Result inserted = insert();
-    if (!succeeded(inserted) && PQstatus(db_) == CONNECTION_BAD) {
-        // The server was restarted: the same insert once more on a new connection changes
-        // nothing if the first one did commit.
-        connect();
-        inserted = insert();
+            {std::string(put->pass_id), std::string(put->lesson), received, row.date_time, row.name,
+             std::to_string(row.errors), std::to_string(row.mark), row.class_name, row.csv});
+        if (!succeeded(inserted)) return give_up();
+        if (PQntuples(inserted.get()) == 1) {
+            put->answer = PutAnswer::stored;
+            continue;
+        }
+        // Stored before (or earlier in this batch, or through another server).
+        const Result found =
+            run(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = $1",
+                {std::string(put->pass_id)});
+        if (!succeeded(found) || PQntuples(found.get()) != 1) return give_up();
+        put->answer =
+            put->lesson == PQgetvalue(found.get(), 0, 0) && row.csv == PQgetvalue(found.get(), 0, 1)
+                ? PutAnswer::already_stored
+                : PutAnswer::conflicts;
     }
-    if (!succeeded(inserted)) fail(PQerrorMessage(db_));
-    if (PQntuples(inserted.get()) == 1) return PutAnswer::stored;
-    const Result found = run(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = $1",
-                             {std::string(pass_id)});
-    if (!succeeded(found) || PQntuples(found.get()) != 1) fail(PQerrorMessage(db_));
-    return lesson == PQgetvalue(found.get(), 0, 0) && row.csv == PQgetvalue(found.get(), 0, 1)
-               ? PutAnswer::already_stored
-               : PutAnswer::conflicts;
+    // With synchronous_commit the rows are on the server's disk when COMMIT is answered.
+    if (!succeeded(run(db_, "COMMIT"))) return give_up();
+    return true;
 }
 
 std::string PostgresStore::current_lesson(const std::function<std::string()>& new_code) {

@@ -40,12 +40,17 @@ public:
 
 private:
     void connect();
+    // Stores the batch in one transaction (CommitQueue::Commit).
+    void commit(std::span<WaitingPut* const> batch);
+    // The same on the connection as it is; false when the connection was lost on the way.
+    bool try_commit(std::span<WaitingPut* const> batch);
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string address_;
     std::string shown_;
     pg_conn* db_ = nullptr;
     std::mutex mutex_;
+    CommitQueue queue_;
 };
 
 }  // namespace zumplek

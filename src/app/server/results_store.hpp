@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/server/commit_queue.hpp"
 #include "app/server/received_row.hpp"
 
 struct sqlite3;
@@ -34,8 +35,6 @@ inline constexpr int STORE_SCHEMA_VERSION = 1;
 // and PostgreSQL but for the type of the rows' sequence column (`sequence_type`: it numbers
 // the rows in the order they were stored).
 std::string store_schema_1(std::string_view sequence_type);
-
-enum class PutAnswer { stored, already_stored, conflicts };
 
 // One stored result.
 struct StoredResult {
@@ -58,7 +57,8 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Stores the row of one pass in its lesson; returns once it is committed.
+    // Stores the row of one pass in its lesson; returns once it is committed. Rows put while
+    // another commit is going on are committed together in the next transaction.
     virtual PutAnswer put(std::string_view pass_id, std::string_view lesson,
                           const ReceivedRow& row) = 0;
 
@@ -101,6 +101,8 @@ public:
 
 private:
     void execute(const char* sql) const;
+    // Stores the batch in one transaction (CommitQueue::Commit).
+    void commit(std::span<WaitingPut* const> batch);
     // Opens the store, makes its schema or checks its version; throws StoreError.
     void open();
     [[noreturn]] void fail(const std::string& what) const;
@@ -108,6 +110,7 @@ private:
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     mutable std::mutex mutex_;
+    CommitQueue queue_;
 };
 
 }  // namespace zumplek
