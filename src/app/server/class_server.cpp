@@ -388,9 +388,11 @@ private:
             return answer_json(response, 422, {{"error", "row"}});
         }
         try {
-            switch (store_->put(pass, join, std::get<ReceivedRow>(checked))) {
+            WaitingPut put{pass, join, &std::get<ReceivedRow>(checked)};
+            store_->put(put);
+            switch (put.answer) {
                 case PutAnswer::stored:
-                    note_stored();
+                    note_stored(put.sequence);
                     return answer_json(response, 200, {{"stored", true}});
                 case PutAnswer::already_stored:
                     return answer_json(response, 200, {{"stored", true}});
@@ -403,16 +405,11 @@ private:
         }
     }
 
-    void note_stored() {
-        std::int64_t known = 0;
+    // Wakes the dashboards waiting for a row newer than theirs.
+    void note_stored(std::int64_t sequence) {
         {
             std::lock_guard lock(wake_mutex_);
-            known = newest_;
-        }
-        const auto stored = store_->results(lesson(), known);
-        {
-            std::lock_guard lock(wake_mutex_);
-            if (!stored.empty()) newest_ = std::max<std::int64_t>(newest_, stored.back().sequence);
+            newest_ = std::max(newest_, sequence);
         }
         wake_.notify_all();
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -19,12 +20,14 @@ namespace zumplek {
 
 enum class PutAnswer { stored, already_stored, conflicts };
 
-// One result waiting to be stored; the commit fills in `answer`.
+// One result waiting to be stored; the commit fills in `answer`, and `sequence` for a row it
+// stored.
 struct WaitingPut {
     std::string_view pass_id;
     std::string_view lesson;
     const ReceivedRow* row = nullptr;
     PutAnswer answer = PutAnswer::stored;
+    std::int64_t sequence = 0;
 };
 
 class CommitQueue {
@@ -34,51 +37,67 @@ public:
     using Commit = std::function<void(std::span<WaitingPut* const>)>;
 
     // Puts `put` in the next transaction and returns when that is committed (rethrows what
-    // the commit threw). The caller whose result finds no commit going on commits the batch.
-    PutAnswer put(WaitingPut& put, const Commit& commit) {
-        Entry me{&put, nullptr, false};
+    // the commit threw). The caller whose result finds no commit going on commits the batch;
+    // when it is done, the first of those who came meanwhile commits theirs. Each waiting
+    // caller is woken once, when its own transaction is over or it is its turn to commit.
+    void put(WaitingPut& put, const Commit& commit) {
+        Entry me{&put};
         std::unique_lock lock(mutex_);
         waiting_.push_back(&me);
-        while (!me.done) {
-            if (committing_) {
-                done_.wait(lock);
-                continue;
+        if (committing_) {
+            me.woken.wait(lock, [&] { return me.done || me.leads; });
+            if (me.done) {
+                if (me.error) std::rethrow_exception(me.error);
+                return;
             }
-            committing_ = true;
-            std::vector<Entry*> batch;
-            batch.swap(waiting_);
-            lock.unlock();
-            std::vector<WaitingPut*> puts;
-            puts.reserve(batch.size());
-            for (Entry* e : batch) puts.push_back(e->put);
-            std::exception_ptr failed;
-            try {
-                commit(puts);
-            } catch (...) {
-                failed = std::current_exception();
-            }
-            lock.lock();
-            for (Entry* e : batch) {
-                e->error = failed;
-                e->done = true;
-            }
-            committing_ = false;
-            done_.notify_all();
         }
-        if (me.error) std::rethrow_exception(me.error);
-        return put.answer;
+        committing_ = true;
+        std::vector<Entry*> batch;
+        batch.swap(waiting_);
+        lock.unlock();
+        std::vector<WaitingPut*> puts;
+        puts.reserve(batch.size());
+        for (Entry* e : batch) puts.push_back(e->put);
+        std::exception_ptr failed;
+        try {
+            commit(puts);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        for (Entry* e : batch) {
+            e->error = failed;
+            e->done = true;
+            // Under the lock: the entry (on its caller's stack) outlives the call.
+            if (e != &me) e->woken.notify_one();
+        }
+        if (waiting_.empty()) {
+            committing_ = false;
+        } else {
+            waiting_.front()->leads = true;
+            waiting_.front()->woken.notify_one();
+        }
+        if (failed) std::rethrow_exception(failed);
+    }
+
+    // How many callers wait for the next transaction (not the one being committed).
+    std::size_t waiting() {
+        const std::lock_guard lock(mutex_);
+        return waiting_.size();
     }
 
 private:
     struct Entry {
+        explicit Entry(WaitingPut* p) : put(p) {}
         WaitingPut* put;
         std::exception_ptr error;
         bool done = false;
+        bool leads = false;  // its turn to commit the batch waiting
+        std::condition_variable woken;
     };
     std::mutex mutex_;
-    std::condition_variable done_;
     std::vector<Entry*> waiting_;
-    bool committing_ = false;
+    bool committing_ = false;  // a caller is committing (or has been told to)
 };
 
 }  // namespace zumplek

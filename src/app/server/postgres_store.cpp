@@ -131,10 +131,8 @@ void PostgresStore::connect() {
     }
 }
 
-PutAnswer PostgresStore::put(std::string_view pass_id, std::string_view lesson,
-                             const ReceivedRow& row) {
-    WaitingPut put{pass_id, lesson, &row};
-    return queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
+void PostgresStore::put(WaitingPut& put) {
+    queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
 }
 
 void PostgresStore::commit(std::span<WaitingPut* const> batch) {
@@ -168,6 +166,7 @@ bool PostgresStore::try_commit(std::span<WaitingPut* const> batch) {
         if (!succeeded(inserted)) return give_up();
         if (PQntuples(inserted.get()) == 1) {
             put->answer = PutAnswer::stored;
+            put->sequence = std::atoll(PQgetvalue(inserted.get(), 0, 0));
             continue;
         }
         // Stored before (or earlier in this batch, or through another server).

@@ -27,8 +27,8 @@ public:
     PostgresStore(const PostgresStore&) = delete;
     PostgresStore& operator=(const PostgresStore&) = delete;
 
-    PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                  const ReceivedRow& row) override;
+    using Store::put;
+    void put(WaitingPut& put) override;
     std::string current_lesson(const std::function<std::string()>& new_code) override;
     std::string end_lesson(std::string_view code,
                            const std::function<std::string()>& new_code) override;

@@ -148,10 +148,8 @@ void ResultsStore::execute(const char* sql) const {
     }
 }
 
-PutAnswer ResultsStore::put(std::string_view pass_id, std::string_view lesson,
-                            const ReceivedRow& row) {
-    WaitingPut put{pass_id, lesson, &row};
-    return queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
+void ResultsStore::put(WaitingPut& put) {
+    queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
 }
 
 void ResultsStore::commit(std::span<WaitingPut* const> batch) {
@@ -195,6 +193,7 @@ void ResultsStore::commit(std::span<WaitingPut* const> batch) {
         if (insert.step() != SQLITE_DONE) give_up();
         insert.reset();
         put->answer = PutAnswer::stored;
+        put->sequence = sqlite3_last_insert_rowid(db_);
     }
     // With synchronous=FULL the rows are on disk when COMMIT returns.
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) give_up();

@@ -59,8 +59,13 @@ public:
 
     // Stores the row of one pass in its lesson; returns once it is committed. Rows put while
     // another commit is going on are committed together in the next transaction.
-    virtual PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                          const ReceivedRow& row) = 0;
+    PutAnswer put(std::string_view pass_id, std::string_view lesson, const ReceivedRow& row) {
+        WaitingPut waiting{pass_id, lesson, &row};
+        put(waiting);
+        return waiting.answer;
+    }
+    // The same, with the answer and the stored row's sequence filled in.
+    virtual void put(WaitingPut& put) = 0;
 
     // The join code of the lesson going on: the newest one not ended, or a new one made with
     // `new_code` (called until it gives a code no lesson has had) when there is none. A lesson
@@ -89,8 +94,8 @@ public:
     ResultsStore(const ResultsStore&) = delete;
     ResultsStore& operator=(const ResultsStore&) = delete;
 
-    PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                  const ReceivedRow& row) override;
+    using Store::put;
+    void put(WaitingPut& put) override;
     std::string current_lesson(const std::function<std::string()>& new_code) override;
     std::string end_lesson(std::string_view code,
                            const std::function<std::string()>& new_code) override;

@@ -1,0 +1,142 @@
+// Group commit: the results that arrive while a transaction is committed go together into the
+// next one, each caller returns only when its own transaction is over, and a failed commit
+// fails every caller in it and no other.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/server/commit_queue.hpp"
+#include "app/server/results_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zumplek {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (up to 10 s) until `queue` has `count` callers waiting.
+bool await_waiting(CommitQueue& queue, std::size_t count) {
+    for (int i = 0; i < 10000 && queue.waiting() < count; ++i) std::this_thread::sleep_for(1ms);
+    return queue.waiting() >= count;
+}
+
+TEST(CommitQueue, CommitsTheCallersThatCameMeanwhileInOneBatchAndFailsOnlyThatBatch) {
+    // The first caller's commit is held until four more wait; they are committed together,
+    // and that second commit fails: each of the four gets the error, the first does not.
+    // A fifth caller afterwards is committed alone.
+    CommitQueue queue;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::size_t> batches;
+    std::atomic<bool> committed_first = false;
+    const CommitQueue::Commit commit = [&](std::span<WaitingPut* const> batch) {
+        batches.push_back(batch.size());
+        if (batches.size() == 1) {
+            released.wait();
+            for (WaitingPut* p : batch) p->sequence = 1;
+            committed_first = true;
+            return;
+        }
+        if (batches.size() == 2) throw StoreError("the disk is full");
+        for (WaitingPut* p : batch) p->answer = PutAnswer::already_stored;
+    };
+    WaitingPut first{"first-pass-id-0000", "K7QM2X"};
+    std::thread leader([&] { queue.put(first, commit); });
+    for (int i = 0; i < 1000 && batches.empty(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(batches.size(), 1u);
+
+    std::vector<WaitingPut> later(4, WaitingPut{"later-pass-id-0000", "K7QM2X"});
+    std::vector<std::future<std::string>> outcomes;
+    for (WaitingPut& put : later) {
+        outcomes.push_back(std::async(std::launch::async, [&] {
+            try {
+                queue.put(put, commit);
+                return std::string("stored");
+            } catch (const StoreError& error) {
+                return std::string(error.what());
+            }
+        }));
+    }
+    ASSERT_TRUE(await_waiting(queue, 4));
+    // None of them returns while the transaction before theirs is not committed.
+    for (auto& outcome : outcomes) EXPECT_EQ(outcome.wait_for(20ms), std::future_status::timeout);
+    release.set_value();
+    leader.join();
+    EXPECT_TRUE(committed_first);
+    EXPECT_EQ(first.sequence, 1);
+    for (auto& outcome : outcomes) EXPECT_EQ(outcome.get(), "the disk is full");
+
+    WaitingPut alone{"alone-pass-id-0000", "K7QM2X"};
+    queue.put(alone, commit);
+    EXPECT_EQ(alone.answer, PutAnswer::already_stored);
+    EXPECT_EQ(batches, (std::vector<std::size_t>{1, 4, 1}));
+}
+
+TEST(ResultsStore, ManyPupilsAtOnceAreEachStoredOnceAndToldSo) {
+    // Forty threads put at once: twenty passes of their own, ten sending the same pass with
+    // the same row (one is stored, the others are told it already is) and ten sending
+    // another row under one pass id (one is stored, the others conflict).
+    testing::TempDir dir;
+    ResultsStore store(dir.path() / "zumplek.sqlite");
+    const auto row = [](const std::string& name) {
+        auto checked = checked_row("2026-12-23T09:42:00," + name + ",0,00:03:00,5,30,no,,7.b\r\n");
+        return std::get<ReceivedRow>(checked);
+    };
+    struct Sent {
+        std::string pass;
+        ReceivedRow row;
+        WaitingPut put;
+    };
+    std::vector<Sent> sent;
+    for (int i = 0; i < 20; ++i)
+        sent.push_back({"own-pass-" + std::to_string(1000 + i), row("P" + std::to_string(i)), {}});
+    for (int i = 0; i < 10; ++i) sent.push_back({"same-pass-0000000", row("Same"), {}});
+    for (int i = 0; i < 10; ++i)
+        sent.push_back({"other-pass-000000", row("Other" + std::to_string(i)), {}});
+    std::vector<std::thread> threads;
+    std::atomic<int> errors = 0;
+    for (Sent& s : sent) {
+        s.put = WaitingPut{s.pass, "K7QM2X", &s.row};
+        threads.emplace_back([&] {
+            try {
+                store.put(s.put);
+            } catch (const StoreError&) {
+                ++errors;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(errors, 0);
+
+    const std::vector<StoredResult> stored = store.results("K7QM2X");
+    ASSERT_EQ(stored.size(), 22u);
+    std::map<std::string, StoredResult> by_pass;
+    for (const StoredResult& r : stored) by_pass[r.pass_id] = r;
+    ASSERT_EQ(by_pass.size(), 22u);
+    std::map<std::string, std::map<PutAnswer, int>> answers;
+    for (const Sent& s : sent) {
+        ++answers[s.pass][s.put.answer];
+        if (s.put.answer == PutAnswer::stored) {
+            // The sequence told is the stored row's, and the row is the one that was stored.
+            EXPECT_EQ(s.put.sequence, by_pass[s.pass].sequence) << s.pass;
+            EXPECT_EQ(s.row.csv, by_pass[s.pass].csv) << s.pass;
+        }
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(answers["own-pass-" + std::to_string(1000 + i)][PutAnswer::stored], 1);
+    }
+    EXPECT_EQ(answers["same-pass-0000000"][PutAnswer::stored], 1);
+    EXPECT_EQ(answers["same-pass-0000000"][PutAnswer::already_stored], 9);
+    EXPECT_EQ(answers["other-pass-000000"][PutAnswer::stored], 1);
+    EXPECT_EQ(answers["other-pass-000000"][PutAnswer::conflicts], 9);
+}
+
+}  // namespace
+}  // namespace zumplek
