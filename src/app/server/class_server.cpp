@@ -10,13 +10,16 @@
 #include <qrencode.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -121,6 +124,53 @@ std::vector<std::string> reachable_hosts(const std::string& host) {
                          : hosts;
 }
 
+// The page as sent: as it is, and compressed once for every browser that takes gzip.
+struct PageBytes {
+    std::string plain;
+    std::string gzip;  // empty when it could not be compressed
+};
+
+// `text` in the gzip format, at the best compression; empty on failure.
+std::string gzipped(std::string_view text) {
+    z_stream stream{};
+    constexpr int GZIP_WINDOW = 15 + 16;  // the largest window, with gzip's header
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int done = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done == Z_STREAM_END ? out : std::string();
+}
+
+// Whether the request's Accept-Encoding takes gzip (and does not refuse it with q=0).
+bool accepts_gzip(const httplib::Request& request) {
+    const std::string accepted = request.get_header_value("Accept-Encoding");
+    std::string_view rest = accepted;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(',');
+        std::string_view one = rest.substr(0, end);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        const std::size_t semicolon = one.find(';');
+        std::string_view coding = one.substr(0, semicolon);
+        while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+        if (coding == "gzip") {
+            const std::size_t q = one.find("q=", semicolon);
+            return semicolon == std::string_view::npos || q == std::string_view::npos ||
+                   std::strtod(std::string(one.substr(q + 2)).c_str(), nullptr) > 0;
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
 void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
@@ -172,10 +222,26 @@ public:
             set_safe_headers(response);
             return httplib::Server::HandlerResponse::Unhandled;
         });
-        http_.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(page_mutex_);
+        http_.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+            std::shared_ptr<const PageBytes> sent;
+            {
+                std::lock_guard lock(page_mutex_);
+                sent = page_;
+            }
+            const bool gzip = !sent->gzip.empty() && accepts_gzip(request);
+            // The bytes live as long as `sent`, which the provider holds.
+            const std::string* body = gzip ? &sent->gzip : &sent->plain;
             response.set_header("Cache-Control", "no-store");
-            response.set_content(page_, "text/html; charset=utf-8");
+            response.set_header("Vary", "Accept-Encoding");
+            if (gzip) response.set_header("Content-Encoding", "gzip");
+            // A provider of a known length is sent as it is: the library compresses a body
+            // itself, for every request again (its brotli takes most of a second a page).
+            response.set_content_provider(
+                body->size(), "text/html; charset=utf-8",
+                [sent, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(body->data() + offset,
+                                      std::min(length, body->size() - offset));
+                });
         });
         http_.Post("/api/result",
                    [this](const httplib::Request& request, httplib::Response& response) {
@@ -252,7 +318,10 @@ private:
 
     void rebuild_page() {
         std::lock_guard lock(page_mutex_);
-        page_ = *served_page(page_template_, settings_lines_, join_code_);
+        auto page = std::make_shared<PageBytes>();
+        page->plain = *served_page(page_template_, settings_lines_, join_code_);
+        page->gzip = gzipped(page->plain);
+        page_ = std::move(page);
     }
 
     void end_lesson() {
@@ -419,7 +488,7 @@ private:
     std::string settings_lines_;
     std::string join_code_;
     mutable std::mutex page_mutex_;
-    std::string page_;
+    std::shared_ptr<const PageBytes> page_;
     std::string key_ = random_hex(16);
     std::mutex sessions_mutex_;
     std::vector<std::pair<std::string, std::string>> sessions_;  // session id, CSRF token
