@@ -117,8 +117,11 @@ public:
         for (int attempt = 0; attempt < 2; ++attempt) {
             const bool reused = fd_ >= 0;
             if (!reused && !open(timeout_s)) return std::nullopt;
-            std::string text =
-                method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra_headers;
+            // The encodings a browser takes, as Chromium asks for them.
+            std::string text = method + " " + path +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Accept-Encoding: gzip, deflate, br, zstd\r\n" +
+                               extra_headers;
             if (!body.empty() || method == "POST") {
                 text += "Content-Type: application/json\r\nContent-Length: " +
                         std::to_string(body.size()) + "\r\n";
@@ -359,13 +362,18 @@ int burst(int port, const std::string& join, int pupils, double hold_seconds) {
     }
     std::atomic<int> loaded = 0, acked = 0;
     std::vector<double> times(static_cast<std::size_t>(pupils), -1);
+    std::vector<double> page_times(static_cast<std::size_t>(pupils), -1);
     std::barrier all_ready(pupils);
     std::vector<std::thread> threads;
     for (int i = 0; i < pupils; ++i) {
         threads.emplace_back([&, i] {
             Connection& c = *connections[static_cast<std::size_t>(i)];
-            if (const auto page = c.request("GET", "/", {}, {}, 60); page && page->status == 200)
+            const auto asked = Clock::now();
+            if (const auto page = c.request("GET", "/", {}, {}, 60); page && page->status == 200) {
                 ++loaded;
+                page_times[static_cast<std::size_t>(i)] = ms_between(asked, Clock::now());
+            }
+            // Each sends when all have the page, as a class finishing together.
             all_ready.arrive_and_wait();
             const auto sent = Clock::now();
             const auto answer = c.request(
@@ -387,6 +395,10 @@ int burst(int port, const std::string& join, int pupils, double hold_seconds) {
     std::printf("pupils %d\npages %d\nacknowledged %d\nkept_connections %d\n", pupils,
                 loaded.load(), acked.load(), held);
     t.print("ack");
+    Times pages;
+    for (const double ms : page_times)
+        if (ms >= 0) pages.ms.push_back(ms);
+    pages.print("page");
     return 0;
 }
 

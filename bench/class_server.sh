@@ -110,6 +110,9 @@ row "A result's send to its acknowledgement, 500 pupils sending at the same mome
     "≤ 50 ms" \
     "$burst_p99 ms (median $(field ack_median_ms "$work/burst.txt") ms, max $(field ack_max_ms "$work/burst.txt") ms; $(field acknowledged "$work/burst.txt") of 500 acknowledged)" \
     "$(met_at_most "$burst_p99" 50)"
+row "The page to 500 pupils opening it at the same moment, as their browsers ask for it (gzip taken; p99; median)" \
+    "reported" \
+    "$(field page_p99_ms "$work/burst.txt") ms (median $(field page_median_ms "$work/burst.txt") ms; $(field pages "$work/burst.txt") of 500 loaded)" "-"
 row "Server memory, 500 pupils loading the page and sending at once (VmHWM)" "≤ 50 MB" \
     "$(awk -v k="$burst_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" \
     "$(met_at_most "$burst_kb" $((50 * 1024)))"
