@@ -224,7 +224,7 @@ std::optional<std::string> gunzipped(const std::string& bytes) {
     return out;
 }
 
-TEST(ServerProgram, SendsThePageCompressedToABrowserThatTakesGzipAndAsItIsToOthers) {
+TEST(ServerProgram, SendsThePageGzippedToABrowserThatTakesItAndEveryOtherAnswerAsItIs) {
     Lesson lesson;
     RunningServer server(lesson, "gzip");
     auto client = server.client();
@@ -259,6 +259,28 @@ TEST(ServerProgram, SendsThePageCompressedToABrowserThatTakesGzipAndAsItIsToOthe
             EXPECT_FALSE(page->has_header("Content-Encoding")) << c.accepted;
             EXPECT_EQ(page->body, plain->body) << c.accepted;
         }
+    }
+    // The other answers are small, or made for one request: none is compressed, whatever
+    // the browser takes.
+    const httplib::Headers browser = {{"Accept-Encoding", "gzip, deflate, br, zstd"}};
+    const auto stored =
+        client.Post("/api/result", browser,
+                    nlohmann::json{{"pass", PASS}, {"join", server.join}, {"row", ROW}}.dump(),
+                    "application/json");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 200);
+    EXPECT_EQ(stored->body, R"({"stored":true})");
+    const auto refused = client.Post("/api/result", browser, "{}", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(refused->body, nullptr, false).value("error", ""), "malformed");
+    for (const char* path : {"/tanar/tanar.js", "/tanar/stilus.css", "/tanar", "/nincs-ilyen"}) {
+        const auto answer = client.Get(path, browser);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_FALSE(answer->has_header("Content-Encoding")) << path;
+        EXPECT_EQ(answer->get_header_value_count("Content-Type"), 1u) << path;
+        EXPECT_EQ(std::to_string(answer->body.size()), answer->get_header_value("Content-Length"))
+            << path;
     }
 }
 

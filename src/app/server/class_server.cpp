@@ -171,10 +171,25 @@ bool accepts_gzip(const httplib::Request& request) {
     return false;
 }
 
+// Sets the answer's body, to go out as it is. The library compresses a body set with
+// set_content() again for each request that takes brotli or gzip, as every browser's does:
+// its brotli at the best quality takes most of a second for the page and megabytes for even a
+// small answer. A body from a provider of a known length is left alone.
+void set_body(httplib::Response& response, std::string text, const char* type) {
+    auto body = std::make_shared<const std::string>(std::move(text));
+    response.body.clear();
+    response.headers.erase("Content-Type");
+    response.set_content_provider(
+        body->size(), type,
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
+}
+
 void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(body.dump(), "application/json");
+    set_body(response, body.dump(), "application/json");
 }
 
 // Headers every answer carries.
@@ -252,10 +267,10 @@ public:
         });
         http_.Get("/tanar/tanar.js", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Security-Policy", std::string(DASHBOARD_POLICY));
-            response.set_content(std::string(dashboard_script()), "text/javascript; charset=utf-8");
+            set_body(response, std::string(dashboard_script()), "text/javascript; charset=utf-8");
         });
         http_.Get("/tanar/stilus.css", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(std::string(dashboard_style()), "text/css; charset=utf-8");
+            set_body(response, std::string(dashboard_style()), "text/css; charset=utf-8");
         });
         http_.Get("/tanar/api/eredmenyek",
                   [this](const httplib::Request& request, httplib::Response& response) {
@@ -272,7 +287,7 @@ public:
                       response.set_header("Cache-Control", "no-store");
                       response.set_header("Content-Disposition",
                                           "attachment; filename=\"zumplek-" + lesson() + ".csv\"");
-                      response.set_content(csv, "text/csv; charset=utf-8");
+                      set_body(response, csv, "text/csv; charset=utf-8");
                   });
         http_.Post("/tanar/api/ora-vege",
                    [this](const httplib::Request& request, httplib::Response& response) {
@@ -284,7 +299,7 @@ public:
                        answer_json(response, 200, {{"join", lesson()}});
                    });
         http_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            if (response.body.empty()) {
+            if (response.body.empty() && response.content_length_ == 0) {
                 answer_json(response, response.status, {{"error", response.status}});
             }
         });
@@ -351,8 +366,8 @@ private:
         if (request.has_param("kulcs")) {
             if (!same_secret(request.get_param_value("kulcs"), key_)) {
                 response.status = 403;
-                response.set_content(std::string(dashboard_locked_page()),
-                                     "text/html; charset=utf-8");
+                set_body(response, std::string(dashboard_locked_page()),
+                         "text/html; charset=utf-8");
                 return;
             }
             const std::string session = random_hex(32);
@@ -370,10 +385,10 @@ private:
         const auto csrf = session_of(request);
         if (!csrf) {
             response.status = 403;
-            response.set_content(std::string(dashboard_locked_page()), "text/html; charset=utf-8");
+            set_body(response, std::string(dashboard_locked_page()), "text/html; charset=utf-8");
             return;
         }
-        response.set_content(dashboard_page(*csrf), "text/html; charset=utf-8");
+        set_body(response, dashboard_page(*csrf), "text/html; charset=utf-8");
     }
 
     // The lesson's results stored after `after`, answered as soon as there are any (or the
