@@ -14,6 +14,7 @@
 
 #include "app/server/commit_queue.hpp"
 #include "app/server/results_store.hpp"
+#include "support/many_puts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zumplek {
@@ -80,62 +81,9 @@ TEST(CommitQueue, CommitsTheCallersThatCameMeanwhileInOneBatchAndFailsOnlyThatBa
 }
 
 TEST(ResultsStore, ManyPupilsAtOnceAreEachStoredOnceAndToldSo) {
-    // Forty threads put at once: twenty passes of their own, ten sending the same pass with
-    // the same row (one is stored, the others are told it already is) and ten sending
-    // another row under one pass id (one is stored, the others conflict).
     testing::TempDir dir;
     ResultsStore store(dir.path() / "zumplek.sqlite");
-    const auto row = [](const std::string& name) {
-        auto checked = checked_row("2026-12-23T09:42:00," + name + ",0,00:03:00,5,30,no,,7.b\r\n");
-        return std::get<ReceivedRow>(checked);
-    };
-    struct Sent {
-        std::string pass;
-        ReceivedRow row;
-        WaitingPut put;
-    };
-    std::vector<Sent> sent;
-    for (int i = 0; i < 20; ++i)
-        sent.push_back({"own-pass-" + std::to_string(1000 + i), row("P" + std::to_string(i)), {}});
-    for (int i = 0; i < 10; ++i) sent.push_back({"same-pass-0000000", row("Same"), {}});
-    for (int i = 0; i < 10; ++i)
-        sent.push_back({"other-pass-000000", row("Other" + std::to_string(i)), {}});
-    std::vector<std::thread> threads;
-    std::atomic<int> errors = 0;
-    for (Sent& s : sent) {
-        s.put = WaitingPut{s.pass, "K7QM2X", &s.row};
-        threads.emplace_back([&] {
-            try {
-                store.put(s.put);
-            } catch (const StoreError&) {
-                ++errors;
-            }
-        });
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_EQ(errors, 0);
-
-    const std::vector<StoredResult> stored = store.results("K7QM2X");
-    ASSERT_EQ(stored.size(), 22u);
-    std::map<std::string, StoredResult> by_pass;
-    for (const StoredResult& r : stored) by_pass[r.pass_id] = r;
-    ASSERT_EQ(by_pass.size(), 22u);
-    std::map<std::string, std::map<PutAnswer, int>> answers;
-    for (const Sent& s : sent) {
-        ++answers[s.pass][s.put.answer];
-        if (s.put.answer == PutAnswer::stored) {
-            // The sequence told is the stored row's, and the row is the one that was stored.
-            EXPECT_EQ(s.put.sequence, by_pass[s.pass].sequence) << s.pass;
-            EXPECT_EQ(s.row.csv, by_pass[s.pass].csv) << s.pass;
-        }
-    }
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(answers["own-pass-" + std::to_string(1000 + i)][PutAnswer::stored], 1);
-    }
-    EXPECT_EQ(answers["same-pass-0000000"][PutAnswer::stored], 1);
-    EXPECT_EQ(answers["same-pass-0000000"][PutAnswer::already_stored], 9);
-    EXPECT_EQ(answers["other-pass-000000"][PutAnswer::stored], 1);
-    EXPECT_EQ(answers["other-pass-000000"][PutAnswer::conflicts], 9);
+    testing::expect_many_puts_stored_once(store);
 }
 
 }  // namespace
