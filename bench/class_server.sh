@@ -102,21 +102,31 @@ row "Results stored (SQLite, synchronous=FULL) and acknowledged over HTTP a seco
 stop_server
 
 # --- 500 pupils at once: send to acknowledgement, and the server's memory ------------------
+# Five classes of 500, one after another on the same server: each loads the page, then all
+# send at the same moment. The figure is the middle one of the five, the range beside it (on
+# a shared machine the other work on the same two cores moves single runs).
 start_server burst
-generate burst "$port" "$join" 500 3 >"$work/burst.txt"
+bursts=5
+for n in $(seq "$bursts"); do
+    generate burst "$port" "$join" 500 1 >"$work/burst_$n.txt"
+done
 burst_kb=$(peak_kb)
-burst_p99=$(field ack_p99_ms "$work/burst.txt")
-row "A result's send to its acknowledgement, 500 pupils sending at the same moment (p99; median; max)" \
+stop_server
+burst_fields() { for n in $(seq "$bursts"); do field "$1" "$work/burst_$n.txt"; done | sort -n; }
+middle() { awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+range() { awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "–" hi }'; }
+burst_p99=$(burst_fields ack_p99_ms | middle)
+acked=$(burst_fields acknowledged | awk '{ s += $1 } END { print s }')
+row "A result's send to its acknowledgement, 500 pupils sending at the same moment (p99, middle of $bursts classes; their range; median)" \
     "≤ 50 ms" \
-    "$burst_p99 ms (median $(field ack_median_ms "$work/burst.txt") ms, max $(field ack_max_ms "$work/burst.txt") ms; $(field acknowledged "$work/burst.txt") of 500 acknowledged)" \
+    "$burst_p99 ms ($(burst_fields ack_p99_ms | range) ms; median $(burst_fields ack_median_ms | middle) ms; $acked of $((bursts * 500)) acknowledged)" \
     "$(met_at_most "$burst_p99" 50)"
-row "The page to 500 pupils opening it at the same moment, as their browsers ask for it (gzip taken; p99; median)" \
+row "The page to 500 pupils opening it at the same moment, as their browsers ask for it (gzip taken; p99, middle of $bursts classes; their range)" \
     "reported" \
-    "$(field page_p99_ms "$work/burst.txt") ms (median $(field page_median_ms "$work/burst.txt") ms; $(field pages "$work/burst.txt") of 500 loaded)" "-"
-row "Server memory, 500 pupils loading the page and sending at once (VmHWM)" "≤ 50 MB" \
+    "$(burst_fields page_p99_ms | middle) ms ($(burst_fields page_p99_ms | range) ms; $(burst_fields pages | awk '{ s += $1 } END { print s }') of $((bursts * 500)) loaded)" "-"
+row "Server memory, $bursts classes of 500 pupils loading the page and sending at once (VmHWM)" "≤ 50 MB" \
     "$(awk -v k="$burst_kb" 'BEGIN { printf "%.1f MB", k / 1024 }')" \
     "$(met_at_most "$burst_kb" $((50 * 1024)))"
-stop_server
 
 # --- Idle with 30 pupils connected ---------------------------------------------------------
 start_server idle

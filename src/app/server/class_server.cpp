@@ -39,7 +39,9 @@ namespace {
 constexpr std::string_view JOIN_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::size_t JOIN_LENGTH = 6;
 constexpr int REQUEST_SECONDS = 5;
-constexpr std::size_t WORKER_THREADS = 32;
+// Enough for a class arriving at once to wait in few transactions (each worker holds one
+// result while its transaction commits); an idle worker costs its stack's address space.
+constexpr std::size_t WORKER_THREADS = 128;
 // How long a dashboard's request for newer results is held when nothing arrives.
 constexpr auto LONGEST_HOLD = std::chrono::seconds(20);
 constexpr std::size_t MOST_SESSIONS = 16;
