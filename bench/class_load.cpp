@@ -16,9 +16,9 @@
 //   bench_class_load idle PORT PUPILS SECONDS
 //       PUPILS pupils load the page and keep their connections, sending nothing, for SECONDS
 //   bench_class_load lesson PORT JOIN KEY PUPILS SECONDS ANSWERS [PROGRESS_PATH]
-//       a lesson: each pupil loads the page, sends ANSWERS progress messages (when the
-//       server has a PROGRESS_PATH) spread over SECONDS and then its result, sent again until
-//       acknowledged as the page's outbox does; a dashboard watches. Then every pupil's row
+//       a lesson: each pupil loads the page, sends ANSWERS progress messages (to PROGRESS_PATH;
+//       "auto": to the server's, if it has one) spread over SECONDS and then its result, sent again
+//       until acknowledged as the page's outbox does; a dashboard watches. Then every pupil's row
 //       is looked for in the lesson's CSV, and the dashboard's delay from each send to its
 //       answer holding the row is given.
 #include <arpa/inet.h>
@@ -433,13 +433,20 @@ std::string session_cookie(int port, const std::string& key) {
 }
 
 int lesson(int port, const std::string& join, const std::string& key, int pupils, double seconds,
-           int answers, const std::string& progress_path) {
+           int answers, const std::string& progress) {
     const std::string cookie = session_cookie(port, key);
     if (cookie.empty()) {
         std::fprintf(stderr, "the dashboard's key was refused\n");
         return 1;
     }
     const std::string session = "Cookie: " + cookie + "\r\n";
+    // "auto": the progress path the server has, when it answers there at all.
+    std::string progress_path = progress;
+    if (progress_path == "auto") {
+        Connection probe(port, pupil_address(60003));
+        const auto answer = probe.request("POST", "/api/progress", "{}");
+        progress_path = answer && answer->status != 404 ? "/api/progress" : "";
+    }
     std::mutex mutex;
     std::map<std::string, Clock::time_point> sent_at;   // pass id: its first send
     std::map<std::string, int> dashboard_seen;          // pass id: times the dashboard showed it
@@ -490,6 +497,8 @@ int lesson(int port, const std::string& join, const std::string& key, int pupils
             const double arrive = std::uniform_real_distribution<>(0, seconds / 10)(random);
             std::this_thread::sleep_until(start + std::chrono::duration<double>(arrive));
             if (const auto page = c.request("GET", "/"); page && page->status == 200) ++pages;
+            // The pass's id: its progress notes and its result carry it.
+            const std::string pass = random_pass_id();
             // Each finishes in the second half of the lesson, the answers spread before.
             const double finish =
                 std::uniform_real_distribution<>(seconds * 0.5, seconds * 0.95)(random);
@@ -498,10 +507,13 @@ int lesson(int port, const std::string& join, const std::string& key, int pupils
                 const double jitter = std::uniform_real_distribution<>(-0.3, 0.3)(random) * step;
                 std::this_thread::sleep_until(
                     start + std::chrono::duration<double>(arrive + n * step + jitter));
-                const auto answer = c.request(
-                    "POST", progress_path,
-                    nlohmann::json{{"join", join}, {"name", name}, {"question", n}, {"errors", 0}}
-                        .dump());
+                const auto answer = c.request("POST", progress_path,
+                                              nlohmann::json{{"join", join},
+                                                             {"pass", pass},
+                                                             {"name", name},
+                                                             {"question", n},
+                                                             {"errors", 0}}
+                                                  .dump());
                 if (answer && answer->status / 100 == 2)
                     ++progress_sent;
                 else
@@ -509,7 +521,6 @@ int lesson(int port, const std::string& join, const std::string& key, int pupils
             }
             std::this_thread::sleep_until(
                 start + std::chrono::duration<double>(arrive + (answers + 1) * step));
-            const std::string pass = random_pass_id();
             pass_ids[static_cast<std::size_t>(i)] = pass;
             {
                 const std::lock_guard lock(mutex);
@@ -564,12 +575,14 @@ int lesson(int port, const std::string& join, const std::string& key, int pupils
         if (seen > 1) ++dashboard_twice;
     }
     std::printf(
-        "pupils %d\npages %d\nseconds %.1f\nprogress_sent %ld\nprogress_failed %ld\n"
+        "pupils %d\npages %d\nseconds %.1f\nprogress_path %s\nprogress_sent %ld\n"
+        "progress_failed %ld\n"
         "acknowledged %d\nunacknowledged %d\nretries %ld\nlost %d\nduplicated %d\n"
         "csv_rows %zu\ndashboard_missing %d\ndashboard_twice %d\n",
-        pupils, pages.load(), took, progress_sent.load(), progress_failed.load(),
-        pupils - unacknowledged, unacknowledged, retries.load(), lost, duplicated,
-        rows.size() > 0 ? rows.size() - 1 : 0, dashboard_missing, dashboard_twice);
+        pupils, pages.load(), took, progress_path.empty() ? "none" : progress_path.c_str(),
+        progress_sent.load(), progress_failed.load(), pupils - unacknowledged, unacknowledged,
+        retries.load(), lost, duplicated, rows.size() > 0 ? rows.size() - 1 : 0, dashboard_missing,
+        dashboard_twice);
     shown.print("shown");
     // The dashboard often has a row before its pupil has the answer: that counts as 0.
     for (const auto& [pass, at] : acked_at) {

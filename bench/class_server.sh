@@ -18,8 +18,8 @@ server_cpus=${ZUMPLEK_BENCH_CPUS:-$((cores - 2)),$((cores - 1))}
 load_cpus=${ZUMPLEK_BENCH_LOAD_CPUS:-0-$((cores - 3))}
 seconds=${ZUMPLEK_BENCH_SECONDS:-10}
 lesson_seconds=${ZUMPLEK_BENCH_LESSON_SECONDS:-60}
-# The path pupils' pages send their progress to, when the server has one.
-progress_path=${ZUMPLEK_BENCH_PROGRESS:-}
+# The path pupils' pages send their progress to; "auto" finds the server's, if it has one.
+progress_path=${ZUMPLEK_BENCH_PROGRESS:-auto}
 mkdir -p "$work"
 
 pin() { taskset -c "$server_cpus" "$@"; }
@@ -152,19 +152,18 @@ stop_server
 
 # --- A lesson of 1,000 pupils, watched by the dashboard ------------------------------------
 start_server lesson
-generate lesson "$port" "$join" "$key" 1000 "$lesson_seconds" 30 ${progress_path:+"$progress_path"} \
-    >"$work/lesson.txt"
+generate lesson "$port" "$join" "$key" 1000 "$lesson_seconds" 30 "$progress_path" >"$work/lesson.txt"
 lesson_kb=$(peak_kb)
 stop_server
 lost=$(field lost "$work/lesson.txt")
 duplicated=$(field duplicated "$work/lesson.txt")
 unacked=$(field unacknowledged "$work/lesson.txt")
-if [[ -n "$progress_path" ]]; then
-    answers="30 progress messages ($(field progress_sent "$work/lesson.txt") taken, $(field progress_failed "$work/lesson.txt") refused)"
+if [[ $(field progress_path "$work/lesson.txt") != none ]]; then
+    answers="30 progress messages ($(field progress_sent "$work/lesson.txt") taken, $(field progress_failed "$work/lesson.txt") refused) and one result"
 else
-    answers="no progress messages (the server takes none yet)"
+    answers="one result (no progress messages: the server takes none yet)"
 fi
-row "A lesson of 1,000 pupils over $lesson_seconds s, each $answers and one result" \
+row "A lesson of 1,000 pupils over $lesson_seconds s, each $answers" \
     "0 lost, 0 duplicated" \
     "$lost lost, $duplicated duplicated, $unacked never acknowledged ($(field retries "$work/lesson.txt") sends again; $(field csv_rows "$work/lesson.txt") rows in the lesson's CSV; server peak $(awk -v k="$lesson_kb" 'BEGIN { printf "%.1f MB", k / 1024 }'))" \
     "$([[ "$lost" -eq 0 && "$duplicated" -eq 0 && "$unacked" -eq 0 ]] && echo yes || echo no)"
