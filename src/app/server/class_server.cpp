@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -720,6 +721,10 @@ std::string terminal_qr_code(const std::string& text) {
 }
 
 int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& err) {
+    // Two heaps for all the threads. The C library gives threads up to eight heaps a core
+    // (of the machine, not of the cores the server may use), and each keeps what its threads
+    // freed: a lesson of 1,000 pupils held 130 MB that way, 32 MB with two.
+    ::mallopt(M_ARENA_MAX, 2);
     const auto page = read_whole(setup.page_file);
     if (!page) {
         err << "zumplek: " << setup.page_file.string() << ": "
