@@ -176,11 +176,13 @@ row "A result's send to the dashboard's answer holding it, through that lesson (
 # --- PostgreSQL ----------------------------------------------------------------------------
 postgres_bin=$(dirname "$(ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -1)")
 as_user=()
-cluster_dir=$work/cluster
+cluster_dir=""
 start_cluster() {
+    # A folder of its own that the database's user can reach (the work folder may not be).
+    cluster_dir=$(mktemp -d /tmp/zumplek-bench-cluster-XXXXXX)
     mkdir -p "$cluster_dir/socket"
     if [[ $(id -u) -eq 0 ]]; then
-        chmod 755 "$work"
+        chmod 755 "$cluster_dir"
         chown -R nobody: "$cluster_dir"
         as_user=(runuser -u nobody --)
     fi
@@ -195,6 +197,7 @@ start_cluster() {
 stop_cluster() {
     "${as_user[@]}" "$postgres_bin/pg_ctl" -D "$cluster_dir/data" -m fast -w stop >/dev/null 2>&1 || true
     cluster=""
+    rm -rf "$cluster_dir"
 }
 if [[ ! -x "$postgres_bin/initdb" || ! -x "$postgres_bin/pgbench" ]]; then
     row "Results stored (PostgreSQL) and acknowledged over HTTP a second" "≥ 70 % of pgbench" \
