@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,23 +36,33 @@ TEST(CommitQueue, CommitsTheCallersThatCameMeanwhileInOneBatchAndFailsOnlyThatBa
     CommitQueue queue;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::mutex batches_mutex;  // the committing thread writes, the test reads
     std::vector<std::size_t> batches;
+    const auto batches_so_far = [&] {
+        const std::lock_guard lock(batches_mutex);
+        return batches;
+    };
     std::atomic<bool> committed_first = false;
     const CommitQueue::Commit commit = [&](std::span<WaitingPut* const> batch) {
-        batches.push_back(batch.size());
-        if (batches.size() == 1) {
+        std::size_t count = 0;
+        {
+            const std::lock_guard lock(batches_mutex);
+            batches.push_back(batch.size());
+            count = batches.size();
+        }
+        if (count == 1) {
             released.wait();
             for (WaitingPut* p : batch) p->sequence = 1;
             committed_first = true;
             return;
         }
-        if (batches.size() == 2) throw StoreError("the disk is full");
+        if (count == 2) throw StoreError("the disk is full");
         for (WaitingPut* p : batch) p->answer = PutAnswer::already_stored;
     };
     WaitingPut first{"first-pass-id-0000", "K7QM2X"};
     std::thread leader([&] { queue.put(first, commit); });
-    for (int i = 0; i < 1000 && batches.empty(); ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(batches.size(), 1u);
+    for (int i = 0; i < 1000 && batches_so_far().empty(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(batches_so_far().size(), 1u);
 
     std::vector<WaitingPut> later(4, WaitingPut{"later-pass-id-0000", "K7QM2X"});
     std::vector<std::future<std::string>> outcomes;
@@ -77,7 +88,7 @@ TEST(CommitQueue, CommitsTheCallersThatCameMeanwhileInOneBatchAndFailsOnlyThatBa
     WaitingPut alone{"alone-pass-id-0000", "K7QM2X"};
     queue.put(alone, commit);
     EXPECT_EQ(alone.answer, PutAnswer::already_stored);
-    EXPECT_EQ(batches, (std::vector<std::size_t>{1, 4, 1}));
+    EXPECT_EQ(batches_so_far(), (std::vector<std::size_t>{1, 4, 1}));
 }
 
 TEST(ResultsStore, ManyPupilsAtOnceAreEachStoredOnceAndToldSo) {

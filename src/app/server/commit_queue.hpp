@@ -10,13 +10,22 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/server/received_row.hpp"
 
 namespace zumplek {
+
+// The store cannot be opened or written; what() names the file and the cause.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 enum class PutAnswer { stored, already_stored, conflicts };
 
@@ -36,10 +45,11 @@ public:
     // the batch is stored).
     using Commit = std::function<void(std::span<WaitingPut* const>)>;
 
-    // Puts `put` in the next transaction and returns when that is committed (rethrows what
-    // the commit threw). The caller whose result finds no commit going on commits the batch;
-    // when it is done, the first of those who came meanwhile commits theirs. Each waiting
-    // caller is woken once, when its own transaction is over or it is its turn to commit.
+    // Puts `put` in the next transaction and returns when that is committed (throws a
+    // StoreError with what the commit threw). The caller whose result finds no commit going on
+    // commits the batch; when it is done, the first of those who came meanwhile commits theirs.
+    // Each waiting caller is woken once, when its own transaction is over or it is its turn to
+    // commit.
     void put(WaitingPut& put, const Commit& commit) {
         Entry me{&put};
         std::unique_lock lock(mutex_);
@@ -47,7 +57,7 @@ public:
         if (committing_) {
             me.woken.wait(lock, [&] { return me.done || me.leads; });
             if (me.done) {
-                if (me.error) std::rethrow_exception(me.error);
+                if (me.error) throw StoreError(*me.error);
                 return;
             }
         }
@@ -58,11 +68,13 @@ public:
         std::vector<WaitingPut*> puts;
         puts.reserve(batch.size());
         for (Entry* e : batch) puts.push_back(e->put);
-        std::exception_ptr failed;
+        // Each caller throws an error of its own: one exception object is not shared between
+        // threads.
+        std::optional<std::string> failed;
         try {
             commit(puts);
-        } catch (...) {
-            failed = std::current_exception();
+        } catch (const std::exception& error) {
+            failed = error.what();
         }
         lock.lock();
         for (Entry* e : batch) {
@@ -77,7 +89,7 @@ public:
             waiting_.front()->leads = true;
             waiting_.front()->woken.notify_one();
         }
-        if (failed) std::rethrow_exception(failed);
+        if (failed) throw StoreError(*failed);
     }
 
     // How many callers wait for the next transaction (not the one being committed).
@@ -90,7 +102,7 @@ private:
     struct Entry {
         explicit Entry(WaitingPut* p) : put(p) {}
         WaitingPut* put;
-        std::exception_ptr error;
+        std::optional<std::string> error;
         bool done = false;
         bool leads = false;  // its turn to commit the batch waiting
         std::condition_variable woken;

@@ -21,12 +21,6 @@ struct sqlite3;
 
 namespace zumplek {
 
-// The store cannot be opened or written; what() names the file and the cause.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The schema this program writes; a store of a later version is refused, an earlier one is
 // brought up to it.
 inline constexpr int STORE_SCHEMA_VERSION = 1;
