@@ -9,7 +9,8 @@
 //       appends one row at a time to a results file as the drill records a pass (locked,
 //       whole, synced): the written system's own figure, beside the server's
 //   bench_class_load results PORT JOIN CLIENTS SECONDS
-//       CLIENTS pupils send results back to back for SECONDS: the rate acknowledged
+//       CLIENTS at once send results back to back for SECONDS, each result another pupil's
+//       from another address: the rate acknowledged
 //   bench_class_load burst PORT JOIN PUPILS HOLD_SECONDS
 //       PUPILS pupils load the page, then all send their result at the same moment, and keep
 //       their connections for HOLD_SECONDS, as browsers do: send to acknowledgement times
@@ -328,9 +329,12 @@ int results(int port, const std::string& join, int clients, double seconds) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            Connection connection(port, pupil_address(static_cast<std::size_t>(c)));
             std::vector<double> mine;
             for (long n = 0; Clock::now() < end; ++n) {
+                // Each result is another pupil's, from its own address: a pupil sends one a
+                // pass, far below the server's rate for one address.
+                Connection connection(port, pupil_address(static_cast<std::size_t>(
+                                                (c + static_cast<long>(clients) * n) % 60000)));
                 const std::string body = result_body(
                     random_pass_id(), join, "Pupil " + std::to_string(c) + "-" + std::to_string(n));
                 const auto sent = Clock::now();
