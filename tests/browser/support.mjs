@@ -248,3 +248,16 @@ export async function renderedRuns(page, silence = 0) {
     return rendered;
   }, silence);
 }
+
+// The results view's report (the report page of the kept rows, as `zumplek --report --html`
+// writes it), once it shows: its passes class by class, each row as its cells' text.
+export const REPORT = '#results .report';
+export async function shownPasses(page) {
+  return page.$$eval(`${REPORT} table.passes tbody tr`, (trs) => trs.map(
+    (tr) => Array.from(tr.cells, (td) => td.textContent)));
+}
+// Waits until the results view's report shows no pass (after the clearing).
+export async function noPassShown(page) {
+  await page.waitForFunction((report) => document.querySelector(report) !== null &&
+    document.querySelectorAll(`${report} table.passes tbody tr`).length === 0, REPORT);
+}

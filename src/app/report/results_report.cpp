@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/report/page_file.hpp"
 #include "app/report/report_book.hpp"
 #include "app/report/report_page.hpp"
 #include "app/report/report_spreadsheet.hpp"
@@ -201,10 +202,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                 }
             }
             if (!request.filter.accepts(reported)) return true;
-            // pass_of() has checked both cells.
-            int answered = 0;
-            for (const char c : row.cells[5]) answered = answered * 10 + (c - '0');
-            if (!book.add(reported, answered, row.cells[6] == TIME_UP_YES)) {
+            if (!book.add(reported, row)) {
                 full_at = row.line;
                 return false;
             }

@@ -25,6 +25,8 @@ EM_JS(void, js_keep_rows_of, (const char* bytes, int length),
       { zumplekPage.keepRowsOf(HEAPU8.slice(bytes, bytes + length)); });
 EM_JS(bool, js_store_row, (const char* text, int length),
       { return zumplekPage.storeRow(UTF8ToString(text, length)); });
+EM_JS(int, js_compare_names, (const char* a, int a_length, const char* b, int b_length),
+      { return zumplekPage.compareNames(UTF8ToString(a, a_length), UTF8ToString(b, b_length)); });
 // The bytes are copied before the check suspends the core, as its memory may move.
 EM_ASYNC_JS(bool, js_word_matches_hash, (const char* bytes, int length, const char* hash, int size),
             {
@@ -101,6 +103,10 @@ void page_keep_rows_of(std::string_view owner) {
 
 bool page_store_row(std::string_view row) {
     return js_store_row(row.data(), length_of(row));
+}
+
+int page_compare_names(std::string_view a, std::string_view b) {
+    return js_compare_names(a.data(), length_of(a), b.data(), length_of(b));
 }
 
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash) {
