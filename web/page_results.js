@@ -159,9 +159,13 @@ const zumplekResults = (function () {
     report.innerHTML = zumplekCore.reportPage(rows);
   }
 
-  // Pupils' names in the order a Hungarian teacher reads them ("Ádám" before "Béla").
+  // Pupils' names in the order a Hungarian teacher reads them ("Ádám" before "Béla"): first by
+  // their letters and digits alone, as the native report's locale passes over blanks, signs and
+  // punctuation ("=Zoé" among the Z's), then as they are.
   const collator = new Intl.Collator('hu');
+  const letters = (name) => name.replace(/[^\p{L}\p{N}]+/gu, '');
+  const compareNames = (a, b) => collator.compare(letters(a), letters(b)) || collator.compare(a, b);
 
   return { own: (owner) => results.own(owner), append: (row) => results.append(row),
-           showLogin: showResultsLogin, compareNames: (a, b) => collator.compare(a, b) };
+           showLogin: showResultsLogin, compareNames: compareNames };
 })();

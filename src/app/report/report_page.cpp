@@ -240,8 +240,13 @@ std::optional<std::string> period_text(const ReportFilter& filter) {
     // empty ("Period: 2026-12-01 –").
     std::string text = tr_fill("Period: {from} – {until}",
                                {{"from", day(filter.since)}, {"until", day(filter.until)}});
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
+    // The blanks beside an open end go with it.
+    std::string period;
+    for (const char c : text) {
+        if (c != ' ' || (!period.empty() && period.back() != ' ')) period += c;
+    }
+    while (!period.empty() && period.back() == ' ') period.pop_back();
+    return period;
 }
 
 void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
