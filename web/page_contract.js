@@ -88,12 +88,14 @@ var zumplekPage = {
   // The speaker (page_audio.js).
   audio: zumplekAudio,
   // The passes kept in this browser, under the name of this copy's quit word (page_results.js),
-  // and sent to the class server that served the page (page_outbox.js).
+  // and sent to the class server that served the page (page_outbox.js), under the id the
+  // pass's progress went with (page_progress.js).
   keepRowsOf: zumplekResults.own,
   storeRow: (row) => {
-    zumplekOutbox.add(row);
+    zumplekOutbox.add(row, zumplekProgress.takePass());
     return zumplekResults.append(row);
   },
+  passProgress: zumplekProgress.note,
   // The report's pupils in Hungarian order (page_results.js).
   compareNames: zumplekResults.compareNames,
   // What the page shows in place of the drill (page_panels.js, page.js).

@@ -112,10 +112,11 @@ const zumplekOutbox = (function () {
     }
   }
 
-  // A pass's row, as the results screen keeps it.
-  function add(row) {
+  // A pass's row, as the results screen keeps it, under the id its progress was sent with
+  // (when it was).
+  function add(row, pass) {
     if (!server) return;
-    const item = { pass: passId(), join: server.join, row: row };
+    const item = { pass: pass || passId(), join: server.join, row: row };
     const items = load();
     items.push(item);
     if (!save(items)) unsaved.push(item);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <variant>
 
 #include "text/translation.hpp"
 
@@ -209,6 +210,24 @@ void ReportBook::close() {
         group.tally.add_pass(pass.mark(), pass.wrong_symbols());
         all.add_pass(pass.mark(), pass.wrong_symbols());
     }
+}
+
+ReportBook book_of_rows(const std::vector<std::string_view>& rows) {
+    ReportBook book;
+    for (const std::string_view text : rows) {
+        for (const CsvRow& row : parse_csv(text)) {
+            if (const auto mark = void_mark_of(row)) {
+                book.add_void(mark->date_time, mark->name);
+                continue;
+            }
+            const auto pass = pass_of(row);
+            if (const auto* reported = std::get_if<ReportedPass>(&pass)) {
+                book.add(*reported, row);
+            }
+        }
+    }
+    book.close();
+    return book;
 }
 
 std::vector<PupilLine> ReportBook::pupil_lines(const ReportedClass& group) const {

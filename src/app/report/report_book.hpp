@@ -130,6 +130,11 @@ private:
     bool room_for_text(std::size_t bytes);
 };
 
+// The passes of `rows` (results rows without their header, as a store or the browser keeps
+// them, each one row with its CRLF), counted as a report of a file counts them: each pass once,
+// voided ones left out, rows that are no pass passed over. The book is closed.
+ReportBook book_of_rows(const std::vector<std::string_view>& rows);
+
 // A class label with its letters in lower case (Hungarian accented capitals too), so that "7.B"
 // and "7.b" are one class.
 std::string folded_label(std::string_view label);

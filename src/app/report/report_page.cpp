@@ -79,6 +79,8 @@ void write_passes(const ReportBook& book, const ReportedClass& group, PageText& 
     out << "</tbody>\n</table>\n";
 }
 
+}  // namespace
+
 void write_marks(const ReportTally& tally, PageText& out) {
     out << "<div class=\"summary\">\n<div>\n<p class=\"count\">"
         << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
@@ -109,6 +111,8 @@ void write_marks(const ReportTally& tally, PageText& out) {
     out << "</svg>\n</div>\n</div>\n";
 }
 
+namespace {
+
 void write_pupils(const ReportBook& book, const ReportedClass& group, PageText& out) {
     out << "<div>\n<h3>" << html_text(tr("Pupils")) << "</h3>\n<table class=\"pupils\">\n"
         << "<thead><tr>" << heading(tr("Name")) << heading(tr("Passes"), true)
@@ -123,20 +127,25 @@ void write_pupils(const ReportBook& book, const ReportedClass& group, PageText& 
     out << "</tbody>\n</table>\n</div>\n";
 }
 
-void write_elements(const ReportTally& tally, PageText& out) {
+}  // namespace
+
+void write_elements(const ReportTally& tally, const std::vector<int>& indexes, PageText& out) {
     out << "<div>\n<h3>" << html_text(tr("How often each element was answered wrong"))
         << "</h3>\n<table class=\"elements\">\n<thead><tr>" << heading(tr("Symbol"))
         << heading(tr("Element")) << heading(tr("Wrong"), true)
         << heading(tr("Of the passes"), true) << "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
+    for (const int index : indexes) {
+        const auto i = static_cast<std::size_t>(index);
         const std::string symbol(ELEMENT_QUESTIONS[i].symbol.bytes());
         out << "<tr data-symbol=\"" << symbol << "\"><td>" << symbol << "</td><td>"
-            << html_text(element_name_utf8(static_cast<int>(i))) << "</td>"
-            << number_cell(tally.wrong[i]) << "<td class=\"number\">"
-            << html_text(percent_text(tally.wrong[i], tally.passes)) << "</td></tr>\n";
+            << html_text(element_name_utf8(index)) << "</td>" << number_cell(tally.wrong[i])
+            << "<td class=\"number\">" << html_text(percent_text(tally.wrong[i], tally.passes))
+            << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n</div>\n";
 }
+
+namespace {
 
 void write_comparison(const ReportBook& book, PageText& out) {
     out << "<section class=\"comparison\">\n<h2>" << html_text(tr("The classes compared"))
@@ -152,6 +161,10 @@ void write_comparison(const ReportBook& book, PageText& out) {
 }
 
 }  // namespace
+
+std::string_view report_page_style() {
+    return REPORT_STYLE;
+}
 
 std::string html_text(std::string_view bytes) {
     std::string out;
@@ -213,6 +226,8 @@ void write_report_content(const ReportBook& book, const ReportRequest& request, 
         for (const std::string& part : what) line += (line.empty() ? "" : " · ") + part;
         out << "<p class=\"source\">" << html_text(line) << "</p>\n";
     }
+    std::vector<int> every_element(ELEMENT_QUESTIONS.size());
+    for (std::size_t i = 0; i < every_element.size(); ++i) every_element[i] = static_cast<int>(i);
     if (book.groups.empty()) {
         out << "<section class=\"class\">\n";
         write_marks(book.all, out);
@@ -225,7 +240,7 @@ void write_report_content(const ReportBook& book, const ReportRequest& request, 
         write_passes(book, group, out);
         out << "<div class=\"lists\">\n";
         write_pupils(book, group, out);
-        write_elements(group.tally, out);
+        write_elements(group.tally, every_element, out);
         out << "</div>\n</section>\n";
     }
     if (book.groups.size() > 1) write_comparison(book, out);
@@ -249,15 +264,19 @@ std::optional<std::string> period_text(const ReportFilter& filter) {
     return period;
 }
 
+std::string report_page_policy() {
+    return "default-src 'none'; style-src " + std::string(REPORT_STYLE_HASH) + "; script-src " +
+           std::string(REPORT_SCRIPT_HASH) + "; base-uri 'none'; form-action 'none'";
+}
+
 void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
     PageText page([&](std::string_view piece) {
         out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
     });
     // Only the page's own style and script, by their hashes: nothing else runs or loads.
     page << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
-         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
-         << REPORT_STYLE_HASH << "; script-src " << REPORT_SCRIPT_HASH
-         << "; base-uri 'none'; form-action 'none'\">\n"
+         << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << report_page_policy()
+         << "\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>" << html_text(tr("ZUMPLEK results")) << "</title>\n"
          << "<style>" << REPORT_STYLE << "</style>\n</head>\n<body class=\"report\">\n";

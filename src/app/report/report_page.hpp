@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/report/report_book.hpp"
 #include "app/report/report_request.hpp"
@@ -49,6 +50,22 @@ private:
 // when there are any, the class asked for, the passes counted once and those voided), then the
 // classes. For an element of class "report" that the report's style and script apply to.
 void write_report_content(const ReportBook& book, const ReportRequest& request, PageText& out);
+
+// The page's parts that a live view of a lesson shows too, inside an element of class "report"
+// with the page's style (report_page_style()) and no script.
+// The count of passes, the average mark and the marks as a bar chart.
+void write_marks(const ReportTally& tally, PageText& out);
+// How often each element of `indexes` (table indexes, in the order shown) was answered wrong,
+// and in what share of the passes.
+void write_elements(const ReportTally& tally, const std::vector<int>& indexes, PageText& out);
+
+// The page's style sheet (report_page.css), which those parts are drawn with: every rule is of
+// an element of class "report" or within one.
+std::string_view report_page_style();
+
+// The whole page's Content-Security-Policy: its own style and script by their hashes, nothing
+// else loaded, no form sent.
+std::string report_page_policy();
 
 // The whole page, its content in a body of class "report" under a policy that lets only its
 // own style and script in; bad() on `out` shows a failed write.

@@ -9,7 +9,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/report/report_book.hpp"
 #include "app/report/report_request.hpp"
 
 namespace zumplek {

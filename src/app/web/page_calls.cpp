@@ -134,23 +134,13 @@ char* zumplek_read_results(const char* rows) {
 char* zumplek_report_page(const char* rows) {
     using namespace zumplek;
     try {
-        // Read as the native report reads a results file's rows after its header: void marks
-        // and passes, rows that are no pass left out (the page has no one to warn).
-        ReportBook book;
-        CsvReader reader([&](const CsvRow& row) {
-            if (const auto mark = void_mark_of(row))
-                return book.add_void(mark->date_time, mark->name);
-            const auto read = pass_of(row);
-            if (const auto* pass = std::get_if<ReportedPass>(&read)) return book.add(*pass, row);
-            return true;
-        });
-        reader.feed(rows);
-        reader.finish();
+        // Read as the native report reads a store's rows: void marks and passes, rows that
+        // are no pass left out (the page has no one to warn).
+        ReportBook book = book_of_rows({rows});
         // The page has no locale: its pupils go in the order its browser gives Hungarian names.
         book.name_before = [](const std::string& a, const std::string& b) {
             return page_compare_names(a, b) < 0;
         };
-        book.close();
         std::string html;
         PageText page([&](std::string_view piece) { html += piece; });
         write_report_content(book, ReportRequest{}, page);

@@ -27,6 +27,8 @@ EM_JS(bool, js_store_row, (const char* text, int length),
       { return zumplekPage.storeRow(UTF8ToString(text, length)); });
 EM_JS(int, js_compare_names, (const char* a, int a_length, const char* b, int b_length),
       { return zumplekPage.compareNames(UTF8ToString(a, a_length), UTF8ToString(b, b_length)); });
+EM_JS(void, js_pass_progress, (const char* name, int length, int question, int errors),
+      { zumplekPage.passProgress(UTF8ToString(name, length), question, errors); });
 // The bytes are copied before the check suspends the core, as its memory may move.
 EM_ASYNC_JS(bool, js_word_matches_hash, (const char* bytes, int length, const char* hash, int size),
             {
@@ -107,6 +109,10 @@ bool page_store_row(std::string_view row) {
 
 int page_compare_names(std::string_view a, std::string_view b) {
     return js_compare_names(a.data(), length_of(a), b.data(), length_of(b));
+}
+
+void page_pass_progress(std::string_view name, int question, int errors) {
+    js_pass_progress(name.data(), length_of(name), question, errors);
 }
 
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash) {
