@@ -75,7 +75,12 @@ export async function openPage(context, { file = PAGE, hash = '', clock = true, 
     await page.clock.resume();
   }
   await page.goto(pathToFileURL(file).href + hash);
-  if (clock) await page.clock.pauseAt(new Date(START.getTime() + PAUSE_AFTER_MS));
+  // A second after the start, or a moment from now when the page took longer than that to open
+  // (a loaded machine): a pause in the past is refused.
+  if (clock) {
+    const now = await page.evaluate(() => Date.now());
+    await page.clock.pauseAt(new Date(Math.max(START.getTime() + PAUSE_AFTER_MS, now + 100)));
+  }
   return { page, errors };
 }
 
