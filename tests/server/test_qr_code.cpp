@@ -2,7 +2,7 @@
 // around it, and the three finder patterns where a reader looks for them.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,17 +17,23 @@ struct Modules {
     std::set<std::pair<int, int>> dark;
 };
 
+// Read without std::regex, which GCC 12 under the sanitizers warns of.
 Modules read_svg(const std::string& svg) {
     Modules out;
-    std::smatch box;
-    if (std::regex_search(svg, box, std::regex("viewBox=\"0 0 (\\d+) (\\d+)\""))) {
-        EXPECT_EQ(box[1], box[2]);
-        out.side = std::stoi(box[1]);
+    const std::string box = "viewBox=\"0 0 ";
+    if (const auto at = svg.find(box); at != std::string::npos) {
+        int width = 0, height = 0;
+        if (std::sscanf(svg.c_str() + at + box.size(), "%d %d\"", &width, &height) == 2) {
+            EXPECT_EQ(width, height);
+            out.side = width;
+        }
     }
-    const std::regex module("M(\\d+) (\\d+)h1v1h-1z");
-    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), module);
-         at != std::sregex_iterator(); ++at) {
-        out.dark.emplace(std::stoi((*at)[1]), std::stoi((*at)[2]));
+    // Each dark module is one path step: "M<x> <y>h1v1h-1z".
+    for (auto at = svg.find('M'); at != std::string::npos; at = svg.find('M', at + 1)) {
+        int x = 0, y = 0, length = 0;
+        if (std::sscanf(svg.c_str() + at, "M%d %dh1v1h-1z%n", &x, &y, &length) == 2 && length > 0) {
+            out.dark.emplace(x, y);
+        }
     }
     return out;
 }
