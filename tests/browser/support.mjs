@@ -266,3 +266,19 @@ export async function noPassShown(page) {
   await page.waitForFunction((report) => document.querySelector(report) !== null &&
     document.querySelectorAll(`${report} table.passes tbody tr`).length === 0, REPORT);
 }
+
+// The 16-bit samples of a WAV file's data chunk.
+export function wavSamples(file) {
+  const bytes = readFileSync(file);
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
+                                               bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}

@@ -121,6 +121,11 @@ constexpr std::string_view SCRIPT =
   }
   function showProgress(list) {
     const now = performance.now();
+    // The board is sent whole: a pass it no longer holds (pushed off by a flood) goes.
+    const onBoard = new Set(list.map((p) => p.pass));
+    for (const [pass, known] of pupils) {
+      if (!known.finished && !onBoard.has(pass)) pupils.delete(pass);
+    }
     for (const p of list) {
       const known = pupils.get(p.pass);
       if (known && known.finished) continue;
