@@ -2,7 +2,6 @@
 // around it, and the three finder patterns where a reader looks for them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,23 +16,34 @@ struct Modules {
     std::set<std::pair<int, int>> dark;
 };
 
-// Read without std::regex, which GCC 12 under the sanitizers warns of.
+// The whole number that `text` holds at `at`, read on past its digits; -1 when none is there.
+int number_at(const std::string& text, std::size_t& at) {
+    int value = -1;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (text[at++] - '0');
+    }
+    return value;
+}
+
 Modules read_svg(const std::string& svg) {
     Modules out;
     const std::string box = "viewBox=\"0 0 ";
-    if (const auto at = svg.find(box); at != std::string::npos) {
-        int width = 0, height = 0;
-        if (std::sscanf(svg.c_str() + at + box.size(), "%d %d\"", &width, &height) == 2) {
-            EXPECT_EQ(width, height);
-            out.side = width;
-        }
+    if (std::size_t at = svg.find(box); at != std::string::npos) {
+        at += box.size();
+        const int width = number_at(svg, at);
+        ++at;  // the space between
+        const int height = number_at(svg, at);
+        EXPECT_EQ(width, height);
+        out.side = width;
     }
-    // Each dark module is one path step: "M<x> <y>h1v1h-1z".
-    for (auto at = svg.find('M'); at != std::string::npos; at = svg.find('M', at + 1)) {
-        int x = 0, y = 0, length = 0;
-        if (std::sscanf(svg.c_str() + at, "M%d %dh1v1h-1z%n", &x, &y, &length) == 2 && length > 0) {
-            out.dark.emplace(x, y);
-        }
+    // Each dark module is drawn as "M<x> <y>h1v1h-1z".
+    for (std::size_t at = svg.find('M'); at != std::string::npos; at = svg.find('M', at)) {
+        ++at;
+        const int x = number_at(svg, at);
+        if (x < 0 || at >= svg.size() || svg[at] != ' ') continue;
+        ++at;
+        const int y = number_at(svg, at);
+        if (y >= 0 && svg.compare(at, 8, "h1v1h-1z") == 0) out.dark.emplace(x, y);
     }
     return out;
 }
