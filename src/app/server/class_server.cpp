@@ -545,12 +545,14 @@ private:
     // The report page's marks chart and the elements most often answered wrong.
     std::string lesson_summary(const std::string& code) {
         const ReportBook book = lesson_book(code);
-        std::ostringstream out;
+        std::string summary;
+        PageText out([&](std::string_view piece) { summary += piece; });
         out << "<div>\n";
         write_marks(book.all, out);
         out << "</div>\n";
         write_elements(book.all, book.all.most_wrong(TOP_SYMBOLS), out);
-        return out.str();
+        out.flush();
+        return summary;
     }
 
     // The printable report of the lesson: the page --html writes.
@@ -565,7 +567,7 @@ private:
             log(error.what());
             return answer_json(response, 503, {{"error", "store"}});
         }
-        response.set_header("Content-Security-Policy", std::string(REPORT_POLICY));
+        response.set_header("Content-Security-Policy", report_policy());
         response.set_header("Cache-Control", "no-store");
         set_body(response, page.str(), "text/html; charset=utf-8");
     }
