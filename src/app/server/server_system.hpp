@@ -30,6 +30,12 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
 // Windows: SO_EXCLUSIVEADDRUSE, as its SO_REUSEADDR would let another take the port).
 void set_listening_options(std::intptr_t socket);
 
+// Few heaps for all the server's threads. Linux's C library gives threads up to eight heaps a
+// core (of the machine, not of the cores the server may use), and each keeps what its threads
+// freed: a lesson of 1,000 pupils held 130 MB that way, 32 MB with two. Windows' C runtime has
+// one heap for the process already.
+void keep_few_heaps();
+
 // Every connection takes one of the process's descriptors: Linux raises their soft limit to
 // the hard one; Windows has no such limit on its sockets.
 void allow_many_connections();

@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <pthread.h>
 #include <signal.h>
@@ -37,6 +38,10 @@ std::vector<std::string> interface_addresses(std::vector<std::string>& loopback)
 void set_listening_options(std::intptr_t socket) {
     const int yes = 1;
     ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+void keep_few_heaps() {
+    ::mallopt(M_ARENA_MAX, 2);
 }
 
 void allow_many_connections() {

@@ -55,6 +55,8 @@ void set_listening_options(std::intptr_t socket) {
                reinterpret_cast<const char*>(&yes), sizeof yes);
 }
 
+void keep_few_heaps() {}
+
 void allow_many_connections() {}
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
