@@ -66,9 +66,9 @@ set(ZUMPLEK_SETTINGS ${CMAKE_SOURCE_DIR}/config/zumplek.conf CACHE FILEPATH
 find_program(BASE64 base64 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(web ${CMAKE_SOURCE_DIR}/web)
 set(page ${CMAKE_BINARY_DIR}/zumplek.html)
-set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_results.js
-                 ${web}/page_scorm.js ${web}/page_keys.js ${web}/page.js ${web}/page_outbox.js
-                 ${web}/page_contract.js)
+set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_store.js
+                 ${web}/page_results.js ${web}/page_scorm.js ${web}/page_keys.js ${web}/page.js
+                 ${web}/page_outbox.js ${web}/page_contract.js)
 string(REPLACE ";" "|" page_scripts_arg "${page_scripts}")
 add_custom_command(
     OUTPUT ${page}

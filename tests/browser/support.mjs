@@ -24,6 +24,48 @@ export const rowsKey = (kind, bytes) => 'zumplek.eredmenyek.' +
   createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
     .digest('hex');
 
+// In the page (plain script, for every engine's driver): what the copy whose store is `name`
+// (rowsKey) keeps: { rows (the text of its rows in order), outbox (its items), moved (the notes
+// of what came over from localStorage) }, or null when there is no such database. Looking
+// creates nothing: an open that would create the database is called off.
+export function keptIn(name) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open(name);
+    request.onupgradeneeded = () => request.transaction.abort();
+    request.onerror = (event) => {
+      event.preventDefault();
+      if (request.error && request.error.name === 'AbortError') resolve(null);
+      else reject(request.error);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction(['rows', 'outbox', 'moved'], 'readonly');
+      const all = {};
+      for (const store of ['rows', 'outbox', 'moved']) {
+        transaction.objectStore(store).getAll().onsuccess = (event) => { all[store] = event.target.result; };
+      }
+      transaction.oncomplete = () => {
+        db.close();
+        resolve({ rows: all.rows.join(''), outbox: all.outbox, moved: all.moved });
+      };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  });
+}
+
+// In the page: every database and localStorage item of the page's address gone, as a
+// browser's "clear site data" leaves it.
+export async function forgetKept() {
+  localStorage.clear();
+  for (const { name } of await indexedDB.databases()) {
+    await new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase(name);
+      request.onsuccess = resolve;
+      request.onerror = () => reject(request.error);
+    });
+  }
+}
+
 export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }

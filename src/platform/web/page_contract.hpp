@@ -58,8 +58,9 @@ void page_show_ended();
 // a copy of the page with another quit word neither shows nor clears them.
 void page_keep_rows_of(std::string_view owner);
 
-// Appends one results row (CSV, ending in CRLF) to the browser's storage for this page.
-// Returns false when the browser would not keep it (storage full or switched off).
+// Appends one results row (CSV, ending in CRLF) to the browser's storage for this page. The
+// core is suspended until the browser has written it durably (or failed to); returns false when
+// the browser would not keep it (storage full or switched off).
 bool page_store_row(std::string_view row);
 
 // Whether `bytes` (the line as the final prompt delivers it) is the word behind `hash`, a
