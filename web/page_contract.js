@@ -73,10 +73,7 @@ var zumplekPage = {
   // The passes kept in this browser, under the name of this copy's quit word (page_store.js),
   // and sent to the class server that served the page (page_outbox.js): a row is kept once the
   // promise says so, with the browser's write on the disk.
-  keepRowsOf: (owner) => {
-    zumplekStore.own(owner);
-    zumplekOutbox.resume();
-  },
+  keepRowsOf: zumplekStore.own,
   storeRow: (row) => zumplekOutbox.keep(row),
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,

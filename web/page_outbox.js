@@ -108,22 +108,18 @@ const zumplekOutbox = (function () {
     return kept;
   }
 
-  // What earlier pages of this copy left in the outbox goes once the core has named the copy
-  // (its store opens then).
-  async function resume() {
-    if (!server) return;
-    if ((await pending()).length) {
-      say('Az eredményed még nem érkezett meg a tanárhoz; a gép újra megpróbálja.');
-      send();
-    }
-  }
-
   if (server) {
     window.addEventListener('online', send);
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'visible') send();
     });
+    // What earlier pages left in the outbox.
+    pending().then((items) => {
+      if (items.length === 0) return;
+      say('Az eredményed még nem érkezett meg a tanárhoz; a gép újra megpróbálja.');
+      send();
+    });
   }
 
-  return { keep: keep, resume: resume, served: () => server !== null };
+  return { keep: keep, served: () => server !== null };
 })();

@@ -1,19 +1,25 @@
-// Where this browser keeps the passes: one IndexedDB database per copy of the page, written in
+// Where this browser keeps the passes: the IndexedDB database 'zumplek', written in
 // transactions of strict durability, so that a row counts as kept only once the browser has
 // told (the transaction's complete event) that it is on the disk; a browser killed a moment
-// later still has it. The database holds the rows ('rows', in the order kept, each one CSV row
-// or, moved from the former store, the rows kept there as one text), the class server's outbox
-// ('outbox', one item per pass until the server has it, page_outbox.js) and what was moved from
-// the former store ('moved').
+// later still has it. It holds the rows ('rows', in the order kept: { copy, row }, a row being
+// one CSV row or, moved from the former store, the rows kept there as one text), the class
+// server's outbox ('outbox', one item per pass until the server has it, page_outbox.js; kept
+// in the transaction that keeps its row) and what was moved from the former store ('moved').
 //
-// Each copy's database is named after its quit word's verifier (`own`), as every page opened
-// from file:// shares one storage: zumplek.eredmenyek.<SHA-256 in hex>. Rows that earlier pages
-// kept in localStorage under that same name, and the outbox they kept there, move over the
-// first time the copy names its owner: in one transaction the rows and a note of the text moved
-// go in, and only after it has committed does the old item go. A page that dies in between
-// finds the note at its next start and drops the old item then; two pages moving the same item
-// at once take turns, and the second finds the note. An earlier page still writing the old
-// item afterwards has its new rows (what follows the noted text) moved at the next start.
+// Each copy's rows are its own, under a name made from its quit word's verifier (`own`), as
+// every page opened from file:// shares one storage: zumplek.eredmenyek.<SHA-256 in hex>, the
+// 'copy' of each of its rows. The outbox is the page's address's, whatever copy: a class
+// server hashes its words afresh at every start, so the page it serves after a restart is
+// another copy, and what the one before left waiting must still go.
+//
+// Rows that earlier pages kept in localStorage under the copy's name move over the first time
+// the copy names its owner, and the outbox they kept there when the store opens: in one
+// transaction the rows and a note of the text moved go in, and only after it has committed
+// does the old item go. A page that dies in between finds the note at its next start and drops
+// the old item then; two pages moving the same item at once take turns, and the second finds
+// the note; outbox items are kept by their pass, so one moved twice is there once. An earlier
+// page still writing the old item afterwards has its new rows (what follows the noted text)
+// moved at the next start.
 //
 // A browser that gives the page no IndexedDB (switched off, or refused for its address) keeps
 // the rows in localStorage as earlier pages did: there the browser writes them when it likes,
@@ -21,24 +27,11 @@
 'use strict';
 
 const zumplekStore = (function () {
+  const DATABASE = 'zumplek';
   const NAME_PREFIX = 'zumplek.eredmenyek.';
   const FORMER_OUTBOX = 'zumplek.kimeno';
   const VERSION = 1;
   const STRICT = { durability: 'strict' };
-
-  let name = null;    // the copy's database (and former item) name, once the core has named it
-  let opened = null;  // the store for `name`, once it is open and the former rows are moved
-
-  // Ties the store to `owner` (the bytes that name this copy's quit word); its database opens
-  // and takes over the former rows while the drill starts.
-  function own(owner) {
-    const wanted = NAME_PREFIX + sha256Hex(owner);
-    if (wanted === name) return;
-    name = wanted;
-    opened = openIndexed(wanted).catch(() => formerStore(wanted));
-  }
-
-  // --- IndexedDB
 
   const done = (transaction) => new Promise((resolve, reject) => {
     transaction.oncomplete = () => resolve();
@@ -48,24 +41,6 @@ const zumplekStore = (function () {
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
   });
-
-  async function openIndexed(dbName) {
-    const request = indexedDB.open(dbName, VERSION);
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      for (const [store, options] of [['rows', { autoIncrement: true }],
-                                      ['outbox', { keyPath: 'pass' }], ['moved', {}]]) {
-        if (!db.objectStoreNames.contains(store)) db.createObjectStore(store, options);
-      }
-    };
-    const db = await result(request);
-    // A later page that needs another shape of the database gets it: this one lets go.
-    db.onversionchange = () => db.close();
-    // Rows that cannot be moved now (the disk is full, say) stay where they are until a later
-    // start moves them.
-    try { await moveFormer(db, dbName); } catch (e) { /* left in localStorage */ }
-    return indexedStore(db);
-  }
 
   function localItem(key) {
     try { return localStorage.getItem(key); } catch (e) { return null; }
@@ -86,93 +61,151 @@ const zumplekStore = (function () {
     }
   }
 
-  // Moves the rows and the outbox items that earlier pages kept in localStorage, once.
-  async function moveFormer(db, dbName) {
-    let rowsText = null, outbox = { text: null, items: [] };
+  // --- IndexedDB
+
+  async function openIndexed() {
+    const request = indexedDB.open(DATABASE, VERSION);
+    request.onupgradeneeded = () => {
+      const db = request.result;
+      const rows = db.createObjectStore('rows', { autoIncrement: true });
+      rows.createIndex('copy', 'copy');
+      db.createObjectStore('outbox', { keyPath: 'pass' });
+      db.createObjectStore('moved');
+    };
+    const db = await result(request);
+    // A later page that needs another shape of the database gets it: this one lets go.
+    db.onversionchange = () => db.close();
+    // What cannot be moved now (the disk is full, say) stays where it is for a later start.
+    try { await moveFormer(db, null); } catch (e) { /* left in localStorage */ }
+    return indexedStore(db);
+  }
+
+  // Moves what earlier pages kept in localStorage: the outbox (`copy` null) or a copy's rows.
+  async function moveFormer(db, copy) {
+    let text = null;
     const transaction = db.transaction(['rows', 'outbox', 'moved'], 'readwrite', STRICT);
     const committed = done(transaction);
-    const moved = transaction.objectStore('moved');
-    // The old items are read inside the transaction: a second page moving them waits for this
-    // one's commit, and then reads the note this one wrote.
-    moved.get(dbName).onsuccess = (event) => {
-      const before = event.target.result;
-      rowsText = localItem(dbName);
-      if (rowsText !== null && rowsText !== before) {
-        const fresh = typeof before === 'string' && rowsText.startsWith(before)
-          ? rowsText.slice(before.length) : rowsText;
-        if (fresh) transaction.objectStore('rows').add(fresh);
-        moved.put(rowsText, dbName);
-      }
-      // Outbox items are kept by their pass: moving one twice keeps it once.
-      outbox = formerOutbox();
+    if (copy === null) {
+      const outbox = formerOutbox();
+      text = outbox.text;
       for (const item of outbox.items) transaction.objectStore('outbox').put(item);
+      await committed;
+      if (text !== null) dropLocalItemIf(FORMER_OUTBOX, text);
+      return;
+    }
+    const moved = transaction.objectStore('moved');
+    // The old item is read inside the transaction: a second page moving it waits for this
+    // one's commit, and then reads the note this one wrote.
+    moved.get(copy).onsuccess = (event) => {
+      const before = event.target.result;
+      text = localItem(copy);
+      if (text !== null && text !== before) {
+        const fresh = typeof before === 'string' && text.startsWith(before)
+          ? text.slice(before.length) : text;
+        if (fresh) transaction.objectStore('rows').add({ copy, row: fresh });
+        moved.put(text, copy);
+      }
     };
     await committed;
-    if (rowsText !== null) dropLocalItemIf(dbName, rowsText);
-    if (outbox.text !== null) dropLocalItemIf(FORMER_OUTBOX, outbox.text);
+    if (text !== null) dropLocalItemIf(copy, text);
   }
 
   function indexedStore(db) {
-    // One transaction: resolves with what `work(stores)` left in `out`, once committed.
+    // One transaction over `names`; resolves once it has committed.
     async function write(names, work) {
       const transaction = db.transaction(names, 'readwrite', STRICT);
       const committed = done(transaction);
-      const out = {};
       try {
-        work(Object.fromEntries(names.map((n) => [n, transaction.objectStore(n)])), out);
+        work(Object.fromEntries(names.map((n) => [n, transaction.objectStore(n)])));
       } catch (error) {
         try { transaction.abort(); } catch (e) { /* already ending */ }
         throw error;
       }
       await committed;
-      return out;
     }
-    async function readAll(storeName) {
-      const transaction = db.transaction([storeName], 'readonly');
-      return result(transaction.objectStore(storeName).getAll());
-    }
+    const read = (name) => db.transaction([name], 'readonly').objectStore(name);
     return {
       durable: true,
-      keep: (row, item) => write(item ? ['rows', 'outbox'] : ['rows'], (stores) => {
-        stores.rows.add(row);
+      moveRowsOf: (copy) => moveFormer(db, copy),
+      keep: (copy, row, item) => write(item ? ['rows', 'outbox'] : ['rows'], (stores) => {
+        stores.rows.add({ copy, row });
         if (item) stores.outbox.put(item);
       }),
-      rows: async () => (await readAll('rows')).join(''),
-      clear: () => write(['rows'], (stores) => stores.rows.clear()),
-      waiting: () => readAll('outbox'),
+      rows: async (copy) => (await result(read('rows').index('copy').getAll(copy)))
+        .map((record) => record.row).join(''),
+      clear: (copy) => write(['rows'], (stores) => {
+        stores.rows.index('copy').openKeyCursor(copy).onsuccess = (event) => {
+          const cursor = event.target.result;
+          if (!cursor) return;
+          stores.rows.delete(cursor.primaryKey);
+          cursor.continue();
+        };
+      }),
+      waiting: () => result(read('outbox').getAll()),
       forget: (pass) => write(['outbox'], (stores) => stores.outbox.delete(pass)),
     };
   }
 
-  // --- localStorage, where there is no IndexedDB: the rows as one text, the outbox as JSON.
+  // --- localStorage, where there is no IndexedDB: a copy's rows as one text under its name,
+  // the outbox as JSON.
 
-  function formerStore(key) {
-    const setOrThrow = (itemKey, text) => {
-      if (text) localStorage.setItem(itemKey, text);
-      else localStorage.removeItem(itemKey);
+  function localStore() {
+    const setOrRemove = (key, text) => {
+      if (text) localStorage.setItem(key, text);
+      else localStorage.removeItem(key);
     };
     const waiting = () => formerOutbox().items;
     return {
       durable: false,
-      async keep(row, item) {
-        setOrThrow(key, (localItem(key) || '') + row);
-        if (item) setOrThrow(FORMER_OUTBOX, JSON.stringify([...waiting(), item]));
+      moveRowsOf: async () => {},
+      async keep(copy, row, item) {
+        setOrRemove(copy, (localItem(copy) || '') + row);
+        if (item) setOrRemove(FORMER_OUTBOX, JSON.stringify([...waiting(), item]));
       },
-      rows: async () => localItem(key) || '',
-      clear: async () => setOrThrow(key, ''),
+      rows: async (copy) => localItem(copy) || '',
+      clear: async (copy) => setOrRemove(copy, ''),
       waiting: async () => waiting(),
       async forget(pass) {
         const rest = waiting().filter((item) => item.pass !== pass);
-        setOrThrow(FORMER_OUTBOX, rest.length ? JSON.stringify(rest) : '');
+        setOrRemove(FORMER_OUTBOX, rest.length ? JSON.stringify(rest) : '');
       },
     };
   }
 
-  // Runs `task` on the open store; `fallback` when there is no store yet or the task fails.
-  async function withStore(task, fallback) {
-    if (opened === null) return fallback;
+  let opening = null;  // the store, once open (and the former outbox moved)
+  function store() {
+    if (opening === null) {
+      opening = (async () => {
+        try {
+          return await openIndexed();
+        } catch (e) {
+          return localStore();
+        }
+      })();
+    }
+    return opening;
+  }
+
+  let copy = null;    // this copy's name, once the core has named its owner
+  let moving = null;  // its former rows moving over
+  // Ties the rows to `owner` (the bytes that name this copy's quit word); its former rows
+  // move over while the drill starts.
+  function own(owner) {
+    const wanted = NAME_PREFIX + sha256Hex(owner);
+    if (wanted === copy) return;
+    copy = wanted;
+    moving = store().then((open) => open.moveRowsOf(wanted)).catch(() => {});
+  }
+
+  // Runs `task` on the open store (and this copy's name, when `ofCopy`); `fallback` when the
+  // copy is not named yet or the task fails.
+  async function withStore(task, fallback, ofCopy = true) {
     try {
-      return await task(await opened);
+      if (!ofCopy) return await task(await store());
+      if (copy === null) return fallback;
+      const name = copy;
+      await moving;
+      return await task(await store(), name);
     } catch (e) {
       return fallback;
     }
@@ -220,15 +253,19 @@ const zumplekStore = (function () {
     own,
     // Keeps `row` (and `item` in the outbox, in the same transaction, when given): true once it
     // is kept, false when the browser would not keep it.
-    keep: (row, item = null) => withStore(async (store) => { await store.keep(row, item); return true; }, false),
+    keep: (row, item = null) => withStore(async (open, name) => {
+      await open.keep(name, row, item);
+      return true;
+    }, false),
     // This copy's rows, in the order kept ('' before the core has named the copy).
-    rows: () => withStore((store) => store.rows(), ''),
-    // Clears this copy's rows (not its outbox); true once done.
-    clear: () => withStore(async (store) => { await store.clear(); return true; }, false),
+    rows: () => withStore((open, name) => open.rows(name), ''),
+    // Clears this copy's rows (not the outbox); true once done.
+    clear: () => withStore(async (open, name) => { await open.clear(name); return true; }, false),
     // The outbox's items, and the one the server now has taken out of it.
-    waiting: () => withStore((store) => store.waiting(), []),
-    forget: (pass) => withStore(async (store) => { await store.forget(pass); return true; }, false),
-    // Whether rows are kept durably (IndexedDB), once the store is open; null before.
-    durable: () => withStore((store) => store.durable, null),
+    waiting: () => withStore((open) => open.waiting(), [], false),
+    forget: (pass) => withStore(async (open) => { await open.forget(pass); return true; }, false,
+                                false),
+    // Whether the rows are kept durably (in IndexedDB).
+    durable: () => withStore((open) => open.durable, false, false),
   };
 })();

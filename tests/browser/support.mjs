@@ -24,13 +24,13 @@ export const rowsKey = (kind, bytes) => 'zumplek.eredmenyek.' +
   createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
     .digest('hex');
 
-// In the page (plain script, for every engine's driver): what the copy whose store is `name`
-// (rowsKey) keeps: { rows (the text of its rows in order), outbox (its items), moved (the notes
-// of what came over from localStorage) }, or null when there is no such database. Looking
-// creates nothing: an open that would create the database is called off.
-export function keptIn(name) {
+// In the page (plain script, for every engine's driver): what the page's store holds for the
+// copy named `copy` (rowsKey): { rows (the text of its rows in order), outbox (the address's
+// items), moved (the notes of what came over from localStorage) }, or null when there is no
+// store yet. Looking creates nothing: an open that would create the database is called off.
+export function keptIn(copy) {
   return new Promise((resolve, reject) => {
-    const request = indexedDB.open(name);
+    const request = indexedDB.open('zumplek');
     request.onupgradeneeded = () => request.transaction.abort();
     request.onerror = (event) => {
       event.preventDefault();
@@ -41,14 +41,43 @@ export function keptIn(name) {
       const db = request.result;
       const transaction = db.transaction(['rows', 'outbox', 'moved'], 'readonly');
       const all = {};
-      for (const store of ['rows', 'outbox', 'moved']) {
-        transaction.objectStore(store).getAll().onsuccess = (event) => { all[store] = event.target.result; };
-      }
-      transaction.oncomplete = () => {
-        db.close();
-        resolve({ rows: all.rows.join(''), outbox: all.outbox, moved: all.moved });
+      transaction.objectStore('rows').getAll().onsuccess = (event) => {
+        all.rows = event.target.result.filter((r) => r.copy === copy).map((r) => r.row).join('');
       };
+      transaction.objectStore('outbox').getAll().onsuccess = (event) => {
+        all.outbox = event.target.result;
+      };
+      const moved = transaction.objectStore('moved');
+      moved.getAllKeys().onsuccess = (keys) => {
+        moved.getAll().onsuccess = (values) => {
+          all.moved = Object.fromEntries(keys.target.result.map(
+            (key, i) => [key, values.target.result[i]]));
+        };
+      };
+      transaction.oncomplete = () => { db.close(); resolve(all); };
       transaction.onerror = () => reject(transaction.error);
+    };
+  });
+}
+
+// In the page: the copies that have rows in the page's store, by name.
+export function copiesKept() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('zumplek');
+    request.onupgradeneeded = () => request.transaction.abort();
+    request.onerror = (event) => {
+      event.preventDefault();
+      if (request.error && request.error.name === 'AbortError') resolve([]);
+      else reject(request.error);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const all = db.transaction(['rows'], 'readonly').objectStore('rows').getAll();
+      all.onsuccess = () => {
+        db.close();
+        resolve([...new Set(all.result.map((r) => r.copy))].sort());
+      };
+      all.onerror = () => reject(all.error);
     };
   });
 }
