@@ -1,0 +1,180 @@
+// A kept pass survives the browser: Chromium and Firefox ESR, each on a profile of its own,
+// killed with SIGKILL (the browser and every process it started) a moment after the results
+// screen, then started again on the same profile: the results view lists the pass, once. And
+// the page keeps its rows durably from file:// and over http in every engine.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { KEY_NAMES, PAGE, keptIn, parseScript, rowsKey, tempDir } from './support.mjs';
+import { ENGINES, clockedCopy, firefox, missing, replay, settle } from './engines.mjs';
+
+const CHROMIUM = '/usr/bin/chromium';
+
+// Debian's chromium started by the test itself (so that the test can kill it), headless, on
+// `profile`, and driven over its DevTools connection; without its sandbox, as playwright-core
+// starts it for the other tests.
+async function chromiumOn(profile) {
+  const child = spawn(CHROMIUM, ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+                                 '--no-first-run',
+                                 '--disable-background-networking', '--disable-component-update',
+                                 '--disable-sync', `--user-data-dir=${profile}`,
+                                 '--remote-debugging-port=0', 'about:blank'],
+                      { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  const endpoint = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stderr.on('data', (data) => {
+      text += data;
+      const found = text.match(/DevTools listening on (ws:\/\/\S+)/);
+      if (found) resolve(found[1]);
+    });
+    child.once('exit', (code) => reject(new Error(`chromium ended (${code}): ${text}`)));
+  });
+  const browser = await chromium.connectOverCDP(endpoint);
+  const context = browser.contexts()[0];
+  const page = context.pages()[0] ?? await context.newPage();
+  const stop = async (signal) => {
+    if (child.exitCode === null && child.signalCode === null) process.kill(-child.pid, signal);
+    await ended;
+  };
+  return {
+    name: `Chromium ${browser.version()}`,
+    open: (url) => page.goto(url),
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    type: (text) => page.keyboard.type(text),
+    press: (name) => page.keyboard.press(KEY_NAMES[name] || name),
+    kill: () => stop('SIGKILL'),
+    close: () => stop('SIGTERM'),
+  };
+}
+
+const BROWSERS = [
+  { name: 'Chromium', needs: [CHROMIUM], start: chromiumOn },
+  { name: 'Firefox ESR', needs: ENGINES.find((e) => e.name === 'Firefox ESR').needs,
+    start: (profile) => firefox({ profile }) },
+];
+
+// A pass that reaches the results screen at once: the time runs out over question 2.
+const PASS = 'type Kiss Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
+             'key Enter\nkey Enter\n';
+
+const skipped = (needs) => {
+  const absent = missing({ needs });
+  return absent.length > 0 && process.env.ZUMPLEK_ALL_ENGINES !== '1' &&
+         `not installed: ${absent.join(', ')}`;
+};
+
+async function until(engine, fn, what) {
+  for (let round = 0; round < 300; round++) {
+    const value = await engine.evaluate(fn);
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`never came: ${what}`);
+}
+
+// The names the results view lists after the quit word.
+async function namesInView(engine, url) {
+  await engine.open(url + '#eredmenyek');
+  await until(engine, () => document.activeElement?.id === 'quit-word', 'the word box');
+  await engine.type('hoxa');
+  await engine.press('Enter');
+  await until(engine, () => document.getElementById('passes') !== null, 'the list of passes');
+  return engine.evaluate(() => Array.from(document.querySelectorAll('#passes tr'))
+    .slice(1).map((tr) => tr.children[1].textContent));
+}
+
+// The moment after the results screen when the browser dies: a second after it (as a pupil
+// closes a laptop), and at once (the row counts as kept only once it is on the disk).
+for (const { name, needs, start } of BROWSERS) {
+  for (const after of [1000, 0]) {
+    test(`${name}: a pass survives the browser killed ${after} ms after the results screen`,
+         { skip: skipped(needs) }, async (t) => {
+      const dir = tempDir();
+      const profile = tempDir('zumplek-profile-');
+      let engine = null;
+      try {
+        const url = clockedCopy(PAGE, dir);
+        engine = await start(profile);
+        t.diagnostic(engine.name);
+        await engine.open(url);
+        await replay(engine, parseScript(PASS));
+        // The results screen is drawn, its tones played, and the drill waits at its prompt.
+        assert.equal((await settle(engine)).waiting, 'key');
+        assert.deepEqual(await engine.evaluate(() => window.pageErrors), []);
+        await new Promise((resolve) => setTimeout(resolve, after));
+        await engine.kill();
+
+        engine = await start(profile);
+        assert.deepEqual(await namesInView(engine, url), ['Kiss Anna']);
+        const kept = await engine.evaluate(keptIn, rowsKey('word', 'hoxa'));
+        assert.equal(kept.rows.split('\r\n').filter((row) => row.includes(',Kiss Anna,')).length, 1);
+        assert.deepEqual(await engine.evaluate(() => window.pageErrors), []);
+      } finally {
+        if (engine) await engine.close();
+        rmSync(dir, { recursive: true, force: true });
+        rmSync(profile, { recursive: true, force: true });
+      }
+    });
+  }
+}
+
+// The page's copy served over loopback http, as a web server serves it.
+async function serve(file) {
+  const body = readFileSync(file);
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/${path.basename(file)}`,
+           close: () => new Promise((resolve) => {
+             server.close(resolve);
+             server.closeAllConnections();  // the browser's kept-alive one too
+           }) };
+}
+
+const EVERY_ENGINE = [
+  { name: 'Chromium', needs: [CHROMIUM], start: async () => {
+    const profile = tempDir('zumplek-profile-');
+    const engine = await chromiumOn(profile);
+    return { ...engine, async close() {
+      await engine.close();
+      rmSync(profile, { recursive: true, force: true });
+    } };
+  } },
+  ...ENGINES,
+];
+
+for (const { name, needs, start } of EVERY_ENGINE) {
+  test(`${name}: rows are kept in IndexedDB from file:// and over http`,
+       { skip: skipped(needs) }, async (t) => {
+    const dir = tempDir();
+    const engine = await start();
+    t.diagnostic(engine.name);
+    try {
+      const file = clockedCopy(PAGE, dir);
+      const served = await serve(new URL(file).pathname);
+      try {
+        for (const url of [file, served.url]) {
+          await engine.open(url);
+          await replay(engine, parseScript(PASS));
+          assert.equal(await engine.evaluate(() => zumplekStore.durable()), true, url);
+          const kept = await engine.evaluate(keptIn, rowsKey('word', 'hoxa'));
+          assert.equal(kept.rows.split('\r\n').filter((row) => row.includes(',Kiss Anna,')).length,
+                       1, url);
+          assert.deepEqual(await engine.evaluate(() => window.pageErrors), [], url);
+        }
+      } finally {
+        await served.close();
+      }
+    } finally {
+      await engine.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+}
