@@ -33,10 +33,19 @@ const zumplekStore = (function () {
   const VERSION = 1;
   const STRICT = { durability: 'strict' };
 
-  const done = (transaction) => new Promise((resolve, reject) => {
-    transaction.oncomplete = () => resolve();
-    transaction.onabort = () => reject(transaction.error || new DOMException('aborted', 'AbortError'));
-  });
+  // Settles with the transaction; a transaction given up on before its end rejects unheard.
+  function done(transaction) {
+    const settled = new Promise((resolve, reject) => {
+      transaction.oncomplete = () => resolve();
+      transaction.onabort = () => reject(transaction.error ||
+                                         new DOMException('aborted', 'AbortError'));
+    });
+    settled.catch(() => {});
+    return settled;
+  }
+  function abort(transaction) {
+    try { transaction.abort(); } catch (e) { /* already ending */ }
+  }
   const result = (request) => new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
     request.onerror = () => reject(request.error);
@@ -88,7 +97,11 @@ const zumplekStore = (function () {
     if (copy === null) {
       const outbox = formerOutbox();
       text = outbox.text;
-      for (const item of outbox.items) transaction.objectStore('outbox').put(item);
+      try {
+        for (const item of outbox.items) transaction.objectStore('outbox').put(item);
+      } catch (error) {
+        abort(transaction);
+      }
       await committed;
       if (text !== null) dropLocalItemIf(FORMER_OUTBOX, text);
       return;
@@ -99,11 +112,14 @@ const zumplekStore = (function () {
     moved.get(copy).onsuccess = (event) => {
       const before = event.target.result;
       text = localItem(copy);
-      if (text !== null && text !== before) {
-        const fresh = typeof before === 'string' && text.startsWith(before)
-          ? text.slice(before.length) : text;
+      if (text === null || text === before) return;
+      const fresh = typeof before === 'string' && text.startsWith(before)
+        ? text.slice(before.length) : text;
+      try {
         if (fresh) transaction.objectStore('rows').add({ copy, row: fresh });
         moved.put(text, copy);
+      } catch (error) {
+        abort(transaction);
       }
     };
     await committed;
@@ -118,7 +134,7 @@ const zumplekStore = (function () {
       try {
         work(Object.fromEntries(names.map((n) => [n, transaction.objectStore(n)])));
       } catch (error) {
-        try { transaction.abort(); } catch (e) { /* already ending */ }
+        abort(transaction);
         throw error;
       }
       await committed;
