@@ -214,17 +214,23 @@ const zumplekStore = (function () {
   }
 
   // Runs `task` on the open store (and this copy's name, when `ofCopy`); `fallback` when the
-  // copy is not named yet or the task fails.
-  async function withStore(task, fallback, ofCopy = true) {
-    try {
-      if (!ofCopy) return await task(await store());
+  // copy is not named yet, the task fails, or the browser has not answered within the limit
+  // (the drill waits for a row to be kept, and must not wait for ever: a row that the browser
+  // keeps after it is told as not kept, never the other way round).
+  const LONGEST_WAIT_MS = 10000;
+  function withStore(task, fallback, ofCopy = true) {
+    const work = (async () => {
+      if (!ofCopy) return task(await store());
       if (copy === null) return fallback;
       const name = copy;
       await moving;
-      return await task(await store(), name);
-    } catch (e) {
-      return fallback;
-    }
+      return task(await store(), name);
+    })().catch(() => fallback);
+    let timer = null;
+    const limit = new Promise((resolve) => {
+      timer = setTimeout(() => resolve(fallback), LONGEST_WAIT_MS);
+    });
+    return Promise.race([work, limit]).finally(() => clearTimeout(timer));
   }
 
   // SHA-256 of `bytes` (a Uint8Array) in hex. The browser's own digest is missing from pages

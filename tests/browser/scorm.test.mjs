@@ -135,7 +135,10 @@ async function openHost(api) {
   await page.goto(`${base}/host.html?api=${api}`);
   const frame = page.frame({ url: /\/package\/zumplek\.html$/ });
   await frame.waitForFunction(() => typeof zumplekPage !== 'undefined' && zumplekPage.state.frames > 0);
-  await page.clock.pauseAt(new Date(START.getTime() + 1000));
+  // A busy machine may take longer than the page's first second to get here: the clock stops
+  // soon after.
+  const now = await frame.evaluate(() => Date.now());
+  await page.clock.pauseAt(new Date(Math.max(START.getTime() + 1000, now + 100)));
   await frame.evaluate(() => zumplekStore.clear());  // the rows of the tests before
   await page.click('#sco');  // the pupil's first click: the frame has the keys
   const drill = { evaluate: (...args) => frame.evaluate(...args), keyboard: page.keyboard,
