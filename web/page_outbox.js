@@ -3,8 +3,7 @@
 // server, and leaves the outbox only when the server has answered that it is stored. A failed
 // send is tried again later (waiting longer each time, at once when the browser is back online
 // or the page is shown again, and after a reload). A line under the drill says whether the
-// result has arrived. Without the server's
-// block in the page nothing of this runs.
+// result has arrived. Without the server's block in the page nothing of this runs.
 'use strict';
 
 const zumplekOutbox = (function () {
@@ -36,18 +35,21 @@ const zumplekOutbox = (function () {
     line.textContent = text;
   }
 
-  // Rows that only this page holds, when the store refused them (it is full or off).
+  // Rows that only this page holds, when the store refused them (it is full or off), and the
+  // passes the server has answered for, which a store that would not let them go still holds.
   const unsaved = [];
+  const answered = new Set();
   let wait = FIRST_WAIT_MS;
   let timer = null;
   let sending = false;
 
   async function pending() {
-    const kept = await zumplekStore.waiting();
+    const kept = (await zumplekStore.waiting()).filter((item) => !answered.has(item.pass));
     for (const item of unsaved) if (!kept.some((k) => k.pass === item.pass)) kept.push(item);
     return kept;
   }
   async function forget(pass) {
+    answered.add(pass);
     await zumplekStore.forget(pass);
     const at = unsaved.findIndex((item) => item.pass === pass);
     if (at >= 0) unsaved.splice(at, 1);
