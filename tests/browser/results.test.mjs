@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, forgetKept, keptIn, launch, openPage, parseScript, replay, rowsKey,
-         tempDir } from './support.mjs';
+import { NATIVE, PAGE, forgetKept, keptIn, launch, openPage, parseScript, readCanvas, replay,
+         rowsKey, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -135,12 +135,27 @@ const KEEPING = [
       Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
       Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
     } },
+  // The drill does not wait for ever: after 10 s (on the page's clock) the row is told as not
+  // kept.
+  { name: 'the browser never answers', told: true, kept: { indexed: 0, local: 0 },
+    init: () => { IDBFactory.prototype.open = () => ({}); } },
 ];
 
 test('a pass is counted as kept only once the browser has kept it, and told on the results ' +
      'screen\'s last row when not', async () => {
+  // Up to the results screen's drawing; then the clock runs on while the page keeps the row.
   const script = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
-                 'key Enter\nkey Enter\nsnapshot results.png\n';
+                 'key Enter\n';
+  const toPrompt = async (page) => {
+    await page.keyboard.press('Enter');
+    for (let round = 0; round < 1000; round++) {
+      const state = await page.evaluate(() => ({ waiting: zumplekPage.state.waiting,
+                                                 left: zumplekPage.state.until - performance.now() }));
+      if (state.waiting === 'key') return;
+      await page.clock.runFor(state.waiting === 'until' ? Math.max(1, Math.ceil(state.left)) : 500);
+    }
+    throw new Error('the results screen never came to its prompt');
+  };
   const name = rowsKey('word', 'hoxa');
   const count = (text) => (text ?? '').split(',Anna,').length - 1;
   // The store is looked at from the results view before its word: a page that opens no store
@@ -153,7 +168,9 @@ test('a pass is counted as kept only once the browser has kept it, and told on t
   for (const { name: what, told, init, kept } of KEEPING) {
     await inView(forgetKept);
     const { page, errors } = await openPage(browser.context, { init });
-    const screen = Buffer.from((await replay(page, parseScript(script)))['results.png'], 'base64');
+    await replay(page, parseScript(script));
+    await toPrompt(page);
+    const screen = Buffer.from(await readCanvas(page), 'base64');
     assert.deepEqual(errors, [], what);
     await page.close();
     const store = await inView(keptIn);
