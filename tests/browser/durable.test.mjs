@@ -1,11 +1,12 @@
 // A kept pass survives the browser: Chromium and Firefox ESR, each on a profile of its own,
 // killed with SIGKILL (the browser and every process it started) a moment after the results
 // screen, then started again on the same profile: the results view lists the pass, once. And
-// the page keeps its rows durably from file:// and over http in every engine.
+// the page keeps its rows durably from file://, over http and over https in every engine.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
+import { createServer as createSecureServer } from 'node:https';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -22,7 +23,9 @@ async function chromiumOn(profile) {
                                  '--no-first-run',
                                  '--disable-background-networking', '--disable-component-update',
                                  '--disable-sync', `--user-data-dir=${profile}`,
-                                 '--remote-debugging-port=0', 'about:blank'],
+                                 '--remote-debugging-port=0',
+                                 // the tests' own certificate for https on loopback
+                                 '--ignore-certificate-errors', 'about:blank'],
                       { detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
   const ended = new Promise((resolve) => child.once('exit', resolve));
   const endpoint = await new Promise((resolve, reject) => {
@@ -123,19 +126,33 @@ for (const { name, needs, start } of BROWSERS) {
   }
 }
 
-// The page's copy served over loopback http, as a web server serves it.
-async function serve(file) {
+// The page's copy served on loopback over http, and over https with a certificate made for
+// the test, as a web server serves it.
+async function serve(file, dir) {
   const body = readFileSync(file);
-  const server = createServer((request, response) => {
+  const answer = (request, response) => {
     response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     response.end(body);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/${path.basename(file)}`,
-           close: () => new Promise((resolve) => {
-             server.close(resolve);
-             server.closeAllConnections();  // the browser's kept-alive one too
-           }) };
+  };
+  const key = path.join(dir, 'key.pem'), certificate = path.join(dir, 'certificate.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1',
+                           '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1',
+                           '-keyout', key, '-out', certificate], { stdio: 'ignore' });
+  const servers = [createServer(answer),
+                   createSecureServer({ key: readFileSync(key), cert: readFileSync(certificate) },
+                                      answer)];
+  const urls = [];
+  for (const [server, scheme] of [[servers[0], 'http'], [servers[1], 'https']]) {
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    urls.push(`${scheme}://127.0.0.1:${server.address().port}/${path.basename(file)}`);
+  }
+  return {
+    urls,
+    close: () => Promise.all(servers.map((server) => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();  // the browser's kept-alive one too
+    }))),
+  };
 }
 
 const EVERY_ENGINE = [
@@ -151,16 +168,16 @@ const EVERY_ENGINE = [
 ];
 
 for (const { name, needs, start } of EVERY_ENGINE) {
-  test(`${name}: rows are kept in IndexedDB from file:// and over http`,
+  test(`${name}: rows are kept in IndexedDB from file://, over http and over https`,
        { skip: skipped(needs) }, async (t) => {
     const dir = tempDir();
     const engine = await start();
     t.diagnostic(engine.name);
     try {
       const file = clockedCopy(PAGE, dir);
-      const served = await serve(new URL(file).pathname);
+      const served = await serve(new URL(file).pathname, dir);
       try {
-        for (const url of [file, served.url]) {
+        for (const url of [file, ...served.urls]) {
           await engine.open(url);
           await replay(engine, parseScript(PASS));
           assert.equal(await engine.evaluate(() => zumplekStore.durable()), true, url);

@@ -100,6 +100,7 @@ export async function firefox({ profile = undefined } = {}) {
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath: FIREFOX, headless: true,
     defaultViewport: { width: 1280, height: 720 }, userDataDir: profile,
+    acceptInsecureCerts: true,  // the tests' own certificate for https on loopback
   });
   const page = await browser.newPage();
   const child = browser.process();
@@ -164,6 +165,7 @@ async function webkit() {
       try {
         driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
           browserName: 'MiniBrowser',
+          acceptInsecureCerts: true,  // the tests' own certificate for https on loopback
           'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         }).build();
       } catch (error) {
