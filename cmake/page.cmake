@@ -68,7 +68,7 @@ set(web ${CMAKE_SOURCE_DIR}/web)
 set(page ${CMAKE_BINARY_DIR}/zumplek.html)
 set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_store.js
                  ${web}/page_results.js ${web}/page_scorm.js ${web}/page_keys.js ${web}/page.js
-                 ${web}/page_outbox.js ${web}/page_contract.js)
+                 ${web}/page_progress.js ${web}/page_outbox.js ${web}/page_contract.js)
 string(REPLACE ";" "|" page_scripts_arg "${page_scripts}")
 add_custom_command(
     OUTPUT ${page}

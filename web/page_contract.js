@@ -71,10 +71,12 @@ var zumplekPage = {
   // The speaker (page_audio.js).
   audio: zumplekAudio,
   // The passes kept in this browser, under the name of this copy's quit word (page_store.js),
-  // and sent to the class server that served the page (page_outbox.js): a row is kept once the
-  // promise says so, with the browser's write on the disk.
+  // and sent to the class server that served the page (page_outbox.js), under the id the
+  // pass's progress went with (page_progress.js): a row is kept once the promise says so, with
+  // the browser's write on the disk.
   keepRowsOf: zumplekStore.own,
-  storeRow: (row) => zumplekOutbox.keep(row),
+  storeRow: (row) => zumplekOutbox.keep(row, zumplekProgress.takePass()),
+  passProgress: zumplekProgress.note,
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,
   showEnded: zumplekDrill.showEnded,

@@ -98,9 +98,10 @@ const zumplekOutbox = (function () {
   }
 
   // Keeps a pass's row (as the results screen keeps it), with its outbox item in the same
-  // transaction when a class server served the page, and sends it; true once it is kept.
-  async function keep(row) {
-    const item = server ? { pass: passId(), join: server.join, row: row } : null;
+  // transaction when a class server served the page, under the id its progress was sent with
+  // (when it was), and sends it; true once it is kept.
+  async function keep(row, pass) {
+    const item = server ? { pass: pass || passId(), join: server.join, row: row } : null;
     const kept = await zumplekStore.keep(row, item);
     if (item) {
       if (!kept) unsaved.push(item);

@@ -35,6 +35,15 @@ struct PassRecord {
     friend bool operator==(const PassRecord&, const PassRecord&) = default;
 };
 
+// Where a pass stands, for a live view of the class: handed on once the pupil has typed a name
+// and as each question is asked.
+struct PassProgress {
+    std::string student_name;  // exactly as typed on the title screen, in UTF-8
+    int question = 0;          // the question being asked; 0 before the first
+    int error_count = 0;       // the errors before it
+    friend bool operator==(const PassProgress&, const PassProgress&) = default;
+};
+
 class PassRecorder {
 public:
     virtual ~PassRecorder() = default;
@@ -49,6 +58,9 @@ public:
     // Marks the pass last kept void: the teacher's word said it went wrong. Nothing kept is
     // rewritten; the mark is kept as a pass is (held back, where the recorder holds rows back).
     virtual void void_last() {}
+    // Hears where the pass stands. It returns at once and changes nothing the pupil sees: the
+    // drill's timing never waits for it.
+    virtual void progress(const PassProgress&) {}
 };
 
 // The recorder when no results are kept: it keeps nothing and never fails.

@@ -15,6 +15,7 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
         if (words.quits_at_title_screen() && words.is_quit_word(state.student_name)) {
             console.end_program();
         }
+        recorder.progress({state.student_name_as_typed, 0, 0});
         show_instruction_screen(console, state);
 
         start_clock(console);
@@ -26,6 +27,8 @@ void run_quiz(Console& console, const OperatorWords& words, PassRecorder& record
         state.time_up_shown = false;
 
         do {
+            recorder.progress(
+                {state.student_name_as_typed, state.question_number, state.error_count});
             ask_question(console, state);
         } while (questions_continue(console, state));
 

@@ -4,10 +4,11 @@
 // which it is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, START, keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
+import { keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
+import { startServer as startWith, stopServer, storedRows as storedIn,
+         openServed as openIn } from './class_server.mjs';
 
 let browser;
 let dir;
@@ -22,59 +23,15 @@ after(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-const STORE = () => path.join(dir, 'data', 'zumplek', 'zumplek.sqlite');
-
-// Starts the server on `listen`; resolves with the child and its address once it prints it.
-function startServer(listen = '127.0.0.1:0') {
-  const child = spawn(NATIVE, ['--serve', '--config', path.join(dir, 'zumplek.conf'),
-                               '--listen', listen], {
-    env: { ...process.env, XDG_DATA_HOME: path.join(dir, 'data'), ZUMPLEK_PAGE: PAGE,
-           LC_ALL: 'C', LANGUAGE: '' },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let out = '';
-  return new Promise((resolve, reject) => {
-    child.stdout.on('data', (data) => {
-      out += data;
-      const address = out.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
-      const code = out.match(/join code: ([A-Z0-9]+)/);
-      const key = out.match(/\/tanar\?kulcs=([0-9a-f]+)/);
-      if (address && code && key) resolve({ child, port: address[1], join: code[1], key: key[1] });
-    });
-    child.on('exit', (status) => reject(new Error(`the server ended (${status}): ${out}`)));
-  });
-}
-
-function stopServer(server, signal) {
-  return new Promise((resolve) => {
-    server.child.removeAllListeners('exit');
-    server.child.on('exit', (status) => resolve(status));
-    server.child.kill(signal);
-  });
-}
-
-function storedRows() {
-  const text = execFileSync('sqlite3', ['-list', '-separator', '\t', STORE(),
-                                        'SELECT pass_id, lesson, name FROM zumplek_results ' +
-                                        'ORDER BY sequence'], { encoding: 'utf8' });
-  return text.trim() ? text.trim().split('\n').map((line) => line.split('\t')) : [];
-}
+const startServer = (listen) => startWith(dir, listen);
+const storedRows = () => storedIn(dir);
 
 // A pass that reaches the results screen at once: the time runs out over question 2.
 const PASS = (name) => `type ${name}\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n` +
                        'key Enter\nkey Enter\n';
 const NEXT_PUPIL = 'type pim\nkey Enter\n';
 
-async function openServed(port) {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.clock.install({ time: START });
-  await page.goto(`http://127.0.0.1:${port}/`);
-  // Loading over HTTP may take longer than the page's first second: the clock stops soon after.
-  await page.clock.pauseAt(new Date((await page.evaluate(() => Date.now())) + 100));
-  return { page, errors };
-}
+const openServed = (port) => openIn(browser.context, port);
 
 // The outbox's items in the page's store (nothing in localStorage).
 async function outbox(page) {

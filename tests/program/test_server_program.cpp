@@ -89,6 +89,18 @@ struct RunningServer {
     int send(const std::string& pass, const std::string& code, const std::string& row) const {
         return post(nlohmann::json{{"pass", pass}, {"join", code}, {"row", row}}.dump());
     }
+    int progress(const nlohmann::json& note) const {
+        auto answer = client().Post("/api/progress", note.dump(), "application/json");
+        return answer ? answer->status : -1;
+    }
+    // The dashboard's session, opened with the printed key.
+    httplib::Headers session() const {
+        const auto opened = client().Get("/tanar?kulcs=" + key);
+        EXPECT_TRUE(opened && opened->status == 303);
+        if (!opened) return {};
+        const std::string cookie = opened->get_header_value("Set-Cookie");
+        return {{"Cookie", cookie.substr(0, cookie.find(';'))}};
+    }
 };
 
 std::vector<StoredResult> stored(const Lesson& lesson) {
@@ -293,6 +305,112 @@ TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives
     EXPECT_EQ(server.child.finish(20s).exit_code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
     waiting.join();
+}
+
+// Where each pupil stands reaches the dashboard as it changes, from memory alone: a note is read
+// strictly, the teacher's plain word as a name goes no further, a pass leaves the board when
+// its result is stored, and a flood from one machine is cut short while the server goes on.
+TEST(ServerProgram, ProgressReachesTheDashboardAndNeverTheStore) {
+    Lesson lesson;
+    RunningServer server(lesson, "first");
+    const httplib::Headers session = server.session();
+    const auto poll = [&](const std::string& query) {
+        auto other = server.client();
+        other.set_read_timeout(30, 0);
+        const auto answer = other.Get("/tanar/api/eredmenyek?" + query, session);
+        EXPECT_TRUE(answer && answer->status == 200);
+        return answer ? nlohmann::json::parse(answer->body) : nlohmann::json();
+    };
+    const std::string cili = "c1b2c3d4e5f6a7b8c9d0";
+    const auto note = [&](const std::string& pass, const std::string& name, int question,
+                          int errors) {
+        return nlohmann::json{{"join", server.join},
+                              {"pass", pass},
+                              {"name", name},
+                              {"question", question},
+                              {"errors", errors}};
+    };
+
+    const auto first = poll("after=0&progress=-1");  // a new dashboard is answered at once
+    EXPECT_TRUE(first["pupils"].empty());
+    const auto version = first["progress"].get<std::int64_t>();
+    // The summary is the report page's: the marks chart, the elements' table.
+    EXPECT_NE(first["summary"].get<std::string>().find("<svg class=\"marks\""), std::string::npos);
+
+    // A note wakes a waiting dashboard at once.
+    nlohmann::json woken;
+    std::thread follower([&] { woken = poll("after=0&progress=" + std::to_string(version)); });
+    std::this_thread::sleep_for(200ms);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.progress(note(cili, "<i>Cili</i>", 3, 1)), 200);
+    follower.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s);
+    ASSERT_EQ(woken["pupils"].size(), 1U);
+    EXPECT_EQ(woken["pupils"][0]["name"], "<i>Cili</i>");  // text, escaped by the page
+    EXPECT_EQ(woken["pupils"][0]["question"], 3);
+    EXPECT_EQ(woken["pupils"][0]["errors"], 1);
+    EXPECT_LT(woken["pupils"][0]["quiet_ms"].get<std::int64_t>(), 1000);
+
+    // Refused: another lesson, a note that is no note, too large a body.
+    nlohmann::json other_lesson = note(cili, "Cili", 4, 1);
+    other_lesson["join"] = "ZZZZZZ";
+    EXPECT_EQ(server.progress(other_lesson), 403);
+    EXPECT_EQ(server.progress(note(cili, "Cili", 4, 9)), 400);
+    EXPECT_EQ(server.progress(note(cili, std::string(2000, 'a'), 4, 1)), 413);
+    // The quit word typed as a name is the teacher's, and is kept nowhere.
+    EXPECT_EQ(server.progress(note("e1b2c3d4e5f6a7b8c9d0", std::string(QUIT), 0, 0)), 200);
+    const auto now = poll("after=0&progress=-1");
+    ASSERT_EQ(now["pupils"].size(), 1U);
+    EXPECT_EQ(now["pupils"][0]["question"], 3);
+    EXPECT_EQ(now.dump().find(QUIT), std::string::npos);
+
+    // Her result is stored: she leaves the board and shows among the results.
+    const std::string row = "2026-12-23T09:45:00,<i>Cili</i>,1,00:02:00,5,30,no,He,7.b\r\n";
+    EXPECT_EQ(server.send(cili, server.join, row), 200);
+    const auto finished = poll("after=0&progress=-1");
+    EXPECT_TRUE(finished["pupils"].empty());
+    ASSERT_EQ(finished["results"].size(), 1U);
+    EXPECT_EQ(finished["results"][0]["pass"], cili);
+    // A late note of a finished pass does not bring her back as working.
+    EXPECT_EQ(server.progress(note(cili, "<i>Cili</i>", 5, 1)), 200);
+    EXPECT_TRUE(poll("after=0&progress=-1")["pupils"].empty());
+
+    // The printable report is the page --html writes, in a sandbox, names escaped.
+    EXPECT_EQ(server.client().Get("/tanar/jelentes")->status, 403);
+    const auto report = server.client().Get("/tanar/jelentes", session);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->status, 200);
+    EXPECT_NE(report->get_header_value("Content-Security-Policy").find("sandbox"),
+              std::string::npos);
+    EXPECT_NE(report->body.find("&lt;i&gt;Cili&lt;/i&gt;"), std::string::npos);
+    EXPECT_EQ(report->body.find("<i>Cili"), std::string::npos);
+    // The dashboard's page holds the address and its QR code.
+    const auto page = server.client().Get("/tanar", session);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("http://127.0.0.1:" + std::to_string(server.port) + "/"),
+              std::string::npos);
+    EXPECT_NE(page->body.find("<svg xmlns="), std::string::npos);
+
+    // A flood of notes, each a new pass: most are refused at once, the board stays small, the
+    // pupils' page is served all along, and nothing is stored.
+    int refused = 0;
+    auto flooder = server.client();
+    for (int i = 0; i < 400; ++i) {
+        char pass[32];
+        std::snprintf(pass, sizeof pass, "flood%015d", i);
+        const auto answer =
+            flooder.Post("/api/progress", note(pass, "x", 1, 0).dump(), "application/json");
+        ASSERT_TRUE(answer);
+        refused += answer->status == 429 ? 1 : 0;
+    }
+    EXPECT_GT(refused, 300);
+    EXPECT_EQ(server.client().Get("/")->status, 200);
+    EXPECT_LE(poll("after=0&progress=-1")["pupils"].size(), 64U);
+    const auto rows = stored(lesson);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].pass_id, cili);
+    ASSERT_EQ(::kill(server.child.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.child.finish(20s).exit_code, 0);
 }
 
 TEST(ServerProgram, AKilledServerKeepsEveryConfirmedRowAndItsLesson) {

@@ -169,6 +169,7 @@ TEST_F(QuizDriver, UnderTheLockTheQuitWordAsTheNameEndsTheProgramThere) {
     }
     EXPECT_TRUE(stop_shown);
     EXPECT_TRUE(recorder.passes.empty());
+    EXPECT_TRUE(recorder.progress_notes.empty());  // the teacher's word is never told on
 }
 
 // A name that is one of the words (the quit word without the lock, the restart word with it)
@@ -283,6 +284,27 @@ TEST_F(QuizDriver, HandsOnEachAnswerAsTypedWithItsTimeToAnswer) {
     ASSERT_EQ(bela.size(), 2u);
     EXPECT_EQ(bela[0], (AnswerRecord{"H"_t, "H", true, milliseconds(1000)}));
     EXPECT_EQ(bela[1], (AnswerRecord{"He"_t, "he", false, milliseconds(360000)}));
+}
+
+// Where each pass stands is told once the name is typed and as each question is asked, with
+// the errors before it; the next pupil's pass starts again from nothing.
+TEST_F(QuizDriver, TellsWherePassStandsAtTheNameAndAtEachQuestion) {
+    ScriptBuilder script;
+    answer(begin(script, "Anna"), 1, 4, {2, 3});
+    answer(script.wait(360), 5, 5);
+    script.line("");  // the time-up screen's continue prompt
+    script.line("pim");
+    answer(begin(script, "Béla"), 1, 1, {1});
+    run(script);
+    const std::vector<PassProgress> expected = {
+        {"Anna", 0, 0}, {"Anna", 1, 0}, {"Anna", 2, 0}, {"Anna", 3, 1}, {"Anna", 4, 2},
+        {"Anna", 5, 2}, {"Béla", 0, 0}, {"Béla", 1, 0}, {"Béla", 2, 1},
+    };
+    EXPECT_EQ(recorder.progress_notes, expected);
+    // Time ran out over question 5: the pass's errors count the questions left unasked too,
+    // which no note before the results told.
+    ASSERT_EQ(recorder.passes.size(), 1u);
+    EXPECT_EQ(recorder.passes[0].error_count, 27);
 }
 
 }  // namespace

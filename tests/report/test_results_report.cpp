@@ -819,3 +819,33 @@ TEST(ElementName, IsTheTablesNameInUtf8) {
 
 }  // namespace
 }  // namespace zumplek
+
+namespace zumplek {
+namespace {
+
+// A store's rows, without a header, counted as a file's are: each pass once, a voided one left
+// out, a row that is no pass passed over, the time-up and answered cells as written.
+TEST(BookOfRows, CountsAStoresRowsAsAFilesRows) {
+    const std::string anna = "2026-12-23T09:41:05,Anna,2,00:05:12,4,30,no,He Au,7.b\r\n";
+    const std::string bela = "2026-12-23T09:42:00,Béla,12,00:06:00,1,5,yes,H Li,7.b\r\n";
+    const std::string cili = "2026-12-23T09:43:00,Cili,0,00:04:00,5,30,no,,7.b\r\n";
+    const std::string void_cili = void_mark_row("2026-12-23T09:43:00", "Cili", "7.b");
+    const std::string broken = "2026-12-23T09:44:00,Dani,x,00:04:00,5,30,no,,7.b\r\n";
+    const std::string rows_text[] = {anna, bela, anna, cili, void_cili, broken};
+    std::vector<std::string_view> rows(std::begin(rows_text), std::end(rows_text));
+    const ReportBook book = book_of_rows(rows);
+    EXPECT_EQ(book.all.passes, 2u);
+    EXPECT_EQ(book.twice, 1u);
+    EXPECT_EQ(book.voided, 1u);
+    EXPECT_EQ(book.all.marks[3], 1u);  // Anna's 4
+    EXPECT_EQ(book.all.marks[0], 1u);  // Béla's 1
+    ASSERT_EQ(book.passes.size(), 2u);
+    EXPECT_EQ(book.name_of(book.passes[1]), "Béla");
+    EXPECT_EQ(book.passes[1].answered(), 5);
+    EXPECT_TRUE(book.passes[1].time_up());
+    // He and Au (Anna), H and Li (Béla): four elements answered wrong, Cili's pass left out.
+    EXPECT_EQ(book.all.most_wrong(10).size(), 4u);
+}
+
+}  // namespace
+}  // namespace zumplek

@@ -93,8 +93,10 @@ public:
     }
     std::size_t unsaved_count() const override { return unsaved; }
     void void_last() override { ++voids; }
+    void progress(const PassProgress& note) override { progress_notes.push_back(note); }
 
     std::vector<PassRecord> passes;
+    std::vector<PassProgress> progress_notes;
     int failing_attempts = 0;
     std::size_t unsaved = 0;  // held back
     int retries = 0;          // retries with passes held back

@@ -145,6 +145,8 @@ void write_passes(const ReportBook& book, const ReportedClass& group, std::ostre
     out << "</tbody>\n</table>\n";
 }
 
+}  // namespace
+
 void write_marks(const ReportTally& tally, std::ostream& out) {
     out << "<div class=\"summary\">\n<div>\n<p class=\"count\">"
         << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
@@ -175,6 +177,8 @@ void write_marks(const ReportTally& tally, std::ostream& out) {
     out << "</svg>\n</div>\n</div>\n";
 }
 
+namespace {
+
 void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostream& out) {
     out << "<div>\n<h3>" << html_text(tr("Pupils")) << "</h3>\n<table class=\"pupils\">\n"
         << "<thead><tr>" << heading(tr("Name")) << heading(tr("Passes"), true)
@@ -189,20 +193,25 @@ void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostre
     out << "</tbody>\n</table>\n</div>\n";
 }
 
-void write_elements(const ReportTally& tally, std::ostream& out) {
+}  // namespace
+
+void write_elements(const ReportTally& tally, const std::vector<int>& indexes, std::ostream& out) {
     out << "<div>\n<h3>" << html_text(tr("How often each element was answered wrong"))
         << "</h3>\n<table class=\"elements\">\n<thead><tr>" << heading(tr("Symbol"))
         << heading(tr("Element")) << heading(tr("Wrong"), true)
         << heading(tr("Of the passes"), true) << "</tr></thead>\n<tbody>\n";
-    for (std::size_t i = 0; i < ELEMENT_QUESTIONS.size(); ++i) {
+    for (const int index : indexes) {
+        const auto i = static_cast<std::size_t>(index);
         const std::string symbol(ELEMENT_QUESTIONS[i].symbol.bytes());
         out << "<tr data-symbol=\"" << symbol << "\"><td>" << symbol << "</td><td>"
-            << html_text(element_name_utf8(static_cast<int>(i))) << "</td>"
-            << number_cell(tally.wrong[i]) << "<td class=\"number\">"
-            << html_text(percent_text(tally.wrong[i], tally.passes)) << "</td></tr>\n";
+            << html_text(element_name_utf8(index)) << "</td>" << number_cell(tally.wrong[i])
+            << "<td class=\"number\">" << html_text(percent_text(tally.wrong[i], tally.passes))
+            << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n</div>\n";
 }
+
+namespace {
 
 void write_comparison(const ReportBook& book, std::ostream& out) {
     out << "<section class=\"comparison\">\n<h2>" << html_text(tr("The classes compared"))
@@ -218,6 +227,10 @@ void write_comparison(const ReportBook& book, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string_view report_page_style() {
+    return STYLE;
+}
 
 std::string html_text(std::string_view bytes) {
     std::string out;
@@ -281,6 +294,8 @@ void write_report_page(const ReportBook& book, const ReportRequest& request, std
         << "<style>" << STYLE << "</style>\n</head>\n<body>\n"
         << "<h1>" << html_text(tr("ZUMPLEK results")) << "</h1>\n"
         << "<p class=\"source\">" << html_text(what) << "</p>\n";
+    std::vector<int> every_element(ELEMENT_QUESTIONS.size());
+    for (std::size_t i = 0; i < every_element.size(); ++i) every_element[i] = static_cast<int>(i);
     if (book.groups.empty()) {
         out << "<section class=\"class\">\n";
         write_marks(book.all, out);
@@ -293,7 +308,7 @@ void write_report_page(const ReportBook& book, const ReportRequest& request, std
         write_passes(book, group, out);
         out << "<div class=\"lists\">\n";
         write_pupils(book, group, out);
-        write_elements(group.tally, out);
+        write_elements(group.tally, every_element, out);
         out << "</div>\n</section>\n";
     }
     if (book.groups.size() > 1) write_comparison(book, out);

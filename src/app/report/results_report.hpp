@@ -9,7 +9,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/report/report_book.hpp"
 #include "app/report/report_request.hpp"
 
 namespace zumplek {
@@ -18,6 +21,11 @@ namespace zumplek {
 // Returns 0, or 1 when the file cannot be read or is not a results file, or the report or the
 // page cannot be written.
 int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors);
+
+// The passes of `rows` (results rows without their header, as a store keeps them, each one
+// row with its CRLF), counted as a report of a file counts them: each pass once, voided ones
+// left out, rows that are no pass passed over. The book is closed.
+ReportBook book_of_rows(const std::vector<std::string_view>& rows);
 
 // The report of `file` with no filter and no page.
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors);

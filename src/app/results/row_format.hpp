@@ -12,9 +12,14 @@
 #include <variant>
 
 #include "app/results/csv_reader.hpp"
+#include "quiz/element_questions.hpp"
 #include "quiz/pass_record.hpp"
 
 namespace zumplek {
+
+// The questions of a pass: the most a row's error and answered counts hold, for the rooms that
+// reach the drill only through the row.
+inline constexpr int QUESTIONS_IN_A_PASS = QUESTION_COUNT;
 
 // The columns of every row, as the header row of a new file names them.
 inline constexpr std::string_view RESULTS_HEADER =

@@ -19,12 +19,16 @@
 #include <sstream>
 #include <thread>
 
+#include "app/report/report_page.hpp"
+#include "app/report/results_report.hpp"
 #include "app/results/row_format.hpp"
 #include "app/server/dashboard_page.hpp"
 #include "app/server/postgres_store.hpp"
+#include "app/server/progress_board.hpp"
 #include "app/server/received_row.hpp"
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
+#include "text/text.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
@@ -141,6 +145,7 @@ public:
           page_template_(std::move(page)),
           err_(err) {
         settings_lines_ = page_settings(setup.settings);
+        settings_ = setup.settings;
         shared_ = setup.database.has_value();
         join_code_ = store_->current_lesson(random_join_code);
         const auto stored = store_->results();
@@ -170,6 +175,10 @@ public:
                    [this](const httplib::Request& request, httplib::Response& response) {
                        take_result(request, response);
                    });
+        http_.Post("/api/progress",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       take_progress(request, response);
+                   });
         http_.Get("/tanar", [this](const httplib::Request& request, httplib::Response& response) {
             dashboard(request, response);
         });
@@ -178,8 +187,14 @@ public:
             response.set_content(std::string(dashboard_script()), "text/javascript; charset=utf-8");
         });
         http_.Get("/tanar/stilus.css", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(std::string(dashboard_style()), "text/css; charset=utf-8");
+            response.set_content(dashboard_style(), "text/css; charset=utf-8");
         });
+        http_.Get("/tanar/jelentes",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      if (!session_of(request))
+                          return answer_json(response, 403, {{"error", "key"}});
+                      report_page(response);
+                  });
         http_.Get("/tanar/api/eredmenyek",
                   [this](const httplib::Request& request, httplib::Response& response) {
                       if (!session_of(request))
@@ -214,6 +229,11 @@ public:
     }
 
     std::string join_code() const { return lesson(); }
+    // Where the pupils open the page, as the dashboard shows it; set before the server listens.
+    void set_address(const std::string& address) {
+        address_ = address;
+        address_qr_ = svg_qr_code(address);
+    }
     const std::string& dashboard_key() const { return key_; }
     httplib::Server& http() { return http_; }
 
@@ -245,6 +265,10 @@ private:
             join_code_ = next;
         }
         rebuild_page();
+        {
+            std::lock_guard lock(wake_mutex_);
+            board_.clear();
+        }
         wake_.notify_all();
     }
 
@@ -287,15 +311,21 @@ private:
             response.set_content(std::string(dashboard_locked_page()), "text/html; charset=utf-8");
             return;
         }
-        response.set_content(dashboard_page(*csrf), "text/html; charset=utf-8");
+        response.set_content(dashboard_page({*csrf, address_, address_qr_}),
+                             "text/html; charset=utf-8");
     }
 
-    // The lesson's results stored after `after`, answered as soon as there are any (or the
-    // lesson changes), else after LONGEST_HOLD with none.
+    // The lesson's results stored after `after` and where its pupils stand, answered as soon
+    // as there are newer results or progress than the dashboard has (`progress`, the board's
+    // version it saw), or the lesson changes; else after LONGEST_HOLD with none.
     void newer_results(const httplib::Request& request, httplib::Response& response) {
         std::int64_t after = 0;
+        std::optional<std::int64_t> seen_progress;  // without it, progress wakes nothing
         try {
             after = request.has_param("after") ? std::stoll(request.get_param_value("after")) : 0;
+            if (request.has_param("progress")) {
+                seen_progress = std::stoll(request.get_param_value("progress"));
+            }
         } catch (const std::exception&) {
             return answer_json(response, 400, {{"error", "after"}});
         }
@@ -306,7 +336,9 @@ private:
             const auto give_up = std::chrono::steady_clock::now() + LONGEST_HOLD;
             std::unique_lock lock(wake_mutex_);
             const auto ready = [&] {
-                return stopping_ || newest_ > after || lesson() != asked_lesson;
+                return stopping_ || newest_ > after || lesson() != asked_lesson ||
+                       (seen_progress &&
+                        static_cast<std::int64_t>(board_.version()) != *seen_progress);
             };
             while (!ready() && std::chrono::steady_clock::now() < give_up) {
                 if (!shared_) {
@@ -345,7 +377,113 @@ private:
             log(error.what());
             return answer_json(response, 503, {{"error", "store"}});
         }
-        answer_json(response, 200, {{"join", code}, {"after", last}, {"results", results}});
+        nlohmann::json answer = {{"join", code}, {"after", last}, {"results", results}};
+        {
+            std::lock_guard lock(wake_mutex_);
+            const auto now = Clock::now();
+            nlohmann::json pupils = nlohmann::json::array();
+            for (const PassOnBoard& p : board_.passes()) {
+                pupils.push_back(
+                    {{"pass", p.pass},
+                     {"name", p.name},
+                     {"question", p.question},
+                     {"errors", p.errors},
+                     {"quiet_ms",
+                      std::chrono::duration_cast<std::chrono::milliseconds>(now - p.last_heard)
+                          .count()}});
+            }
+            answer["pupils"] = std::move(pupils);
+            answer["progress"] = board_.version();
+        }
+        // The summary changes only with the results.
+        if (last != after || after == 0) {
+            try {
+                answer["summary"] = lesson_summary(code);
+            } catch (const StoreError& error) {
+                log(error.what());
+            }
+        }
+        answer_json(response, 200, answer);
+    }
+
+    // The passes of the lesson, as a report counts them.
+    ReportBook lesson_book(const std::string& code) {
+        const std::vector<StoredResult> stored = store_->results(code);
+        std::vector<std::string_view> rows;
+        rows.reserve(stored.size());
+        for (const StoredResult& r : stored) rows.emplace_back(r.csv);
+        return book_of_rows(rows);
+    }
+
+    // The report page's marks chart and the elements most often answered wrong.
+    std::string lesson_summary(const std::string& code) {
+        const ReportBook book = lesson_book(code);
+        std::ostringstream out;
+        out << "<div>\n";
+        write_marks(book.all, out);
+        out << "</div>\n";
+        write_elements(book.all, book.all.most_wrong(TOP_SYMBOLS), out);
+        return out.str();
+    }
+
+    // The printable report of the lesson: the page --html writes.
+    void report_page(httplib::Response& response) {
+        const std::string code = lesson();
+        std::ostringstream page;
+        try {
+            ReportRequest request;
+            request.results_files = {"zumplek-" + code + ".csv"};
+            write_report_page(lesson_book(code), request, page);
+        } catch (const StoreError& error) {
+            log(error.what());
+            return answer_json(response, 503, {{"error", "store"}});
+        }
+        response.set_header("Content-Security-Policy", std::string(REPORT_POLICY));
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(page.str(), "text/html; charset=utf-8");
+    }
+
+    // Whether `name` is one of the teacher's words written plain in the settings: the teacher
+    // typed it as a name, and it goes no further. (A hashed word is not checked: that takes
+    // a costly hash at every note.)
+    bool is_plain_word(const std::string& name) const {
+        Text line;
+        if (!text_from_utf8(name, line)) return false;
+        const auto& words = settings_.words;
+        const auto plain = [&](const WordCheck& w) { return !w.is_hashed() && w.matches(line); };
+        return plain(words.restart) || plain(words.quit) ||
+               (words.void_word && plain(*words.void_word));
+    }
+
+    // A pupil's page tells where the pass stands: kept in memory only, for the dashboard.
+    void take_progress(const httplib::Request& request, httplib::Response& response) {
+        const std::string& client = request.remote_addr;
+        {
+            std::lock_guard lock(wake_mutex_);
+            if (!board_.admit(client, Clock::now())) {
+                return answer_json(response, 429, {{"error", "rate"}});
+            }
+        }
+        if (request.body.size() > MAX_PROGRESS_BYTES) {
+            return answer_json(response, 413, {{"error", "size"}});
+        }
+        const auto read = read_progress_note(request.body, lesson());
+        if (const auto* refused = std::get_if<NoteRefusal>(&read)) {
+            return *refused == NoteRefusal::join ? answer_json(response, 403, {{"error", "join"}})
+                                                 : answer_json(response, 400, {{"error", "note"}});
+        }
+        const ProgressNote& note = std::get<ProgressNote>(read);
+        if (is_plain_word(note.name)) return answer_json(response, 200, {{"kept", false}});
+        ProgressBoard::Taken taken;
+        {
+            std::lock_guard lock(wake_mutex_);
+            taken = board_.take(client, note, Clock::now());
+        }
+        if (taken == ProgressBoard::Taken::foreign) {
+            return answer_json(response, 409, {{"error", "pass"}});
+        }
+        if (taken == ProgressBoard::Taken::kept) wake_.notify_all();
+        answer_json(response, 200, {{"kept", taken == ProgressBoard::Taken::kept}});
     }
 
     void log(const std::string& what) {
@@ -373,7 +511,7 @@ private:
         try {
             switch (store_->put(pass, join, std::get<ReceivedRow>(checked))) {
                 case PutAnswer::stored:
-                    note_stored();
+                    note_stored(pass);
                     return answer_json(response, 200, {{"stored", true}});
                 case PutAnswer::already_stored:
                     return answer_json(response, 200, {{"stored", true}});
@@ -386,7 +524,7 @@ private:
         }
     }
 
-    void note_stored() {
+    void note_stored(const std::string& pass) {
         std::int64_t known = 0;
         {
             std::lock_guard lock(wake_mutex_);
@@ -396,11 +534,14 @@ private:
         {
             std::lock_guard lock(wake_mutex_);
             if (!stored.empty()) newest_ = std::max<std::int64_t>(newest_, stored.back().sequence);
+            board_.finish(pass);
         }
         wake_.notify_all();
     }
 
     std::unique_ptr<Store> store_;
+    Settings settings_;
+    std::string address_, address_qr_;
     std::string page_template_;
     std::string settings_lines_;
     std::string join_code_;
@@ -412,6 +553,7 @@ private:
     std::mutex wake_mutex_;
     std::condition_variable wake_;
     std::int64_t newest_ = 0;  // the newest stored row's sequence
+    ProgressBoard board_;      // where the lesson's pupils stand; under wake_mutex_
     bool stopping_ = false;
     bool shared_ = false;  // other servers may store into the same database
     std::ostream& err_;
@@ -429,6 +571,27 @@ std::optional<std::string> read_whole(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::string svg_qr_code(const std::string& text) {
+    QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (code == nullptr) return {};
+    const int width = code->width;
+    constexpr int QUIET = 4;
+    const int side = width + 2 * QUIET;
+    std::string path;
+    for (int y = 0; y < width; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((code->data[y * width + x] & 1) == 0) continue;
+            path += "M" + std::to_string(x + QUIET) + " " + std::to_string(y + QUIET) + "h1v1h-1z";
+        }
+    }
+    QRcode_free(code);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(side) + " " +
+           std::to_string(side) +
+           "\" role=\"img\" aria-label=\"QR-kód\" shape-rendering=\"crispEdges\">" +
+           "<rect width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
+           "\" fill=\"#fff\"></rect><path fill=\"#000\" d=\"" + path + "\"></path></svg>";
+}
 
 std::string terminal_qr_code(const std::string& text) {
     QRcode* code = QRcode_encodeString(text.c_str(), 0, QR_ECLEVEL_L, QR_MODE_8, 1);
@@ -505,8 +668,9 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
         const std::string address = "http://" + host + ":" + std::to_string(port) + "/";
         out << "  " << address << "\n";
     }
-    out << '\n'
-        << terminal_qr_code("http://" + hosts.front() + ":" + std::to_string(port) + "/") << '\n';
+    const std::string first_address = "http://" + hosts.front() + ":" + std::to_string(port) + "/";
+    server->set_address(first_address);
+    out << '\n' << terminal_qr_code(first_address) << '\n';
     out << tr_fill("The lesson's join code: {code}", {{"code", server->join_code()}}) << '\n';
     out << tr("The teacher's page (keep its key to yourself; the pupils never see it):") << "\n  "
         << "http://" << hosts.front() << ":" << port << "/tanar?kulcs=" << server->dashboard_key()

@@ -30,5 +30,8 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
 // The lines of a QR code of `text` for a terminal, two rows of modules a line, with its quiet
 // zone; empty when the text cannot be encoded.
 std::string terminal_qr_code(const std::string& text);
+// A QR code of `text` as an SVG element with its quiet zone, dark on white; empty when the
+// text cannot be encoded.
+std::string svg_qr_code(const std::string& text);
 
 }  // namespace zumplek

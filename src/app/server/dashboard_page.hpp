@@ -13,10 +13,27 @@ inline constexpr std::string_view DASHBOARD_POLICY =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
 
-// The dashboard's page, with its actions' CSRF token in it (hex digits only).
-std::string dashboard_page(std::string_view csrf_token);
+// The policy of the printable report: the report page as --html writes it, with its own style
+// and script inline, in a sandbox that has no part in the dashboard's session.
+inline constexpr std::string_view REPORT_POLICY =
+    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
+    "form-action 'none'; frame-ancestors 'none'; base-uri 'none'; sandbox allow-scripts";
+
+// A pupil whose page has sent no progress for this long, and whose result has not come, is
+// shown as gone quiet. The dashboard's script tells it from when it last heard of them.
+inline constexpr int QUIET_AFTER_SECONDS = 90;
+
+// What the dashboard's page shows above the pupils.
+struct DashboardHead {
+    std::string_view csrf_token;  // its actions' CSRF token (hex digits only)
+    std::string_view address;     // where the pupils open the page
+    std::string_view qr_svg;      // a QR code of the address, as an inline SVG element
+};
+
+std::string dashboard_page(const DashboardHead& head);
 std::string_view dashboard_script();
-std::string_view dashboard_style();
+// The report page's style with the dashboard's own after it.
+std::string dashboard_style();
 // Shown to a browser that has no session: how to get one.
 std::string_view dashboard_locked_page();
 

@@ -14,6 +14,8 @@ constexpr std::size_t COLUMNS = 9;
 // A row the program writes is well under this: the name is one screen line.
 constexpr std::size_t MAX_ROW_BYTES = 4096;
 
+}  // namespace
+
 bool is_clean_utf8(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
         const Utf8Step step = utf8_step(s, at);
@@ -24,8 +26,6 @@ bool is_clean_utf8(std::string_view s) {
     }
     return true;
 }
-
-}  // namespace
 
 bool is_pass_id(std::string_view id) {
     return id.size() >= 16 && id.size() <= 64 && std::ranges::all_of(id, [](char c) {

@@ -15,6 +15,9 @@ bool is_pass_id(std::string_view id);
 // A lesson's join code: 4 to 12 capital letters and digits.
 bool is_join_code(std::string_view code);
 
+// Whether `s` is valid UTF-8 without control characters (C0, DEL, C1).
+bool is_clean_utf8(std::string_view s);
+
 // A row that passed every check: one results row of nine cells ending with CRLF, its name valid
 // UTF-8 with no control characters, as the program's own writer makes it.
 struct ReceivedRow {

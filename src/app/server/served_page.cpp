@@ -66,7 +66,7 @@ std::optional<std::string> served_page(std::string_view page, std::string_view s
     out += lines;
     out += "</script>\n<script type=\"application/json\" id=\"class-server\">{\"join\":\"";
     out += join_code;  // capital letters and digits only
-    out += "\",\"result\":\"/api/result\"}";
+    out += "\",\"result\":\"/api/result\",\"progress\":\"/api/progress\"}";
     out += page.substr(closing);
     // The page's own policy lets it reach nothing; served, it sends its results to the server
     // it came from, and to nowhere else.

@@ -17,8 +17,12 @@ void hand_to_learning_platform(const PassRecord& pass) {
 }
 
 std::string name_for_row(const PassRecord& pass) {
+    return name_for_row(recorded_name(pass));
+}
+
+std::string name_for_row(const std::string& typed) {
     std::string learner = page_learner_name();
-    return learner.empty() ? recorded_name(pass) : learner;
+    return learner.empty() ? typed : learner;
 }
 
 }  // namespace zumplek

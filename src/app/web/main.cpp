@@ -17,7 +17,8 @@ namespace zumplek {
 namespace {
 
 // Each pass as one row of the native results file, in the browser's storage, and to the
-// learning platform that launched the page, if one did.
+// learning platform that launched the page, if one did; where it stands to the page, for the
+// class server that sent it.
 class BrowserResults final : public PassRecorder {
 public:
     explicit BrowserResults(std::string class_label) : class_label_(std::move(class_label)) {}
@@ -32,6 +33,9 @@ public:
         if (last_date_time_.empty()) return;
         page_store_row(void_mark_row(last_date_time_, last_name_, class_label_));
         last_date_time_.clear();
+    }
+    void progress(const PassProgress& note) override {
+        page_pass_progress(name_for_row(note.student_name), note.question, note.error_count);
     }
 
 private:

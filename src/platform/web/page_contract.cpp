@@ -26,6 +26,8 @@ EM_JS(void, js_keep_rows_of, (const char* bytes, int length),
 // The row is copied before the write suspends the core.
 EM_ASYNC_JS(bool, js_store_row, (const char* text, int length),
             { return await zumplekPage.storeRow(UTF8ToString(text, length)); });
+EM_JS(void, js_pass_progress, (const char* name, int length, int question, int errors),
+      { zumplekPage.passProgress(UTF8ToString(name, length), question, errors); });
 // The bytes are copied before the check suspends the core, as its memory may move.
 EM_ASYNC_JS(bool, js_word_matches_hash, (const char* bytes, int length, const char* hash, int size),
             {
@@ -102,6 +104,10 @@ void page_keep_rows_of(std::string_view owner) {
 
 bool page_store_row(std::string_view row) {
     return js_store_row(row.data(), length_of(row));
+}
+
+void page_pass_progress(std::string_view name, int question, int errors) {
+    js_pass_progress(name.data(), length_of(name), question, errors);
 }
 
 bool page_word_matches_hash(std::string_view bytes, std::string_view hash) {

@@ -63,6 +63,11 @@ void page_keep_rows_of(std::string_view owner);
 // the browser would not keep it (storage full or switched off).
 bool page_store_row(std::string_view row);
 
+// Tells the page where the pass stands: the pupil's name (UTF-8), the question being asked (0
+// before the first) and the errors so far. The page sends it on later, when the drill waits, to
+// the class server that served it (and nowhere without one): it returns at once.
+void page_pass_progress(std::string_view name, int question, int errors);
+
 // Whether `bytes` (the line as the final prompt delivers it) is the word behind `hash`, a
 // string in libsodium's standard form, by the Argon2id verifier bundled into the page; the
 // drill waits for the answer as it waits for a key. False when the page cannot read the string.
