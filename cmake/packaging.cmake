@@ -5,7 +5,8 @@
 #   cmake --build build --target package        # build/zumplek_VERSION_ARCH.deb
 #
 # The installed tree: bin/zumplek, share/zumplek/zumplek.conf (the shipped settings, found
-# beside the program as <bin>/../share/zumplek), the desktop entry, its icons and the AppStream
+# beside the program as <bin>/../share/zumplek), share/zumplek/zumplek.html (the page --serve
+# sends, cmake/served_page.cmake), the desktop entry, its icons and the AppStream
 # metainfo, the man page zumplek(1) in English and in Hungarian (share/man/hu), the teacher's
 # texts in Hungarian (share/locale, cmake/translations.cmake), and the copyright and changelog.
 # The Debian package adds the shipped settings as /etc/xdg/zumplek/zumplek.conf, a conffile: it

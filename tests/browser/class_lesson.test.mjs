@@ -145,7 +145,8 @@ test('a whole class at once: working, finished within a second and once, gone qu
     flood(port, join, 1500),
     Promise.all(pupils.map((p) => replay(p.page, p.pass.rest))),
   ]);
-  assert.ok((statuses[429] || 0) > 1000, JSON.stringify(statuses));
+  // Refused over the machine's rate (429) or, its connections at their bound, at once (503).
+  assert.ok((statuses[429] || 0) + (statuses[503] || 0) > 1000, JSON.stringify(statuses));
   assert.equal(statuses[0], undefined, 'the server kept answering');
 
   // Each result is on the dashboard within a second of the pupil's page hearing it is stored.

@@ -88,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown_key", "RESTART_WORD = pim\nQUIT_WRD = hoxa\n",
                 "t.conf:2: unknown setting; the settings are RESTART_WORD, QUIT_WORD, VOID_WORD "
                 "(or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), RESULTS_FILE, "
-                "FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN and RESULTS_DB"},
+                "FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN, RESULTS_DB, DASHBOARD_KEY_HASH, "
+                "TLS_CERT and TLS_KEY"},
         BadCase{"line_without_equals", "# words\nhoxa\n",
                 "t.conf:2: expected a line of the form NAME = VALUE"},
         BadCase{"quit_word_missing", "RESTART_WORD = pim\n", "t.conf: QUIT_WORD is not set"},
@@ -176,6 +177,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.conf:1: QUIT_WORD_HASH is quicker to guess than this program allows: it must "
                 "cost at least one of m=47104,t=1; m=19456,t=2; m=12288,t=3; m=9216,t=4 (make "
                 "one with zumplek --hash-word)"},
+        BadCase{"dashboard_key_in_place_of_its_hash", "DASHBOARD_KEY_HASH = zork\n",
+                "t.conf:1: DASHBOARD_KEY_HASH is not an Argon2id hash of the form "
+                "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"},
+        BadCase{"dashboard_key_twice",
+                "DASHBOARD_KEY_HASH = " + KEMIA_HASH + "\nDASHBOARD_KEY_HASH = " + KEMIA_HASH,
+                "t.conf:2: DASHBOARD_KEY_HASH is set twice (first on line 1)"},
+        BadCase{"tls_key_without_cert", "RESTART_WORD = pim\nQUIT_WORD = hoxa\nTLS_KEY = k.pem\n",
+                "t.conf:3: TLS_KEY is set without TLS_CERT; set both or neither"},
+        BadCase{"tls_cert_without_key", "TLS_CERT = c.pem\nRESTART_WORD = pim\nQUIT_WORD = hoxa\n",
+                "t.conf:1: TLS_CERT is set without TLS_KEY; set both or neither"},
+        BadCase{"tls_cert_a_folder", "TLS_CERT = /etc/ssl/\n",
+                "t.conf:1: TLS_CERT must name a file"},
+        BadCase{"tls_key_empty", "TLS_KEY =\n", "t.conf:1: TLS_KEY must name a file"},
         BadCase{"word_in_place_of_its_hash", "RESTART_WORD = pim\nQUIT_WORD_HASH = hoxa\n",
                 "t.conf:2: QUIT_WORD_HASH is not an Argon2id hash of the form "
                 "$argon2id$v=19$m=...,t=...,p=1$SALT$HASH (make one with zumplek --hash-word)"}),
@@ -205,6 +219,16 @@ TEST(OptionalSettings, AreReadWhenGivenAndOffWhenNot) {
     EXPECT_EQ(parse_settings(words + "RESULTS_DB = postgresql://iskola/eredmenyek\n", "t.conf")
                   .results_db,
               "postgresql://iskola/eredmenyek");
+    // The class server's own: the dashboard's key as a hash, the certificate and its key.
+    EXPECT_EQ(none.dashboard_key_hash, std::nullopt);
+    EXPECT_EQ(none.tls_cert, std::nullopt);
+    EXPECT_EQ(none.tls_key, std::nullopt);
+    const Settings server = parse_settings(words + "DASHBOARD_KEY_HASH = " + KEMIA_HASH +
+                                               "\nTLS_CERT = iskola.pem\nTLS_KEY = /etc/k.pem\n",
+                                           "t.conf");
+    EXPECT_EQ(server.dashboard_key_hash, KEMIA_HASH);
+    EXPECT_EQ(server.tls_cert, std::filesystem::path("iskola.pem"));
+    EXPECT_EQ(server.tls_key, std::filesystem::path("/etc/k.pem"));
     EXPECT_EQ(parse_settings(words + "LISTEN = 192.0.2.5:80\n", "t.conf").listen,
               (ListenAddress{"192.0.2.5", 80}));
     EXPECT_EQ(parse_settings(words + "LISTEN = [::]:8437\n", "t.conf").listen,

@@ -61,7 +61,8 @@ expect_stop() {
 # (a) An install into a temporary prefix.
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/zumplek share/zumplek/zumplek.conf share/applications/zumplek.desktop \
+for f in bin/zumplek share/zumplek/zumplek.conf share/zumplek/zumplek.html \
+    share/applications/zumplek.desktop \
     share/metainfo/zumplek.metainfo.xml share/man/man1/zumplek.1.gz share/man/hu/man1/zumplek.1.gz \
     share/locale/hu/LC_MESSAGES/zumplek.mo share/doc/zumplek/copyright share/doc/zumplek/behaviour.md \
     share/doc/zumplek/tanari-utmutato.md \
@@ -131,6 +132,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -C "$work" ./conffiles
     fail "the conffiles are not the settings file: $(cat "$work/conffiles")"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents.txt"
 for f in ./etc/xdg/zumplek/zumplek.conf ./usr/bin/zumplek ./usr/share/zumplek/zumplek.conf \
+    ./usr/share/zumplek/zumplek.html \
     ./usr/share/applications/zumplek.desktop ./usr/share/metainfo/zumplek.metainfo.xml \
     ./usr/share/man/man1/zumplek.1.gz ./usr/share/man/hu/man1/zumplek.1.gz \
     ./usr/share/locale/hu/LC_MESSAGES/zumplek.mo \
@@ -179,6 +181,34 @@ rc=0
 run_headless "$root/usr/bin/zumplek" "$work/teacher_pass.txt" "$work/out.txt" \
     XDG_CONFIG_DIRS="$root/etc/xdg" || rc=$?
 expect_stop "the packaged program with the teacher's settings" "$work/out.txt" "$rc"
+
+# The packaged class server finds its page where the package put it, with no ZUMPLEK_PAGE, and
+# sends it with the teacher's words hashed.
+serve_dir="$work/serve"
+mkdir -p "$serve_dir/data"
+env -u ZUMPLEK_PAGE HOME="$serve_dir" XDG_DATA_HOME="$serve_dir/data" \
+    XDG_CONFIG_DIRS="$root/etc/xdg" XDG_CONFIG_HOME="$work/empty/config" \
+    "$root/usr/bin/zumplek" --serve --listen 127.0.0.1:0 </dev/null >"$serve_dir/out.txt" 2>&1 &
+serve_pid=$!
+port=
+for _ in $(seq 1000); do
+    port=$(sed -n 's|^  http://127\.0\.0\.1:\([0-9]*\)/$|\1|p' "$serve_dir/out.txt" | head -n1)
+    [[ -n "$port" ]] && grep -q "Ctrl+C" "$serve_dir/out.txt" && break
+    kill -0 "$serve_pid" 2>/dev/null || break
+    sleep 0.01
+done
+[[ -n "$port" ]] || fail "the packaged --serve did not start: $(cat "$serve_dir/out.txt")"
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET / HTTP/1.1\r\nHost: zumplek\r\nConnection: close\r\n\r\n' >&3
+cat <&3 >"$serve_dir/page.txt"
+exec 3<&-
+kill -TERM "$serve_pid"
+wait "$serve_pid" || fail "the packaged --serve did not end cleanly: $(cat "$serve_dir/out.txt")"
+head -n1 "$serve_dir/page.txt" | grep -q "^HTTP/1.1 200" ||
+    fail "the packaged --serve did not send its page: $(head -c 300 "$serve_dir/page.txt")"
+grep -q 'id="class-server"' "$serve_dir/page.txt" && grep -q "QUIT_WORD_HASH = \$argon2id" "$serve_dir/page.txt" ||
+    fail "the packaged --serve sent a page without the lesson or the hashed words"
+grep -q tanarvege "$serve_dir/page.txt" && fail "the packaged --serve sent a word in the clear"
 
 # (c) The package's own build leaves the tests out.
 # The test programs a configured build would link, one a line.

@@ -192,8 +192,10 @@ private:
             hash_word_ = HashWord{WordPurpose::restart};
         } else if (value == "quit") {
             hash_word_ = HashWord{WordPurpose::quit};
+        } else if (value == "dashboard") {
+            hash_word_ = HashWord{WordPurpose::dashboard};
         } else {
-            return error(tr("--hash-word needs the word it is for: restart or quit"));
+            return error(tr("--hash-word needs the word it is for: restart, quit or dashboard"));
         }
         return std::nullopt;
     }
@@ -331,7 +333,8 @@ std::string usage_text() {
         tr("  --open-report         write the page of the results file that the settings\n"
            "                        name into ~/.cache/zumplek/ and open it\n");
     text +=
-        tr("  --hash-word WHICH     read a word (restart or quit: which one it is for) and\n"
+        tr("  --hash-word WHICH     read a word (restart or quit: which one it is for; or\n"
+           "                        dashboard: the class server's dashboard key) and\n"
            "                        print the settings line that holds its hash, to keep\n"
            "                        the word out of the settings file\n");
     text +=

@@ -53,8 +53,9 @@ struct OpenReport {
     std::optional<std::string> config_file;  // --config FILE
     friend bool operator==(const OpenReport&, const OpenReport&) = default;
 };
-// --hash-word restart|quit: reads one word and prints the settings line of its hash.
-enum class WordPurpose { restart, quit };
+// --hash-word restart|quit|dashboard: reads one word (or the class server's dashboard key) and
+// prints the settings line of its hash.
+enum class WordPurpose { restart, quit, dashboard };
 struct HashWord {
     WordPurpose purpose = WordPurpose::restart;
     friend bool operator==(const HashWord&, const HashWord&) = default;

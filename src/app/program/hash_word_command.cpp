@@ -12,6 +12,7 @@
 #include "app/settings/word_hash.hpp"
 #include "text/text.hpp"
 #include "text/translation.hpp"
+#include "text/utf8.hpp"
 
 namespace zumplek {
 
@@ -73,16 +74,61 @@ std::optional<std::string> ask(int fd, const char* prompt, std::ostream& errors)
     return line;
 }
 
+// The longest dashboard key taken, in bytes.
+constexpr std::size_t MAX_KEY_BYTES = 256;
+
+// Why `key` cannot be the dashboard's key, or nothing when it can: it is typed into a
+// browser's field, so any printable UTF-8 goes, of a line's length.
+std::optional<std::string> key_problem(std::string_view key, std::size_t& characters) {
+    characters = 0;
+    if (key.empty()) return tr("the key is empty");
+    if (key.size() > MAX_KEY_BYTES) {
+        return tr_fill("the key is longer than {most} bytes",
+                       {{"most", std::to_string(MAX_KEY_BYTES)}});
+    }
+    for (std::size_t at = 0; at < key.size(); ++characters) {
+        const Utf8Step step = utf8_step(key, at);
+        if (!step.valid || step.character < 0x20 ||
+            (step.character >= 0x7F && step.character <= 0x9F)) {
+            return tr("the key holds a control character or is not UTF-8");
+        }
+        at += step.length;
+    }
+    return std::nullopt;
+}
+
+// Hashed all the same: the teacher decides, but knowingly.
+void warn_if_short(std::size_t characters, std::ostream& errors) {
+    if (characters >= SHORTEST_SAFE_WORD) return;
+    errors << "zumplek: "
+           << tr_n_fill(
+                  "the word is only {count} character long; a word of fewer than "
+                  "{least} characters is guessed from its hash in minutes, so use a "
+                  "longer one",
+                  "the word is only {count} characters long; a word of fewer than "
+                  "{least} characters is guessed from its hash in minutes, so use a "
+                  "longer one",
+                  characters,
+                  {{"count", std::to_string(characters)},
+                   {"least", std::to_string(SHORTEST_SAFE_WORD)}})
+           << '\n'
+           << std::flush;
+}
+
 }  // namespace
 
 int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ostream& errors) {
-    const char* key = purpose == WordPurpose::restart ? "RESTART_WORD" : "QUIT_WORD";
+    const char* key = purpose == WordPurpose::restart ? "RESTART_WORD"
+                      : purpose == WordPurpose::quit  ? "QUIT_WORD"
+                                                      : "DASHBOARD_KEY";
     std::optional<std::string> word;
     if (::isatty(input_fd)) {
         word = ask(input_fd,
                    purpose == WordPurpose::restart
                        ? tr("The restart word, RESTART_WORD (it does not show): ")
-                       : tr("The quit word, QUIT_WORD (it does not show): "),
+                   : purpose == WordPurpose::quit
+                       ? tr("The quit word, QUIT_WORD (it does not show): ")
+                       : tr("The class server's dashboard key (it does not show): "),
                    errors);
         const std::optional<std::string> again =
             word ? ask(input_fd, tr("Once more: "), errors) : std::nullopt;
@@ -101,6 +147,21 @@ int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ost
         errors << "zumplek: " << tr("no word was given") << '\n';
         return 1;
     }
+    if (purpose == WordPurpose::dashboard) {
+        std::size_t characters = 0;
+        if (const auto problem = key_problem(*word, characters)) {
+            errors << "zumplek: " << *problem << '\n';
+            return 1;
+        }
+        warn_if_short(characters, errors);
+        try {
+            out << key << "_HASH = " << hash_secret(*word) << '\n' << std::flush;
+        } catch (const std::runtime_error& error) {
+            errors << "zumplek: " << error.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
     Text text;
     if (!text_from_utf8(*word, text)) {
         errors << "zumplek: "
@@ -114,22 +175,7 @@ int run_hash_word(WordPurpose purpose, int input_fd, std::ostream& out, std::ost
         errors << "zumplek: " << tr("the word") << ' ' << *reason << '\n';
         return 1;
     }
-    if (text.size() < SHORTEST_SAFE_WORD) {
-        // Hashed all the same: the teacher decides, but knowingly.
-        errors << "zumplek: "
-               << tr_n_fill(
-                      "the word is only {count} character long; a word of fewer than "
-                      "{least} characters is guessed from its hash in minutes, so use a "
-                      "longer one",
-                      "the word is only {count} characters long; a word of fewer than "
-                      "{least} characters is guessed from its hash in minutes, so use a "
-                      "longer one",
-                      text.size(),
-                      {{"count", std::to_string(text.size())},
-                       {"least", std::to_string(SHORTEST_SAFE_WORD)}})
-               << '\n'
-               << std::flush;
-    }
+    warn_if_short(text.size(), errors);
     try {
         out << key << "_HASH = " << hash_word(text) << '\n' << std::flush;
     } catch (const std::runtime_error& error) {

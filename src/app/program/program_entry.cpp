@@ -349,6 +349,12 @@ int run_program(std::span<char* const> arguments) {
         try {
             ServerSetup setup;
             setup.settings = read_settings(options);
+            // The certificate and its key may be named beside the settings file.
+            for (auto* file : {&setup.settings.tls_cert, &setup.settings.tls_key}) {
+                if (*file && file->value().is_relative()) {
+                    *file = setup.settings.file.parent_path() / file->value();
+                }
+            }
             setup.listen =
                 serve->listen ? *parse_listen_address(*serve->listen) : setup.settings.listen;
             const auto store = results_path("zumplek.sqlite", [](const char* name) {

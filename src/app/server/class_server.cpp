@@ -8,6 +8,7 @@
 #include <qrencode.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,12 +23,16 @@
 #include "app/report/report_page.hpp"
 #include "app/report/results_report.hpp"
 #include "app/results/row_format.hpp"
+#include "app/server/client_limits.hpp"
 #include "app/server/dashboard_page.hpp"
+#include "app/server/guarded_http.hpp"
 #include "app/server/postgres_store.hpp"
 #include "app/server/progress_board.hpp"
 #include "app/server/received_row.hpp"
 #include "app/server/results_store.hpp"
 #include "app/server/served_page.hpp"
+#include "app/server/tls_context.hpp"
+#include "app/settings/word_hash.hpp"
 #include "text/text.hpp"
 #include "text/translation.hpp"
 
@@ -37,8 +42,6 @@ namespace {
 // Join codes leave out the letters and digits that are easily mistaken for each other.
 constexpr std::string_view JOIN_ALPHABET = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr std::size_t JOIN_LENGTH = 6;
-constexpr int REQUEST_SECONDS = 5;
-constexpr std::size_t WORKER_THREADS = 32;
 // How long a dashboard's request for newer results is held when nothing arrives.
 constexpr auto LONGEST_HOLD = std::chrono::seconds(20);
 constexpr std::size_t MOST_SESSIONS = 16;
@@ -136,14 +139,27 @@ void set_safe_headers(httplib::Response& response) {
     response.set_header("X-Frame-Options", "DENY");
 }
 
+// What a request costs its client: results, the dashboard's key and the page's other posts
+// have rates of their own.
+RequestKind kind_of(const httplib::Request& request) {
+    if (request.path == "/tanar" && (request.method == "POST" || request.has_param("kulcs"))) {
+        return RequestKind::key_attempt;
+    }
+    if (request.method == "POST" && request.path == "/api/result") return RequestKind::result;
+    if (request.method == "POST" && request.path.starts_with("/api/")) return RequestKind::message;
+    return RequestKind::any;
+}
+
 class Server {
 public:
-    Server(const ServerSetup& setup, std::string page, std::ostream& err)
+    Server(const ServerSetup& setup, std::string page, SSL_CTX* tls, std::ostream& err)
         : store_(setup.database
                      ? std::unique_ptr<Store>(std::make_unique<PostgresStore>(*setup.database))
                      : std::unique_ptr<Store>(std::make_unique<ResultsStore>(setup.store_file))),
           page_template_(std::move(page)),
-          err_(err) {
+          key_hash_(setup.settings.dashboard_key_hash),
+          err_(err),
+          http_(limits_, tls) {
         settings_lines_ = page_settings(setup.settings);
         settings_ = setup.settings;
         shared_ = setup.database.has_value();
@@ -151,21 +167,29 @@ public:
         const auto stored = store_->results();
         newest_ = stored.empty() ? 0 : stored.back().sequence;
         rebuild_page();
-        http_.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
         http_.set_payload_max_length(MAX_REQUEST_BYTES);
         // SO_REUSEADDR only: a second server may not share the port (SO_REUSEPORT would let it).
         http_.set_socket_options([](socket_t socket) {
             const int yes = 1;
             ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        http_.set_read_timeout(REQUEST_SECONDS, 0);
-        http_.set_write_timeout(REQUEST_SECONDS, 0);
-        http_.set_keep_alive_timeout(REQUEST_SECONDS);
-        http_.set_keep_alive_max_count(100);
-        http_.set_pre_routing_handler([](const httplib::Request&, httplib::Response& response) {
-            set_safe_headers(response);
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
+        // The connections' own bounds are guarded_http.hpp's.
+        http_.set_pre_routing_handler(
+            [this](const httplib::Request& request, httplib::Response& response) {
+                set_safe_headers(response);
+                const RequestKind kind = kind_of(request);
+                const auto now = ClientLimits::Clock::now();
+                if (limits_.take(request.remote_addr, kind, now)) {
+                    return httplib::Server::HandlerResponse::Unhandled;
+                }
+                // Its body, if it has one, is never read: the connection ends with the answer.
+                response.set_header("Retry-After", std::to_string(limits_.seconds_until_free(
+                                                       request.remote_addr, kind, now)));
+                answer_json(response, 429, {{"error", "rate"}});
+                response.set_header("Connection", "close");
+                GuardedHttp::close_after_answer();
+                return httplib::Server::HandlerResponse::Handled;
+            });
         http_.Get("/", [this](const httplib::Request&, httplib::Response& response) {
             std::lock_guard lock(page_mutex_);
             response.set_header("Cache-Control", "no-store");
@@ -180,6 +204,10 @@ public:
                        take_progress(request, response);
                    });
         http_.Get("/tanar", [this](const httplib::Request& request, httplib::Response& response) {
+            dashboard(request, response);
+        });
+        // The key typed into the locked page's form.
+        http_.Post("/tanar", [this](const httplib::Request& request, httplib::Response& response) {
             dashboard(request, response);
         });
         http_.Get("/tanar/tanar.js", [](const httplib::Request&, httplib::Response& response) {
@@ -234,8 +262,12 @@ public:
         address_ = address;
         address_qr_ = svg_qr_code(address);
     }
-    const std::string& dashboard_key() const { return key_; }
-    httplib::Server& http() { return http_; }
+    // The key printed for the teacher, or nothing when the settings fix one as a hash.
+    std::optional<std::string> dashboard_key() const {
+        if (key_hash_) return std::nullopt;
+        return key_;
+    }
+    GuardedHttp& http() { return http_; }
 
     // Lets every held request go, before the server stops.
     void stop() {
@@ -244,7 +276,7 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        http_.stop();
+        http_.stop_all();
     }
 
 private:
@@ -272,6 +304,15 @@ private:
         wake_.notify_all();
     }
 
+    // Whether `given` is the dashboard's key. A fixed key's hash is checked by one request at
+    // a time, so that many tries at once cannot take the machine's memory.
+    bool is_the_key(const std::string& given) {
+        if (!key_hash_) return same_secret(given, key_);
+        if (given.empty() || given.size() > 256) return false;
+        std::lock_guard lock(key_check_mutex_);
+        return secret_matches_hash(given, *key_hash_);
+    }
+
     // The CSRF token of the request's session, or nothing when it has none.
     std::optional<std::string> session_of(const httplib::Request& request) {
         const std::string id = cookie_value(request, SESSION_COOKIE);
@@ -287,7 +328,7 @@ private:
         response.set_header("Content-Security-Policy", std::string(DASHBOARD_POLICY));
         response.set_header("Cache-Control", "no-store");
         if (request.has_param("kulcs")) {
-            if (!same_secret(request.get_param_value("kulcs"), key_)) {
+            if (!is_the_key(request.get_param_value("kulcs"))) {
                 response.status = 403;
                 response.set_content(std::string(dashboard_locked_page()),
                                      "text/html; charset=utf-8");
@@ -301,7 +342,8 @@ private:
             }
             // The key leaves the address bar (and the browser's history) at once.
             response.set_header("Set-Cookie", std::string(SESSION_COOKIE) + "=" + session +
-                                                  "; Path=/tanar; HttpOnly; SameSite=Strict");
+                                                  "; Path=/tanar; HttpOnly; SameSite=Strict" +
+                                                  (http_.speaks_tls() ? "; Secure" : ""));
             response.set_redirect("/tanar", 303);
             return;
         }
@@ -548,6 +590,8 @@ private:
     mutable std::mutex page_mutex_;
     std::string page_;
     std::string key_ = random_hex(16);
+    std::optional<std::string> key_hash_;  // DASHBOARD_KEY_HASH, in place of key_
+    std::mutex key_check_mutex_;
     std::mutex sessions_mutex_;
     std::vector<std::pair<std::string, std::string>> sessions_;  // session id, CSRF token
     std::mutex wake_mutex_;
@@ -558,7 +602,8 @@ private:
     bool shared_ = false;  // other servers may store into the same database
     std::ostream& err_;
     std::mutex err_mutex_;
-    httplib::Server http_;
+    ClientLimits limits_;
+    GuardedHttp http_;
 };
 
 std::optional<std::string> read_whole(const std::filesystem::path& file) {
@@ -637,9 +682,25 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    TlsContext tls;
+    if (setup.settings.tls_cert) {
+        try {
+            tls = tls_context(*setup.settings.tls_cert, *setup.settings.tls_key);
+        } catch (const TlsError& error) {
+            err << "zumplek: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    // Every connection is a descriptor: as many as the system lets this process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+
     std::unique_ptr<Server> server;
     try {
-        server = std::make_unique<Server>(setup, *page, err);
+        server = std::make_unique<Server>(setup, *page, tls.get(), err);
     } catch (const StoreError& error) {
         err << "zumplek: " << error.what() << '\n';
         return 1;
@@ -652,6 +713,7 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
             ? server->http().bind_to_any_port(setup.listen.host)
             : (server->http().bind_to_port(setup.listen.host, setup.listen.port) ? setup.listen.port
                                                                                  : -1);
+    if (port > 0) server->http().widen_backlog();
     if (port <= 0) {
         err << "zumplek: "
             << tr_fill(
@@ -664,17 +726,29 @@ int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& 
     out << tr("The class server is running. The pupils open this address in their browser:")
         << "\n\n";
     const std::vector<std::string> hosts = reachable_hosts(setup.listen.host);
+    const std::string scheme = tls ? "https://" : "http://";
     for (const std::string& host : hosts) {
-        const std::string address = "http://" + host + ":" + std::to_string(port) + "/";
+        const std::string address = scheme + host + ":" + std::to_string(port) + "/";
         out << "  " << address << "\n";
     }
-    const std::string first_address = "http://" + hosts.front() + ":" + std::to_string(port) + "/";
+    const std::string first_address = scheme + hosts.front() + ":" + std::to_string(port) + "/";
     server->set_address(first_address);
     out << '\n' << terminal_qr_code(first_address) << '\n';
     out << tr_fill("The lesson's join code: {code}", {{"code", server->join_code()}}) << '\n';
-    out << tr("The teacher's page (keep its key to yourself; the pupils never see it):") << "\n  "
-        << "http://" << hosts.front() << ":" << port << "/tanar?kulcs=" << server->dashboard_key()
-        << "\n";
+    const std::string dashboard = scheme + hosts.front() + ":" + std::to_string(port) + "/tanar";
+    if (const auto key = server->dashboard_key()) {
+        out << tr("The teacher's page (keep its key to yourself; the pupils never see it):")
+            << "\n  " << dashboard << "?kulcs=" << *key << "\n";
+    } else {
+        out << tr("The teacher's page (it asks for the key whose hash DASHBOARD_KEY_HASH holds):")
+            << "\n  " << dashboard << "\n";
+    }
+    if (!tls) {
+        out << tr("The pages go in plain HTTP: anyone on this network can read them, the "
+                  "pupils' results and the dashboard's key among them (TLS_CERT and TLS_KEY "
+                  "give the server a certificate).")
+            << '\n';
+    }
     out << tr_fill("The results are kept in {file}",
                    {{"file", setup.database ? shown_postgres_address(*setup.database)
                                             : setup.store_file.string()}})

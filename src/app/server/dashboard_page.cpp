@@ -197,7 +197,11 @@ constexpr std::string_view LOCKED = R"(<!doctype html>
 <body>
 <h1>ZUMPLEK – tanári oldal</h1>
 <p>Ezt az oldalt csak a tanár nyithatja meg: nyissa meg azt a címet (a kulccsal együtt),
-amelyet a kiszolgáló indításkor kiírt.</p>
+amelyet a kiszolgáló indításkor kiírt, vagy írja be a tanári oldal kulcsát.</p>
+<form method="post" action="/tanar">
+<p><label>Kulcs: <input type="password" name="kulcs" autocomplete="current-password" required></label>
+<button type="submit">Belépés</button></p>
+</form>
 </body>
 </html>
 )";

@@ -28,6 +28,7 @@ std::vector<std::filesystem::path> page_places(
     if (program_dir) {
         places.push_back(*program_dir / "zumplek.html");
         places.push_back(*program_dir / ".." / "share" / "zumplek" / "zumplek.html");
+        places.push_back(*program_dir / "page" / "zumplek.html");
         places.push_back(*program_dir / ".." / "build-web" / "zumplek.html");
     }
     return places;

@@ -14,7 +14,8 @@
 namespace zumplek {
 
 // Where the page is looked for: $ZUMPLEK_PAGE alone when it is set, else in this order beside
-// the program (<dir>/zumplek.html, <dir>/../share/zumplek/zumplek.html, and in a build tree
+// the program (<dir>/zumplek.html, <dir>/../share/zumplek/zumplek.html where it is installed,
+// and in a build tree the native build's own <dir>/page/zumplek.html, then
 // <dir>/../build-web/zumplek.html).
 std::vector<std::filesystem::path> page_places(
     const std::optional<std::filesystem::path>& program_dir, const char* page_variable);

@@ -24,6 +24,9 @@ constexpr std::string_view HASH_SUFFIX = "_HASH";
 constexpr std::string_view VOLUME_KEY = "VOLUME";
 constexpr std::string_view LISTEN_KEY = "LISTEN";
 constexpr std::string_view RESULTS_DB_KEY = "RESULTS_DB";
+constexpr std::string_view DASHBOARD_KEY_HASH_KEY = "DASHBOARD_KEY_HASH";
+constexpr std::string_view TLS_CERT_KEY = "TLS_CERT";
+constexpr std::string_view TLS_KEY_KEY = "TLS_KEY";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool is_file_blank(char c) {
@@ -87,6 +90,17 @@ public:
             results_db_line_ = number;
             return;
         }
+        if (key == DASHBOARD_KEY_HASH_KEY) {
+            check_once(key, dashboard_key_line_, number);
+            if (const auto problem = word_hash_problem(value)) {
+                fail(number, setting_with_reason(key, *problem));
+            }
+            dashboard_key_hash_ = std::string(value);
+            dashboard_key_line_ = number;
+            return;
+        }
+        if (key == TLS_CERT_KEY) return take_tls_file(key, value, number, tls_cert_);
+        if (key == TLS_KEY_KEY) return take_tls_file(key, value, number, tls_key_);
         const bool hashed = key.ends_with(HASH_SUFFIX);
         const std::string_view word_key =
             hashed ? key.substr(0, key.size() - HASH_SUFFIX.size()) : key;
@@ -95,10 +109,10 @@ public:
                            : word_key == VOID_KEY  ? &void_
                                                    : nullptr;
         if (entry == nullptr) {
-            fail(number,
-                 tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, "
-                    "VOID_WORD (or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), "
-                    "RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN and RESULTS_DB"));
+            fail(number, tr("unknown setting; the settings are RESTART_WORD, QUIT_WORD, "
+                            "VOID_WORD (or RESTART_WORD_HASH, QUIT_WORD_HASH, VOID_WORD_HASH), "
+                            "RESULTS_FILE, FULLSCREEN, LOCK, VOLUME, CLASS, LISTEN, RESULTS_DB, "
+                            "DASHBOARD_KEY_HASH, TLS_CERT and TLS_KEY"));
         }
         if (entry->line != 0 && entry->check.is_hashed() != hashed) {
             fail(number, tr_fill("{setting} gives a word that line {line} already gives; set the "
@@ -126,6 +140,12 @@ public:
                                     tr_fill("{setting} is not set", {{"setting", entry->key}}));
             }
         }
+        if (tls_cert_.line == 0 && tls_key_.line != 0) {
+            fail(tls_key_.line, tr("TLS_KEY is set without TLS_CERT; set both or neither"));
+        }
+        if (tls_cert_.line != 0 && tls_key_.line == 0) {
+            fail(tls_cert_.line, tr("TLS_CERT is set without TLS_KEY; set both or neither"));
+        }
         Settings settings;
         settings.words = SettingsWords(restart_.check, quit_.check);
         if (void_.line != 0) settings.words.void_word = void_.check;
@@ -137,10 +157,31 @@ public:
         settings.volume = volume_;
         settings.listen = listen_;
         settings.results_db = results_db_;
+        settings.dashboard_key_hash = dashboard_key_hash_;
+        if (tls_cert_.line != 0) {
+            settings.tls_cert = tls_cert_.file;
+            settings.tls_key = tls_key_.file;
+        }
         return settings;
     }
 
 private:
+    // A file named by a setting and the line that named it.
+    struct FileEntry {
+        std::filesystem::path file;
+        std::int64_t line = 0;
+    };
+
+    void take_tls_file(std::string_view key, std::string_view value, std::int64_t number,
+                       FileEntry& entry) {
+        check_once(key, entry.line, number);
+        if (value.empty() || value.find('\0') != std::string_view::npos || value.back() == '/') {
+            fail(number, setting_with_reason(key, tr("must name a file")));
+        }
+        entry.file = std::filesystem::path(std::string(value));
+        entry.line = number;
+    }
+
     // A true/false setting and the line that set it.
     struct Flag {
         bool value = false;
@@ -260,6 +301,10 @@ private:
     std::int64_t listen_line_ = 0;
     std::optional<std::string> results_db_;
     std::int64_t results_db_line_ = 0;
+    std::optional<std::string> dashboard_key_hash_;
+    std::int64_t dashboard_key_line_ = 0;
+    FileEntry tls_cert_;
+    FileEntry tls_key_;
     WordEntry restart_{RESTART_KEY, {}, 0};
     WordEntry quit_{QUIT_KEY, {}, 0};
     WordEntry void_{VOID_KEY, {}, 0};  // optional

@@ -51,6 +51,14 @@ struct Settings {
     ListenAddress listen;  // LISTEN = 0.0.0.0:8437: where --serve listens
     // RESULTS_DB = postgresql://...: the PostgreSQL database --serve keeps the results in.
     std::optional<std::string> results_db;
+    // DASHBOARD_KEY_HASH = $argon2id$...: the Argon2id hash of the dashboard's key, fixed by the
+    // teacher (zumplek --hash-word dashboard); without it --serve makes a new key at each start.
+    std::optional<std::string> dashboard_key_hash;
+    // TLS_CERT and TLS_KEY, both or neither: the certificate (PEM, with its chain) and private
+    // key --serve speaks HTTPS with. Kept as written; a relative name is taken from the
+    // settings file's folder by the server's setup.
+    std::optional<std::filesystem::path> tls_cert;
+    std::optional<std::filesystem::path> tls_key;
 };
 
 // Why line input could never deliver `word` exactly as it stands, or nothing when it can.

@@ -30,9 +30,16 @@ std::optional<HashBuffer> hash_buffer(std::string_view hash) {
 }  // namespace
 
 std::string hash_word(const Text& word) {
+    return hash_secret(word.bytes());
+}
+
+bool word_matches_hash(const Text& line, const std::string& hash) {
+    return secret_matches_hash(line.bytes(), hash);
+}
+
+std::string hash_secret(std::string_view bytes) {
     start_sodium();
     char out[crypto_pwhash_STRBYTES];
-    const std::string_view bytes = word.bytes();
     if (crypto_pwhash_str_alg(out, bytes.data(), bytes.size(), WORD_HASH_PASSES,
                               WORD_HASH_MEMORY_BYTES, crypto_pwhash_ALG_ARGON2ID13) != 0) {
         throw std::runtime_error(tr("not enough memory to hash the word"));
@@ -40,9 +47,8 @@ std::string hash_word(const Text& word) {
     return out;
 }
 
-bool word_matches_hash(const Text& line, const std::string& hash) {
+bool secret_matches_hash(std::string_view bytes, const std::string& hash) {
     start_sodium();
-    const std::string_view bytes = line.bytes();
     const std::optional<HashBuffer> buffer = hash_buffer(hash);
     return buffer && crypto_pwhash_str_verify(buffer->data(), bytes.data(), bytes.size()) == 0;
 }

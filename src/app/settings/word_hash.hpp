@@ -30,6 +30,11 @@ std::string hash_word(const Text& word);
 // Whether `line` is the word behind `hash`, a string that word_hash_problem accepted.
 bool word_matches_hash(const Text& line, const std::string& hash);
 
+// The same for a secret that is not typed at the drill's prompt (the dashboard's key, typed
+// into a browser): its bytes are hashed as they stand, in UTF-8.
+std::string hash_secret(std::string_view bytes);
+bool secret_matches_hash(std::string_view bytes, const std::string& hash);
+
 // Why `hash` cannot be used as a word's hash, or nothing when it can. The reason holds
 // nothing of the hash.
 std::optional<std::string> word_hash_problem(std::string_view hash);
