@@ -1,14 +1,18 @@
 // The page in each engine from Debian's packages (headless Chromium, Firefox ESR, WebKitGTK),
 // for bench/run: the first frame beside a bare canvas page's in the same engine, each wrong
-// answer's tone from its Enter to the moment the page scheduled it to be heard, and the CPU
-// of the engine's processes at a prompt after a tone, while the audio context runs and after
-// it has gone to sleep. Prints "row|NAME|GOAL|MEASURED|MET" lines to stdout.
+// answer's tone from its Enter to the moment the page scheduled it to be heard, the CPU of
+// the engine's processes at a prompt after a tone, while the audio context runs and after it
+// has gone to sleep, and a paced pass's tones as the sound server heard them: from each key
+// to the tone's first sample in a recording of the null sink's monitor, once by a low-latency
+// recorder and once by one on the server's default fragments. The sound server is the
+// caller's (PULSE_SERVER, a null sink "drill"). Prints "row|NAME|GOAL|MEASURED|MET" lines.
 //   node bench/engines.mjs PAGE
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, tempDir, KEY_NAMES } from '../tests/browser/support.mjs';
 import { ENGINES, missing } from '../tests/browser/engines.mjs';
+import { heardPass } from '../tests/browser/sound/paced_pass.mjs';
 
 const [pagePath] = process.argv.slice(2);
 const row = (name, goal, measured, met) =>
@@ -16,9 +20,10 @@ const row = (name, goal, measured, met) =>
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 
-// Chromium through playwright-core, as a driver like the other engines'.
+// Chromium through playwright-core, as a driver like the other engines'; with its sound on
+// (Playwright mutes a headless Chromium unless told), so that it plays into the sound server.
 async function chromium() {
-  const browser = await launch();
+  const browser = await launch({ ignoreDefaultArgs: ['--mute-audio'] });
   const page = await browser.context.newPage();
   const root = readdirSync('/proc').find((name) => {
     try {
@@ -149,6 +154,23 @@ for (const { start } of drivers) {
     const idle = await cpuOver(engine.pid, 10000);
     row(`${engine.name}: idle CPU of its processes at a prompt 22 s after a tone, audio ${state}, over 10 s`,
         '≤ 0.5 % of one core', `${idle.toFixed(2)} %`, idle <= 0.5);
+
+    // --- A paced pass's tones, recorded from the sink's monitor at two latencies.
+    for (const [latency, ms] of [['a low-latency recorder (20 ms)', 20], ['a default recorder', null]]) {
+      const { keys, heard } = await heardPass(engine, pathToFileURL(pagePath).href, ms);
+      const name = `${engine.name}: key to the tone's first sample, recorded from the sink's monitor by ${latency}, ` +
+                   `${keys.length} runs of tones (median; max; their lengths)`;
+      if (heard.length !== keys.length) {
+        row(name, '≤ 50 ms median', `${heard.length} runs of sound heard for ${keys.length} tones`, false);
+        continue;
+      }
+      const onsets = heard.map((h, i) => h.start - keys[i]);
+      // The wrong answers' tones (566.4 ms from the renderer), then the results screen's (849.6 ms).
+      const wrong = heard.slice(0, -1).map((h) => h.length);
+      row(name, '≤ 50 ms median', `${median(onsets).toFixed(1)} ms (max ${Math.max(...onsets).toFixed(1)} ms; ` +
+          `wrong answers' tones ${Math.min(...wrong).toFixed(1)}–${Math.max(...wrong).toFixed(1)} ms, ` +
+          `the results screen's ${heard.at(-1).length.toFixed(1)} ms)`, median(onsets) <= 50);
+    }
   } finally {
     await engine.close();
   }

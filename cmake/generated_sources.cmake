@@ -29,3 +29,17 @@ add_custom_command(
     DEPENDS ${generated_tools}/make_latin_letters.cmake ${ZUMPLEK_UNICODE_DATA}
     COMMENT "Generating the Latin letters' base letters"
     VERBATIM)
+
+# The report page's style and sorting script, with the hashes its policy names them by.
+set(report_assets_source ${CMAKE_BINARY_DIR}/generated/report_assets.cpp)
+add_custom_command(
+    OUTPUT ${report_assets_source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
+    COMMAND ${CMAKE_COMMAND} -DSTYLE=${CMAKE_SOURCE_DIR}/src/app/report/report_page.css
+            -DSCRIPT=${CMAKE_SOURCE_DIR}/src/app/report/report_page.js
+            -DOUT=${report_assets_source} -P ${generated_tools}/embed_report_assets.cmake
+    DEPENDS ${generated_tools}/embed_report_assets.cmake ${generated_tools}/hash_source.cmake
+            ${CMAKE_SOURCE_DIR}/src/app/report/report_page.css
+            ${CMAKE_SOURCE_DIR}/src/app/report/report_page.js
+    COMMENT "Putting in the report page's style and script"
+    VERBATIM)

@@ -66,20 +66,26 @@ set(ZUMPLEK_SETTINGS ${CMAKE_SOURCE_DIR}/config/zumplek.conf CACHE FILEPATH
 find_program(BASE64 base64 NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(web ${CMAKE_SOURCE_DIR}/web)
 set(page ${CMAKE_BINARY_DIR}/zumplek.html)
+# The report page's style and sorting script are the native report's own (src/app/report/), for
+# the results view that shows the report page of the kept rows.
+set(report_room ${CMAKE_SOURCE_DIR}/src/app/report)
+set(page_styles ${web}/page.css ${report_room}/report_page.css)
+string(REPLACE ";" "|" page_styles_arg "${page_styles}")
 set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_store.js
-                 ${web}/page_results.js ${web}/page_scorm.js ${web}/page_keys.js ${web}/page.js
-                 ${web}/page_progress.js ${web}/page_outbox.js ${web}/page_contract.js)
+                 ${web}/page_results.js ${report_room}/report_page.js ${web}/page_scorm.js
+                 ${web}/page_keys.js ${web}/page.js ${web}/page_progress.js ${web}/page_outbox.js
+                 ${web}/page_contract.js)
 string(REPLACE ";" "|" page_scripts_arg "${page_scripts}")
 add_custom_command(
     OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web}/page.html -DSTYLE=${web}/page.css
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web}/page.html -DSTYLES=${page_styles_arg}
             -DPAGE_SCRIPTS=${page_scripts_arg} -DVERIFIER=${verifier}
             -DSETTINGS=${ZUMPLEK_SETTINGS}
             -DCODE=$<TARGET_FILE:zumplek_page_code>
             -DWASM=$<TARGET_FILE_DIR:zumplek_page_code>/zumplek.wasm -DBASE64=${BASE64}
             -DOUT=${page}
             -P ${CMAKE_CURRENT_LIST_DIR}/make_page.cmake
-    DEPENDS zumplek_page_code ${web}/page.html ${web}/page.css ${page_scripts} ${verifier}
+    DEPENDS zumplek_page_code ${web}/page.html ${page_styles} ${page_scripts} ${verifier}
             ${CMAKE_CURRENT_LIST_DIR}/make_page.cmake ${ZUMPLEK_SETTINGS}
     COMMENT "Writing zumplek.html"
     VERBATIM)

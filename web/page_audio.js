@@ -8,8 +8,11 @@
 // So the context is made just after the first key or click and keeps running while the drill
 // is in use; only after IDLE_MS with no key and no tone is it suspended (a running context's
 // threads keep waking to play silence, some per cent of a core), and the next key resumes it,
-// ahead of the tone that key may bring: an answer's letters come before its Enter. A new run of tones silences what is left of the one before, so two
-// never sound at once, however late the audio clock runs.
+// ahead of the tone that key may bring: an answer's letters come before its Enter. A new run
+// of tones silences what is left of the one before, and each block of a run ends where the
+// next begins, so two never sound at once, however late the audio clock runs: a block placed
+// at a moment the engine has already rendered (its clock may read a callback behind its
+// rendering) starts late, at once, and would otherwise still sound over the next.
 'use strict';
 
 const zumplekAudio = (function () {
@@ -22,6 +25,7 @@ const zumplekAudio = (function () {
     runMs: 0,
     anchor: null,       // audio-clock time of the current run's sample 0
     sources: [],
+    last: null,         // the source of the run's latest block
     held: [],           // samples waiting for a suspended context to resume
     quietTimer: null,
     lastUse: 0,         // performance.now of the last key, click or tone's end
@@ -60,6 +64,7 @@ const zumplekAudio = (function () {
         for (const source of this.sources) source.stop(at);
       }
       this.held = [];
+      this.last = null;
       this.runMs = ms;
       this.anchor = null;
       if (this.log) this.log.push({ run: ms });
@@ -94,6 +99,8 @@ const zumplekAudio = (function () {
         source.connect(this.output);
         const when = this.anchor + block.first / SAMPLE_RATE;
         source.start(when);
+        if (this.last) this.last.stop(when);
+        this.last = source;
         source.onended = () => { this.sources = this.sources.filter((s) => s !== source); };
         this.sources.push(source);
         end = Math.max(end, when + buffer.duration);

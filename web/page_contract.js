@@ -35,6 +35,23 @@ const zumplekCore = {
     return answer === 1 ? 'right' : answer === 0 ? 'wrong' : 'broken';
   },
 
+  // The report page's content (HTML) of the kept rows, as `zumplek --report --html` writes it
+  // of a results file that holds them; '' without memory. The rows go through the heap.
+  reportPage(rows) {
+    const size = Module.lengthBytesUTF8(rows) + 1;
+    const text = Module._malloc(size);
+    if (!text) return '';
+    Module.stringToUTF8(rows, text, size);
+    const html = Module.ccall('zumplek_report_page', 'number', ['number'], [text]);
+    Module._free(text);
+    if (!html) return '';
+    try {
+      return Module.UTF8ToString(html);
+    } finally {
+      Module._free(html);
+    }
+  },
+
   // The passes of the kept rows, read, checked and unguarded as the native report reads a
   // results file: [{ date_time, name, errors, time, mark, class }], rows that are no pass left
   // out. The rows go through the heap, as they may be more than the stack holds.
@@ -77,6 +94,8 @@ var zumplekPage = {
   keepRowsOf: zumplekStore.own,
   storeRow: (row) => zumplekOutbox.keep(row, zumplekProgress.takePass()),
   passProgress: zumplekProgress.note,
+  // The report's pupils in Hungarian order (page_results.js).
+  compareNames: zumplekResults.compareNames,
   // What the page shows in place of the drill (page_panels.js, page.js).
   showError: zumplekPanels.showError,
   showEnded: zumplekDrill.showEnded,

@@ -57,34 +57,18 @@ const zumplekResults = (function () {
     return 'zumplek-' + (label ? label + '-' : '') + day + '.csv';
   }
 
+  // The view of the kept passes: the report page that `zumplek --report --html` writes of the
+  // same rows (the core's, with its style and sorting script among the page's own), a way back
+  // to the drill, the download and the clearing.
   async function showResultsList() {
-    // Read by the core as the native report reads a results file; downloaded as listed.
+    // Read by the core as the native report reads a results file; downloaded as shown.
     const rows = await zumplekStore.rows();
     const passes = zumplekCore.passesOf(rows);
     const panel = zumplekPanels.show('results');
-    zumplekPanels.element(panel, 'h1', 'ZUMPLEK – eredmények');
-    const table = zumplekPanels.element(panel, 'table');
-    table.id = 'passes';
-    const head = zumplekPanels.element(table, 'tr');
-    for (const h of ['Dátum és idő', 'Név', 'Hibák', 'Idő', 'Jegy', 'Osztály']) zumplekPanels.element(head, 'th', h);
-    for (const p of passes) {
-      const tr = zumplekPanels.element(table, 'tr');
-      for (const cell of [p.date_time, p.name, String(p.errors), p.time, String(p.mark), p.class]) {
-        zumplekPanels.element(tr, 'td', cell);
-      }
-    }
-    zumplekPanels.element(panel, 'h2', 'Jegyek megoszlása');
-    const chart = zumplekPanels.element(panel, 'table');
-    chart.id = 'marks';
-    for (const mark of ['5', '4', '3', '2', '1']) {
-      const count = passes.filter((p) => String(p.mark) === mark).length;
-      const tr = zumplekPanels.element(chart, 'tr');
-      zumplekPanels.element(tr, 'th', mark);
-      const bar = zumplekPanels.element(zumplekPanels.element(tr, 'td'), 'span');
-      bar.className = 'bar';
-      bar.style.width = (count * 1.2) + 'em';
-      zumplekPanels.element(tr, 'td', String(count));
-    }
+    const back = zumplekPanels.element(panel, 'button', 'Vissza a gyakorláshoz');
+    back.id = 'back';
+    // The page starts again as the drill (page.js reloads it when the fragment goes).
+    back.addEventListener('click', () => { location.hash = ''; });
     const download = zumplekPanels.element(panel, 'button', 'Letöltés (CSV)');
     download.id = 'download';
     download.addEventListener('click', () => {
@@ -106,7 +90,18 @@ const zumplekResults = (function () {
         await showResultsList();
       }
     });
+    // The report's own markup, made by the core from the rows with every text escaped.
+    const report = zumplekPanels.element(panel, 'div');
+    report.className = 'report';
+    report.innerHTML = zumplekCore.reportPage(rows);
   }
 
-  return { showLogin: showResultsLogin };
+  // Pupils' names in the order a Hungarian teacher reads them ("Ádám" before "Béla"): first by
+  // their letters and digits alone, as the native report's locale passes over blanks, signs and
+  // punctuation ("=Zoé" among the Z's), then as they are.
+  const collator = new Intl.Collator('hu');
+  const letters = (name) => name.replace(/[^\p{L}\p{N}]+/gu, '');
+  const compareNames = (a, b) => collator.compare(letters(a), letters(b)) || collator.compare(a, b);
+
+  return { showLogin: showResultsLogin, compareNames: compareNames };
 })();

@@ -3,7 +3,15 @@
 // read with sqlite3; and the page it serves opened on a clock the test moves.
 import { spawn, execFileSync } from 'node:child_process';
 import path from 'node:path';
+import { after } from 'node:test';
 import { NATIVE, PAGE, START } from './support.mjs';
+
+// A test that fails before it stops its server must not hang the run on the server's pipes,
+// nor leave it running: whatever is still running when the file's tests end is ended.
+const running = new Set();
+after(() => {
+  for (const child of running) child.kill('SIGKILL');
+});
 
 export const storeOf = (dir) => path.join(dir, 'data', 'zumplek', 'zumplek.sqlite');
 
@@ -16,6 +24,8 @@ export function startServer(dir, listen = '127.0.0.1:0') {
            LC_ALL: 'C', LANGUAGE: '' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
+  running.add(child);
+  child.once('exit', () => running.delete(child));
   let out = '';
   return new Promise((resolve, reject) => {
     child.stdout.on('data', (data) => {

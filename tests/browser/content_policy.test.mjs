@@ -6,7 +6,7 @@ import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, launch, openPage, parseScript, replay, settle, tempDir } from './support.mjs';
+import { PAGE, REPORT, launch, openPage, parseScript, replay, settle, shownPasses, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -142,9 +142,8 @@ test('a settings block edited by hand, saved with Windows line ends, keeps the p
     await page.waitForSelector('#quit-word');
     await page.fill('#quit-word', 'vége');
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#passes');
-    assert.deepEqual(await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
-      (tr) => tr.children[1].textContent)), ['Anna']);
+    await page.waitForSelector(REPORT);
+    assert.deepEqual((await shownPasses(page)).map((cells) => cells[1]), ['Anna']);
     assert.deepEqual(errors, []);
     await page.close();
   } finally {

@@ -6,8 +6,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { NATIVE, PAGE, copiesKept, forgetKept, keptIn, launch, openPage, parseScript, replay,
-         rowsKey, tempDir } from './support.mjs';
+import { NATIVE, PAGE, REPORT, copiesKept, forgetKept, keptIn, launch, noPassShown, openPage,
+         parseScript, replay, rowsKey, shownPasses, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -52,9 +52,9 @@ async function view(file, word) {
   await page.waitForSelector('#quit-word');
   await page.fill('#quit-word', word);
   await page.press('#quit-word', 'Enter');
-  await page.waitForSelector('#passes, #wrong-word:has-text("Hibás jelszó")');
-  const names = await page.$('#passes') === null ? null : await page.$$eval(
-    '#passes tr', (trs) => trs.slice(1).map((tr) => tr.children[1].textContent));
+  await page.waitForSelector(`${REPORT}, #wrong-word:has-text("Hibás jelszó")`);
+  const names = await page.$(REPORT) === null ? null
+    : (await shownPasses(page)).map((cells) => cells[1]);
   return { page, errors, names };
 }
 
@@ -96,7 +96,7 @@ test('each copy\'s results view shows and clears only the passes that copy kept'
     assert.deepEqual(own.names, ['Béla']);
     own.page.once('dialog', (dialog) => dialog.accept());
     await own.page.click('#clear');
-    await own.page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+    await noPassShown(own.page);
     assert.deepEqual(own.errors, []);
     await own.page.close();
 
@@ -135,7 +135,7 @@ test('passes kept under the page\'s former one name stay where they are, shown b
       assert.deepEqual(shown.names, names);
       shown.page.once('dialog', (dialog) => dialog.accept());
       await shown.page.click('#clear');
-      await shown.page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+      await noPassShown(shown.page);
       assert.deepEqual(shown.errors, []);
       await shown.page.close();
     }

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { NATIVE, PAGE, launch, openPage, parseScript, replay, settle, tempDir, nativeReplay,
-         compareWithPng } from './support.mjs';
+         compareWithPng, REPORT, shownPasses } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -65,12 +65,11 @@ test('hashed words restart and quit a pass as natively; the results view asks fo
     await page.fill('#quit-word', RESTART);
     await page.press('#quit-word', 'Enter');
     await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
-    assert.equal(await page.$('#passes'), null);
+    assert.equal(await page.$(REPORT), null);
     await page.fill('#quit-word', ` ${QUIT} `);
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#passes');
-    const names = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
-      (tr) => tr.children[1].textContent));
+    await page.waitForSelector(REPORT);
+    const names = (await shownPasses(page)).map((cells) => cells[1]);
     assert.deepEqual(names, ['Anna', 'Béla']);
     assert.deepEqual(errors, []);
     await page.close();

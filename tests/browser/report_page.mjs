@@ -2,7 +2,8 @@
 // terminal's report of the same file says:
 //   node tests/browser/report_page.mjs PAGE.html EXPECTED.json OUT_DIR [TWO_CLASSES.html]
 // EXPECTED holds {passes, marks: {"5": n, ...}, average, wrong: ["He – hélium: 3", ...]}.
-//  - the page asks for nothing over the network and loads no other file;
+//  - the page asks for nothing over the network and loads no other file, and its policy lets
+//    in its own script and style by hash alone, refusing nothing of them;
 //  - the table has one row per pass; sorting by name, by mark and by date orders the rows;
 //  - the bars, measured in a screenshot's pixels, are as long as the counts say;
 //  - printed to PDF on A4 (read back with pdftotext), every page that holds passes has every
@@ -67,7 +68,15 @@ try {
   page.on('request', (request) => requests.push(request.url()));
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  // The page's policy names its own style and script by hash: anything it refuses is a fault.
+  await page.exposeFunction('zumplekRefused', (what) => errors.push(`refused: ${what}`));
+  await page.addInitScript(() => window.addEventListener('securitypolicyviolation',
+    (event) => window.zumplekRefused(`${event.effectiveDirective} ${event.blockedURI}`), true));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   await page.goto(url);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+  check(/script-src 'sha256-[A-Za-z0-9+/=]+';/.test(policy) && !/unsafe-inline/.test(policy),
+        `the policy lets in only the page's own script and style, by hash: ${policy}`);
   check(requests.length === 1 && requests[0] === url, `the page loads nothing else: ${requests}`);
   check(errors.length === 0, `no script error: ${errors}`);
   check(await page.evaluate(() => document.documentElement.lang) === 'hu', 'the page is lang="hu"');
@@ -107,6 +116,7 @@ try {
   await buttons[0].click();
   check(sorted((await rows()).map((r) => r[0]), (a, b) => (a < b ? -1 : a > b ? 1 : 0)), 'sorted by date');
   check((await rows()).length === expected.passes, 'sorting keeps every row');
+  check(errors.length === 0, `sorting ran with nothing refused: ${errors}`);
 
   // The bars in the screenshot's pixels: each as long as its count, against the longest.
   const shot = await page.screenshot({ path: `${outDir}/report_page.png`, fullPage: true });

@@ -1,13 +1,13 @@
 // The passes kept in the browser: one row per pass in the native results file's columns, a
-// results view at #eredmenyek that shows no name before the quit word, a download that the
-// native `zumplek --report` reads, and the clearing.
+// results view at #eredmenyek that shows no name before the quit word and then the report page
+// of the rows, a download that the native `zumplek --report` reads, and the clearing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, forgetKept, keptIn, launch, openPage, parseScript, readCanvas, replay,
-         rowsKey, tempDir } from './support.mjs';
+import { NATIVE, PAGE, REPORT, forgetKept, keptIn, launch, noPassShown, openPage, parseScript,
+         readCanvas, replay, rowsKey, shownPasses, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -67,21 +67,21 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     await page.fill('#quit-word', 'pim');
     await page.press('#quit-word', 'Enter');
     await page.waitForSelector('#wrong-word:has-text("Hibás jelszó")');
-    assert.equal(await page.$('#passes'), null);
+    assert.equal(await page.$(REPORT), null);
     // Typed as a teacher would: a click into the field, then the keys (blanks around the word
     // do not count, as at the final prompt).
     await page.click('#quit-word');
     await page.keyboard.type(' hoxa ');
     await page.keyboard.press('Enter');
-    await page.waitForSelector('#passes');
-    const rows = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
-      (tr) => Array.from(tr.children, (td) => td.textContent)));
-    assert.deepEqual(rows.map((r) => [r[1], r[2], r[3], r[4], r[5]]),
-                     [['Kovács Győző', '28', '00:06:10', '1', '7.b'],
-                      ['=Nagy, Éva', '30', '00:06:40', '1', '7.b']]);
-    assert.match(rows[0][0], /^2026-12-23T09:\d\d:\d\d$/);
-    const marks = await page.$$eval('#marks tr', (trs) => trs.map(
-      (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
+    await page.waitForSelector(REPORT);
+    // The report's columns: date, name, class, errors, time, mark, answered, time up, wrong.
+    const rows = await shownPasses(page);
+    assert.deepEqual(rows.map((r) => r.slice(1)),
+                     [['Kovács Győző', '7.b', '28', '00:06:10', '1', '3', 'igen', 'He'],
+                      ['=Nagy, Éva', '7.b', '30', '00:06:40', '1', '1', 'igen', 'H']]);
+    assert.match(rows[0][0], /^2026\. 12\. 23\. 09:\d\d$/);
+    const marks = await page.$$eval(`${REPORT} svg.marks rect.bar`, (bars) => bars.map(
+      (bar) => [bar.dataset.mark, bar.dataset.count]));
     assert.deepEqual(marks, [['5', '0'], ['4', '0'], ['3', '0'], ['2', '0'], ['1', '2']]);
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
@@ -101,7 +101,7 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
 
     page.once('dialog', (dialog) => dialog.accept());
     await page.click('#clear');
-    await page.waitForFunction(() => document.querySelectorAll('#passes tr').length === 1);
+    await noPassShown(page);
     assert.equal((await page.evaluate(keptIn, rowsKey('word', 'hoxa'))).rows, '');
     assert.equal(await page.evaluate(() => localStorage.length), 0);
     assert.deepEqual(errors, []);
@@ -205,17 +205,18 @@ test('the results view reads the kept rows as zumplek --report does', async () =
   try {
     await page.fill('#quit-word', 'hoxa');
     await page.press('#quit-word', 'Enter');
-    await page.waitForSelector('#passes');
-    const shown = await page.$$eval('#passes tr', (trs) => trs.slice(1).map(
-      (tr) => Array.from(tr.children, (td) => td.textContent)));
+    await page.waitForSelector(REPORT);
+    // The date, the name, the class, the errors, the time and the mark of each pass shown.
+    const shown = (await shownPasses(page)).map((r) => r.slice(0, 6));
     assert.deepEqual(shown, [
-      ['2026-12-23T09:41:05', "'Bob", '0', '00:04:10', '5', '7.b'],
-      ['2026-12-23T09:48:30', '=Nagy, Éva', '3', '00:05:02', '4', '7.b'],
-      ['2026-12-23T09:55:12', 'Kiss "Béla" \\', '2', '00:05:40', '4', ''],
+      ['2026. 12. 23. 09:41', "'Bob", '7.b', '0', '00:04:10', '5'],
+      ['2026. 12. 23. 09:48', '=Nagy, Éva', '7.b', '3', '00:05:02', '4'],
+      ['2026. 12. 23. 09:55', 'Kiss "Béla" \\', '', '2', '00:05:40', '4'],
     ]);
-    const marks = await page.$$eval('#marks tr', (trs) => trs.map(
-      (tr) => [tr.children[0].textContent, tr.children[2].textContent]));
-    assert.deepEqual(marks, [['5', '1'], ['4', '2'], ['3', '0'], ['2', '0'], ['1', '0']]);
+    // Each class its own marks: 7.b's two passes, then the one without a class.
+    const marks = await page.$$eval(`${REPORT} svg.marks`, (charts) => charts.map((chart) =>
+      Array.from(chart.querySelectorAll('rect.bar'), (bar) => bar.dataset.count).join(' ')));
+    assert.deepEqual(marks, ['1 1 0 0 0', '0 1 0 0 0']);
     // The native report of the same rows: the same names, the same row left out.
     const file = path.join(dir, 'eredmenyek.csv');
     writeFileSync(file, 'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n' +

@@ -135,9 +135,9 @@ async function openHost(api) {
   await page.goto(`${base}/host.html?api=${api}`);
   const frame = page.frame({ url: /\/package\/zumplek\.html$/ });
   await frame.waitForFunction(() => typeof zumplekPage !== 'undefined' && zumplekPage.state.frames > 0);
-  // A busy machine may take longer than the page's first second to get here: the clock stops
-  // soon after.
-  const now = await frame.evaluate(() => Date.now());
+  // A second after the start, or a moment from now when the frame took longer than that to
+  // start (a loaded machine): a pause in the past is refused.
+  const now = await page.evaluate(() => Date.now());
   await page.clock.pauseAt(new Date(Math.max(START.getTime() + 1000, now + 100)));
   await frame.evaluate(() => zumplekStore.clear());  // the rows of the tests before
   await page.click('#sco');  // the pupil's first click: the frame has the keys

@@ -146,7 +146,12 @@ export async function openPage(context, { file = PAGE, hash = '', clock = true, 
     await page.clock.resume();
   }
   await page.goto(pathToFileURL(file).href + hash);
-  if (clock) await page.clock.pauseAt(new Date(START.getTime() + PAUSE_AFTER_MS));
+  // A second after the start, or a moment from now when the page took longer than that to open
+  // (a loaded machine): a pause in the past is refused.
+  if (clock) {
+    const now = await page.evaluate(() => Date.now());
+    await page.clock.pauseAt(new Date(Math.max(START.getTime() + PAUSE_AFTER_MS, now + 100)));
+  }
   return { page, errors };
 }
 
@@ -318,4 +323,33 @@ export async function renderedRuns(page, silence = 0) {
     }
     return rendered;
   }, silence);
+}
+
+// The results view's report (the report page of the kept rows, as `zumplek --report --html`
+// writes it), once it shows: its passes class by class, each row as its cells' text.
+export const REPORT = '#results .report';
+export async function shownPasses(page) {
+  return page.$$eval(`${REPORT} table.passes tbody tr`, (trs) => trs.map(
+    (tr) => Array.from(tr.cells, (td) => td.textContent)));
+}
+// Waits until the results view's report shows no pass (after the clearing).
+export async function noPassShown(page) {
+  await page.waitForFunction((report) => document.querySelector(report) !== null &&
+    document.querySelectorAll(`${report} table.passes tbody tr`).length === 0, REPORT);
+}
+
+// The 16-bit samples of a WAV file's data chunk.
+export function wavSamples(file) {
+  const bytes = readFileSync(file);
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
+                                               bytes.byteOffset + at + 8 + size));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
 }

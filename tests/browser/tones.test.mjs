@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { ROOT, PAGE, launch, openPage, parseScript, replay, nativeReplay, renderedRuns, tempDir,
-         compareWithPng } from './support.mjs';
+         compareWithPng, wavSamples } from './support.mjs';
+import { SYMBOLS } from './sound/paced_pass.mjs';
 
 const SAMPLE_RATE = 48000;
 const SILENCE = SAMPLE_RATE / 10;  // runs of tones are further apart than this
@@ -15,22 +16,6 @@ const SILENCE = SAMPLE_RATE / 10;  // runs of tones are further apart than this
 let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser.close(); });
-
-// The 16-bit samples of a WAV file's data chunk.
-function wavSamples(file) {
-  const bytes = readFileSync(file);
-  let at = 12;
-  while (at + 8 <= bytes.length) {
-    const id = bytes.toString('ascii', at, at + 4);
-    const size = bytes.readUInt32LE(at + 4);
-    if (id === 'data') {
-      return new Int16Array(bytes.buffer.slice(bytes.byteOffset + at + 8,
-                                               bytes.byteOffset + at + 8 + size));
-    }
-    at += 8 + size + (size & 1);
-  }
-  throw new Error(`${file} has no data chunk`);
-}
 
 // Where each run of sound starts: the first sound after at least SILENCE silent samples.
 function runStarts(samples) {
@@ -162,6 +147,47 @@ test('tones start on time, whole and one at a time, though resuming would be slo
     assert.ok(Math.abs(span.end - span.start - span.length) < 1e-6, `tone ${i + 1} is cut`);
     if (i > 0) assert.ok(span.start >= spans[i - 1].end - 1e-6, `tones ${i} and ${i + 1} overlap`);
   });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// An engine whose clock reads 30 ms behind what it has rendered (Firefox's reads up to a
+// callback behind): the run's first block, placed 10 ms ahead of that clock, starts late, at
+// once. Each source's span is taken as the engine plays it, from the later of its start and
+// the clock it really has to its end or stop: the results screen's three tones, one block
+// each, must meet end to start, never sounding over each other.
+const LAGGING_CLOCK = () => {
+  window.blockSpans = [];
+  const clock = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'currentTime').get;
+  Object.defineProperty(BaseAudioContext.prototype, 'currentTime', {
+    get() { return Math.max(0, clock.call(this) - 0.03); }, configurable: true });
+  const start = AudioBufferSourceNode.prototype.start;
+  const stop = AudioBufferSourceNode.prototype.stop;
+  AudioBufferSourceNode.prototype.start = function (when = 0, ...rest) {
+    const begins = Math.max(when, clock.call(this.context));
+    this.span = { start: begins, end: begins + this.buffer.duration };
+    window.blockSpans.push(this.span);
+    return start.call(this, when, ...rest);
+  };
+  AudioBufferSourceNode.prototype.stop = function (when = 0) {
+    if (this.span) this.span.end = Math.max(this.span.start, Math.min(this.span.end, when));
+    return stop.call(this, when);
+  };
+};
+
+test('a run\'s block that starts late ends where the next begins', async () => {
+  const { page, errors } = await openPage(browser.context, { clock: false, init: LAGGING_CLOCK });
+  const answers = SYMBOLS.map((symbol) => `type ${symbol}\nkey Enter\nkey Enter\n`).join('');
+  await replay(page, parseScript(`type A\nkey Enter\ntype k\nkey Enter\n${answers}`));
+  await page.waitForFunction(() => window.blockSpans.length >= 3, null, { timeout: 5000 });
+  const spans = await page.evaluate(() => window.blockSpans);
+  assert.equal(spans.length, 3, JSON.stringify(spans));
+  for (let i = 1; i < spans.length; i++) {
+    assert.ok(spans[i - 1].end <= spans[i].start + 1e-6,
+              `tone ${i} sounds ${((spans[i - 1].end - spans[i].start) * 1000).toFixed(1)} ms over tone ${i + 1}`);
+  }
+  // Only what was rendered before the late start is lost: the rest of the first tone plays.
+  assert.ok(spans[0].end - spans[0].start > 0.2, JSON.stringify(spans));
   assert.deepEqual(errors, []);
   await page.close();
 });

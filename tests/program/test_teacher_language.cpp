@@ -13,6 +13,7 @@
 
 #include "app/program/teacher_language.hpp"
 #include "support/hungarian_locale.hpp"
+#include "support/read_file.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_dir.hpp"
 #include "text/translation.hpp"
@@ -190,6 +191,61 @@ TEST(HungarianTeacher, ReadsTheReportInHungarian) {
           "  Ács Éva                          1        2  2\n"
           "  Kovács Győző                     1        4  4\n"}) {
         EXPECT_NE(report.out.find(part), std::string::npos) << part << report.out;
+    }
+}
+
+// The report page's heading names the days it covers as the report writes days, whichever form
+// --since and --until were given in; an open end stays open, and a report of every day has none.
+TEST(HungarianTeacher, ReadsTheReportPagesPeriod) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> language;  // over the Hungarian environment
+        std::vector<std::string> options;
+        const char* period;  // the heading's line, or nothing
+    };
+    const Case cases[] = {
+        {"both_days",
+         {},
+         {"--since", "2026-12-01", "--until", "2026.12.23."},
+         "<p class=\"period\">Időszak: 2026. 12. 01. – 2026. 12. 23.</p>"},
+        {"from_a_day_on",
+         {},
+         {"--since", "2026. 12. 01."},
+         "<p class=\"period\">Időszak: 2026. 12. 01. –</p>"},
+        {"up_to_a_day",
+         {},
+         {"--until", "2026-12-23"},
+         "<p class=\"period\">Időszak: – 2026. 12. 23.</p>"},
+        {"every_day", {}, {}, nullptr},
+        {"in_english",
+         {{"LANG", "C.UTF-8"}},
+         {"--since", "2026.12.01.", "--until", "2026-12-23"},
+         "<p class=\"period\">Period: 2026-12-01 – 2026-12-23</p>"},
+    };
+    TempDir dir;
+    const std::string csv =
+        dir.write("eredmenyek.csv",
+                  "date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n"
+                  "2026-12-10T09:41:05,Kovács Győző,3,00:05:12,4,30,no,He Cl Au,7.b\r\n");
+    const std::string page = (dir.path() / "oldal.html").string();
+    for (const Case& c : cases) {
+        ProgramRun run = run_in(c.language);
+        run.arguments = {"--report", csv, "--html", page};
+        run.arguments.insert(run.arguments.end(), c.options.begin(), c.options.end());
+        const ProgramResult result = testing::run_program(run, dir.path());
+        ASSERT_EQ(result.exit_code, 0) << c.name << result.err;
+        const std::string html = testing::read_file(page);
+        const auto heading = html.find("</h1>\n");
+        ASSERT_NE(heading, std::string::npos) << c.name;
+        const std::string after =
+            html.substr(heading + 6, html.find('\n', heading + 6) - heading - 6);
+        if (c.period != nullptr) {
+            EXPECT_EQ(after, c.period) << c.name;
+        } else {
+            EXPECT_EQ(html.find("class=\"period\""), std::string::npos) << c.name;
+        }
+        // The pass of 10 December is in every one of these periods.
+        EXPECT_NE(html.find("Kovács Győző"), std::string::npos) << c.name;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/results/results_file.hpp"
@@ -283,6 +284,12 @@ TEST(ResultsFile, VoidsThePassLastRecordedByAMarkAfterIt) {
     EXPECT_EQ(read->date_time, "2026-12-23T09:41:05");
     EXPECT_EQ(read->name, "=Anna");
     EXPECT_FALSE(void_mark_of(parse_csv(pass_row)[0]));
+    // A reader made before void marks checks every row as a pass: the mark is a row that is not
+    // one (skipped with its reason as a warning), and the pass before it still reads.
+    const auto as_before = pass_of(rows[0]);
+    ASSERT_TRUE(std::holds_alternative<std::string>(as_before));
+    EXPECT_FALSE(std::get<std::string>(as_before).empty());
+    EXPECT_TRUE(std::holds_alternative<ReportedPass>(pass_of(parse_csv(pass_row)[0])));
     EXPECT_EQ(errors.str(), "");
     unsetenv("TZ");
     tzset();

@@ -2,7 +2,6 @@
 // around it, and the three finder patterns where a reader looks for them.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,17 +16,34 @@ struct Modules {
     std::set<std::pair<int, int>> dark;
 };
 
+// The whole number that `text` holds at `at`, read on past its digits; -1 when none is there.
+int number_at(const std::string& text, std::size_t& at) {
+    int value = -1;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (text[at++] - '0');
+    }
+    return value;
+}
+
 Modules read_svg(const std::string& svg) {
     Modules out;
-    std::smatch box;
-    if (std::regex_search(svg, box, std::regex("viewBox=\"0 0 (\\d+) (\\d+)\""))) {
-        EXPECT_EQ(box[1], box[2]);
-        out.side = std::stoi(box[1]);
+    const std::string box = "viewBox=\"0 0 ";
+    if (std::size_t at = svg.find(box); at != std::string::npos) {
+        at += box.size();
+        const int width = number_at(svg, at);
+        ++at;  // the space between
+        const int height = number_at(svg, at);
+        EXPECT_EQ(width, height);
+        out.side = width;
     }
-    const std::regex module("M(\\d+) (\\d+)h1v1h-1z");
-    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), module);
-         at != std::sregex_iterator(); ++at) {
-        out.dark.emplace(std::stoi((*at)[1]), std::stoi((*at)[2]));
+    // Each dark module is drawn as "M<x> <y>h1v1h-1z".
+    for (std::size_t at = svg.find('M'); at != std::string::npos; at = svg.find('M', at)) {
+        ++at;
+        const int x = number_at(svg, at);
+        if (x < 0 || at >= svg.size() || svg[at] != ' ') continue;
+        ++at;
+        const int y = number_at(svg, at);
+        if (y >= 0 && svg.compare(at, 8, "h1v1h-1z") == 0) out.dark.emplace(x, y);
     }
     return out;
 }

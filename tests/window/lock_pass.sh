@@ -8,6 +8,11 @@
 #   - LOCK = true: the window's close button, Alt+F4, Ctrl+C, Ctrl+Pause, SIGINT, SIGQUIT and
 #     SIGTSTP leave the drill running and not stopped; the pass goes on, and the quit word ends
 #     it with exit code 0;
+#   - LOCK = true: the quit word typed as the name at the title screen ends the drill (exit
+#     code 0) and leaves no row;
+#   - a row the record cannot take (past a size limit, as a full disk): at the quit word the
+#     rescue file beside the record is named on standard error and in a message box, and holds
+#     the pass; the record is left as it was;
 #   - LOCK = true: SIGTERM still ends the drill, with exit code 0;
 #   - LOCK = true with FULLSCREEN = true: F11 leaves the window full screen (without the lock it
 #     leaves full screen);
@@ -236,6 +241,70 @@ xdotool type --delay 15 hoxa
 xdotool key Return
 ends_with "the quit word" 0
 grep -q "STOP in module ZUMPLEK" "$work/drill.out" || fail "no stop report after the quit word"
+
+# --- The lock: the quit word typed as the name at the title screen ends the drill, no row -----
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nLOCK = true\nRESULTS_FILE = %s\n' \
+    "$work/title.csv" >"$work/title.conf"
+start_drill --config "$work/title.conf"
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed for the quit word at the title screen"
+focus "$window"
+xdotool type --delay 15 hoxa
+xdotool key Return
+ends_with "the quit word as the name at the title screen" 0
+grep -q "STOP in module ZUMPLEK" "$work/drill.out" || fail "no stop report after the title's quit word"
+if [[ -s "$work/title.csv" ]] && grep -qv '^date_time,' "$work/title.csv"; then
+    fail "the quit word at the title screen left a row: $(cat "$work/title.csv")"
+fi
+
+# --- A row the record could not take: at the quit word its rescue file is named in a box ------
+# The record is already past the size limit the drill runs under (as a full disk would be).
+printf 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nRESULTS_FILE = %s\n' "$work/record.csv" \
+    >"$work/record.conf"
+{
+    printf 'date_time,name,errors,time,mark,answered,time_up,wrong_symbols,class\r\n'
+    for _ in $(seq 30); do printf '2026-12-23T09:41:05,Anna,0,00:04:10,5,30,no,,7.b\r\n'; done
+} >"$work/record.csv"
+cp "$work/record.csv" "$work/record.before"
+env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    /bin/sh -c 'ulimit -f 1; trap "" XFSZ; exec "$0" "$@"' "$zumplek" --config "$work/record.conf" \
+    >"$work/drill.out" 2>"$work/drill.err" &
+drill_pid=$!
+window=$(find_window)
+[[ -n "$window" ]] || fail "no ZUMPLEK window showed for the full record"
+focus "$window"
+xdotool type --delay 15 "Béla"
+xdotool key Return
+xdotool type --delay 15 k
+xdotool key Return
+for answer in "${answers[@]}"; do
+    xdotool type --delay 15 "$answer"
+    xdotool key --delay 15 Return Return
+done
+for _ in $(seq 100); do
+    grep -q "cannot save the results" "$work/drill.err" && break
+    sleep 0.1
+done
+grep -q "cannot save the results in $work/record.csv" "$work/drill.err" ||
+    fail "the failed save was not told on standard error"
+xdotool type --delay 15 hoxa
+xdotool key Return
+box=$(find_box "ZUMPLEK: results not saved")
+[[ -n "$box" ]] || fail "no message box named the rescue file"
+rescue=$(sed -n 's/^zumplek: 1 result could not be saved in .*; it is kept in \(.*\)$/\1/p' \
+    "$work/drill.err")
+[[ "$rescue" == "$work"/record-unsaved-*.csv ]] || fail "standard error names no rescue file beside the record"
+grep -q ',Béla,0,' "$rescue" || fail "the rescue file lacks the pass: $(cat "$rescue")"
+cmp -s "$work/record.csv" "$work/record.before" || fail "the record was changed"
+for _ in $(seq 100); do
+    xwininfo -id "$box" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    sleep 0.1
+done
+still_runs "the rescue file's message box showed" 0.5
+xdotool windowfocus "$box" 2>/dev/null || true
+sleep 0.3
+xdotool key Return
+ends_with "Return in the rescue file's message box" 0
 
 # --- The lock: SIGTERM still ends ---------------------------------------------------------------
 start_drill --config "$work/lock.conf"

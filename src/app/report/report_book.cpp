@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <variant>
 
 #include "text/translation.hpp"
 
@@ -124,6 +125,13 @@ bool ReportBook::add(const ReportedPass& pass, int answered, bool time_up) {
     return true;
 }
 
+bool ReportBook::add(const ReportedPass& pass, const CsvRow& row) {
+    // pass_of() has checked both cells.
+    int answered = 0;
+    for (const char c : row.cells[5]) answered = answered * 10 + (c - '0');
+    return add(pass, answered, row.cells[6] == TIME_UP_YES);
+}
+
 bool ReportBook::room_for_text(std::size_t bytes) {
     if (text_bytes_ + bytes > MOST_TEXT_BYTES) return false;
     text_bytes_ += bytes;
@@ -204,6 +212,24 @@ void ReportBook::close() {
     }
 }
 
+ReportBook book_of_rows(const std::vector<std::string_view>& rows) {
+    ReportBook book;
+    for (const std::string_view text : rows) {
+        for (const CsvRow& row : parse_csv(text)) {
+            if (const auto mark = void_mark_of(row)) {
+                book.add_void(mark->date_time, mark->name);
+                continue;
+            }
+            const auto pass = pass_of(row);
+            if (const auto* reported = std::get_if<ReportedPass>(&pass)) {
+                book.add(*reported, row);
+            }
+        }
+    }
+    book.close();
+    return book;
+}
+
 std::vector<PupilLine> ReportBook::pupil_lines(const ReportedClass& group) const {
     std::map<std::uint32_t, PupilLine> lines;  // by pupil; the passes come in order of the day
     for (std::size_t i = group.first; i < group.end; ++i) {
@@ -220,9 +246,11 @@ std::vector<PupilLine> ReportBook::pupil_lines(const ReportedClass& group) const
     std::vector<PupilLine> sorted;
     for (const auto& [pupil, line] : lines) sorted.push_back(line);
     std::sort(sorted.begin(), sorted.end(), [&](const PupilLine& a, const PupilLine& b) {
+        const std::string& name_a = names[pupils[a.pupil].name];
+        const std::string& name_b = names[pupils[b.pupil].name];
+        if (name_before) return name_before(name_a, name_b);
         // In the order of the teacher's locale: "Ács" beside "Adél" in Hungarian.
-        return std::strcoll(names[pupils[a.pupil].name].c_str(),
-                            names[pupils[b.pupil].name].c_str()) < 0;
+        return std::strcoll(name_a.c_str(), name_b.c_str()) < 0;
     });
     return sorted;
 }
@@ -329,6 +357,13 @@ void DateTimeForm::append(std::string& out, std::string_view iso) const {
         }
         if (!placed) out += form[i++];
     }
+}
+
+std::string shown_day(std::string_view iso_day) {
+    // TRANSLATORS: a day as your readers write it; {year} is four digits, the others two.
+    return tr_fill("{year}-{month}-{day}", {{"year", std::string(iso_day.substr(0, 4))},
+                                            {"month", std::string(iso_day.substr(5, 2))},
+                                            {"day", std::string(iso_day.substr(8, 2))}});
 }
 
 std::string shown_date_time(std::string_view iso) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ public:
     // Takes a pass the filter let through (after it, only ends are allowed). Returns false,
     // keeping nothing of it, when the book is full (MOST_PASSES, MOST_PUPILS, MOST_TEXT_BYTES).
     bool add(const ReportedPass& pass, int answered, bool time_up);
+    // The same for the pass that pass_of() read from `row`, with the row's answered count and
+    // whether time ran out.
+    bool add(const ReportedPass& pass, const CsvRow& row);
     // Takes a void mark (void_mark_of()): the pass of that date, time and name is left out,
     // whichever file holds it. False, keeping nothing, when the book is full.
     bool add_void(std::string_view date_time, std::string_view name);
@@ -89,6 +93,9 @@ public:
     std::uint64_t twice = 0;            // passes left out, found a second time
     std::uint64_t voided = 0;           // passes left out, voided by the teacher
     ReportTally all;                    // every class together
+    // Whether one pupil's name comes before another's in the lists of pupils; by the teacher's
+    // locale (strcoll) when not set. The browser's page sets its own, as it has no locale.
+    std::function<bool(const std::string&, const std::string&)> name_before;
 
     const std::string& name_of(const KeptPass& pass) const {
         return names[pupils[pass.pupil].name];
@@ -123,6 +130,11 @@ private:
     bool room_for_text(std::size_t bytes);
 };
 
+// The passes of `rows` (results rows without their header, as a store or the browser keeps
+// them, each one row with its CRLF), counted as a report of a file counts them: each pass once,
+// voided ones left out, rows that are no pass passed over. The book is closed.
+ReportBook book_of_rows(const std::vector<std::string_view>& rows);
+
 // A class label with its letters in lower case (Hungarian accented capitals too), so that "7.B"
 // and "7.b" are one class.
 std::string folded_label(std::string_view label);
@@ -138,6 +150,9 @@ std::optional<std::string> pass_moment(std::string_view text);
 // The date and time as a reader of the teacher's language writes them, to the minute:
 // "2026-12-25 01:15", in Hungarian "2026. 12. 25. 01:15".
 std::string shown_date_time(std::string_view iso_date_time);
+
+// A day ("2026-12-01") as the report writes days: in Hungarian "2026. 12. 01.".
+std::string shown_day(std::string_view iso_day);
 
 // The same for many dates: the translated form looked up once.
 class DateTimeForm {

@@ -2,81 +2,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/report/report_assets.hpp"
 #include "text/terminal_text.hpp"
 #include "text/translation.hpp"
 
 namespace zumplek {
 
 namespace {
-
-constexpr const char* STYLE = R"(
-:root { font-family: "DejaVu Sans", Arial, sans-serif; color: #111; }
-body { margin: 1.5em; }
-h1 { font-size: 1.4em; margin: 0 0 .3em; }
-h2 { font-size: 1.2em; margin: .8em 0 .3em; }
-h3 { font-size: 1em; margin: .8em 0 .3em; }
-.source { color: #444; margin: 0 0 .8em; }
-.summary { display: flex; flex-wrap: wrap; gap: 0 3em; margin-bottom: 1em; }
-.lists { display: flex; flex-wrap: wrap; gap: 0 3em; }
-table { border-collapse: collapse; }
-th, td { padding: .15em .6em; border-bottom: 1px solid #ccc; text-align: left; }
-td.number, th.number { text-align: right; }
-th .sort { text-decoration: underline dotted; cursor: pointer; }
-th[aria-sort=ascending] .sort::after { content: " ▲"; }
-th[aria-sort=descending] .sort::after { content: " ▼"; }
-svg text { font-size: 12px; }
-.bar { fill: #3465a4; }
-.average { font-weight: bold; }
-@page { size: A4 portrait; margin: 12mm; }
-@media print {
-  body { margin: 0; font-size: 8pt; }
-  th .sort { text-decoration: none; }
-  th[aria-sort] .sort::after { content: ""; }
-  th, td { padding: .05em .5em; }
-  thead { display: table-header-group; }
-  tr { break-inside: avoid; }
-  section.class + section, section.class + section.class { break-before: page; }
-  .bar { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
-}
-)";
-
-// Sorting by a heading, table by table. The date sorts by the cell's ISO value, since the
-// date shown is written as the teacher's readers write it.
-constexpr const char* SCRIPT = R"(
-(function () {
-  var collator = new Intl.Collator('hu');
-  document.querySelectorAll('table.passes').forEach(function (table) {
-    table.querySelectorAll('th .sort').forEach(function (heading) {
-      function sort() {
-        var th = heading.parentNode;
-        var column = Number(heading.dataset.column);
-        var kind = heading.dataset.kind;
-        var direction = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1;
-        table.querySelectorAll('th').forEach(function (other) { other.removeAttribute('aria-sort'); });
-        th.setAttribute('aria-sort', direction === 1 ? 'ascending' : 'descending');
-        var body = table.tBodies[0];
-        var rows = Array.prototype.slice.call(body.rows);
-        var key = function (row) {
-          var cell = row.cells[column];
-          return cell.dataset.value !== undefined ? cell.dataset.value : cell.textContent;
-        };
-        rows.sort(function (a, b) {
-          var x = key(a), y = key(b);
-          var order = kind === 'number' ? Number(x) - Number(y)
-                    : kind === 'name' ? collator.compare(x, y) : (x < y ? -1 : x > y ? 1 : 0);
-          return direction * order;
-        });
-        rows.forEach(function (row) { body.appendChild(row); });
-      }
-      heading.addEventListener('click', sort);
-      heading.addEventListener('keydown', function (event) {
-        if (event.key === 'Enter' || event.key === ' ') { event.preventDefault(); sort(); }
-      });
-    });
-  });
-})();
-)";
 
 constexpr int BAR_WIDTH = 260;  // the longest bar, in the chart's pixels
 constexpr int BAR_HEIGHT = 18;
@@ -121,7 +55,7 @@ std::string percent_text(std::uint64_t part, std::uint64_t whole) {
     return tr_fill("{percent}%", {{"percent", std::to_string(percent)}});
 }
 
-void write_passes(const ReportBook& book, const ReportedClass& group, std::ostream& out) {
+void write_passes(const ReportBook& book, const ReportedClass& group, PageText& out) {
     out << "<table class=\"passes\">\n<thead><tr>"
         << sort_heading(tr("Date and time"), 0, "text", false)
         << sort_heading(tr("Name"), 1, "name", false) << heading(tr("Class"))
@@ -140,14 +74,14 @@ void write_passes(const ReportBook& book, const ReportedClass& group, std::ostre
               number_cell(static_cast<std::uint64_t>(pass.answered())) + "<td>" +
               html_text(time_up_text(pass.time_up())) + "</td><td class=\"wrong\">" +
               wrong_symbols_text(pass.wrong_symbols()) + "</td></tr>\n";
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+        out << row;
     }
     out << "</tbody>\n</table>\n";
 }
 
 }  // namespace
 
-void write_marks(const ReportTally& tally, std::ostream& out) {
+void write_marks(const ReportTally& tally, PageText& out) {
     out << "<div class=\"summary\">\n<div>\n<p class=\"count\">"
         << html_text(tr_fill("Passes: {count}", {{"count", std::to_string(tally.passes)}}))
         << "</p>\n";
@@ -179,7 +113,7 @@ void write_marks(const ReportTally& tally, std::ostream& out) {
 
 namespace {
 
-void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostream& out) {
+void write_pupils(const ReportBook& book, const ReportedClass& group, PageText& out) {
     out << "<div>\n<h3>" << html_text(tr("Pupils")) << "</h3>\n<table class=\"pupils\">\n"
         << "<thead><tr>" << heading(tr("Name")) << heading(tr("Passes"), true)
         << heading(tr("Best mark"), true) << heading(tr("Last mark"), true)
@@ -195,7 +129,7 @@ void write_pupils(const ReportBook& book, const ReportedClass& group, std::ostre
 
 }  // namespace
 
-void write_elements(const ReportTally& tally, const std::vector<int>& indexes, std::ostream& out) {
+void write_elements(const ReportTally& tally, const std::vector<int>& indexes, PageText& out) {
     out << "<div>\n<h3>" << html_text(tr("How often each element was answered wrong"))
         << "</h3>\n<table class=\"elements\">\n<thead><tr>" << heading(tr("Symbol"))
         << heading(tr("Element")) << heading(tr("Wrong"), true)
@@ -213,7 +147,7 @@ void write_elements(const ReportTally& tally, const std::vector<int>& indexes, s
 
 namespace {
 
-void write_comparison(const ReportBook& book, std::ostream& out) {
+void write_comparison(const ReportBook& book, PageText& out) {
     out << "<section class=\"comparison\">\n<h2>" << html_text(tr("The classes compared"))
         << "</h2>\n<table class=\"comparison\">\n<thead><tr>" << heading(tr("Class"))
         << heading(tr("Passes"), true) << heading(tr("Average mark"), true)
@@ -229,7 +163,7 @@ void write_comparison(const ReportBook& book, std::ostream& out) {
 }  // namespace
 
 std::string_view report_page_style() {
-    return STYLE;
+    return REPORT_STYLE;
 }
 
 std::string html_text(std::string_view bytes) {
@@ -258,42 +192,40 @@ std::string html_text(std::string_view bytes) {
     return out;
 }
 
-void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
+void write_report_content(const ReportBook& book, const ReportRequest& request, PageText& out) {
     std::string files;
     for (const auto& file : request.results_files) {
         // A folder given as "gepek/" is named "gepek".
         const auto name = file.has_filename() ? file.filename() : file.parent_path().filename();
         files += (files.empty() ? "" : ", ") + name.string();
     }
-    std::string what =
-        tr_n_fill("File: {file}", "Files: {file}", request.results_files.size(), {{"file", files}});
+    std::vector<std::string> what;
+    if (!files.empty()) {
+        what.push_back(tr_n_fill("File: {file}", "Files: {file}", request.results_files.size(),
+                                 {{"file", files}}));
+    }
     if (request.filter.class_name) {
-        what += " · " + tr_fill("class {class}", {{"class", *request.filter.class_name}});
-    }
-    if (request.filter.since) {
-        what += " · " + tr_fill("from {day}", {{"day", *request.filter.since}});
-    }
-    if (request.filter.until) {
-        what += " · " + tr_fill("until {day}", {{"day", *request.filter.until}});
+        what.push_back(tr_fill("class {class}", {{"class", *request.filter.class_name}}));
     }
     if (book.twice > 0) {
-        what += " · " + tr_n_fill("{count} pass was found twice and is counted once.",
-                                  "{count} passes were found twice and are counted once.",
-                                  book.twice, {{"count", std::to_string(book.twice)}});
+        what.push_back(tr_n_fill("{count} pass was found twice and is counted once.",
+                                 "{count} passes were found twice and are counted once.",
+                                 book.twice, {{"count", std::to_string(book.twice)}}));
     }
     if (book.voided > 0) {
-        what += " · " + tr_n_fill("{count} pass was voided by the teacher and is left out.",
-                                  "{count} passes were voided by the teacher and are left out.",
-                                  book.voided, {{"count", std::to_string(book.voided)}});
+        what.push_back(tr_n_fill("{count} pass was voided by the teacher and is left out.",
+                                 "{count} passes were voided by the teacher and are left out.",
+                                 book.voided, {{"count", std::to_string(book.voided)}}));
     }
-    out << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
-        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-           "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        << "<title>" << html_text(tr("ZUMPLEK results")) << "</title>\n"
-        << "<style>" << STYLE << "</style>\n</head>\n<body>\n"
-        << "<h1>" << html_text(tr("ZUMPLEK results")) << "</h1>\n"
-        << "<p class=\"source\">" << html_text(what) << "</p>\n";
+    out << "<h1>" << html_text(tr("ZUMPLEK results")) << "</h1>\n";
+    if (const auto period = period_text(request.filter)) {
+        out << "<p class=\"period\">" << html_text(*period) << "</p>\n";
+    }
+    if (!what.empty()) {
+        std::string line;
+        for (const std::string& part : what) line += (line.empty() ? "" : " · ") + part;
+        out << "<p class=\"source\">" << html_text(line) << "</p>\n";
+    }
     std::vector<int> every_element(ELEMENT_QUESTIONS.size());
     for (std::size_t i = 0; i < every_element.size(); ++i) every_element[i] = static_cast<int>(i);
     if (book.groups.empty()) {
@@ -312,8 +244,57 @@ void write_report_page(const ReportBook& book, const ReportRequest& request, std
         out << "</div>\n</section>\n";
     }
     if (book.groups.size() > 1) write_comparison(book, out);
-    out << "<script>" << SCRIPT << "</script>\n</body>\n</html>\n";
+}
+
+std::optional<std::string> period_text(const ReportFilter& filter) {
+    if (!filter.since && !filter.until) return std::nullopt;
+    const auto day = [](const std::optional<std::string>& iso) {
+        return iso ? shown_day(*iso) : std::string();
+    };
+    // TRANSLATORS: the days a report covers, as its page's heading says; an open end is left
+    // empty ("Period: 2026-12-01 –").
+    std::string text = tr_fill("Period: {from} – {until}",
+                               {{"from", day(filter.since)}, {"until", day(filter.until)}});
+    // The blanks beside an open end go with it.
+    std::string period;
+    for (const char c : text) {
+        if (c != ' ' || (!period.empty() && period.back() != ' ')) period += c;
+    }
+    while (!period.empty() && period.back() == ' ') period.pop_back();
+    return period;
+}
+
+std::string report_page_policy() {
+    return "default-src 'none'; style-src " + std::string(REPORT_STYLE_HASH) + "; script-src " +
+           std::string(REPORT_SCRIPT_HASH) + "; base-uri 'none'; form-action 'none'";
+}
+
+void write_report_page(const ReportBook& book, const ReportRequest& request, std::ostream& out) {
+    PageText page([&](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
+    // Only the page's own style and script, by their hashes: nothing else runs or loads.
+    page << "<!DOCTYPE html>\n<html lang=\"hu\">\n<head>\n<meta charset=\"utf-8\">\n"
+         << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << report_page_policy()
+         << "\">\n"
+         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         << "<title>" << html_text(tr("ZUMPLEK results")) << "</title>\n"
+         << "<style>" << REPORT_STYLE << "</style>\n</head>\n<body class=\"report\">\n";
+    write_report_content(book, request, page);
+    page << "<script>" << REPORT_SCRIPT << "</script>\n</body>\n</html>\n";
+    page.flush();
     out.flush();
+}
+
+void PageText::flush() {
+    if (!buffer_.empty()) write_(buffer_);
+    buffer_.clear();
+}
+
+PageText& PageText::operator<<(std::string_view text) {
+    buffer_ += text;
+    if (buffer_.size() >= PIECE) flush();
+    return *this;
 }
 
 }  // namespace zumplek

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/report/page_file.hpp"
 #include "app/report/report_book.hpp"
 #include "app/report/report_page.hpp"
 #include "app/report/report_spreadsheet.hpp"
@@ -59,14 +60,6 @@ bool same_file(const std::filesystem::path& page, const std::filesystem::path& i
     const int read = input == "-" ? ::fstat(STDIN_FILENO, &sb) : ::stat(input.c_str(), &sb);
     return ::stat(page.c_str(), &sa) == 0 && read == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-// Takes a pass's row that pass_of() has read into `book`; false when the book is full.
-bool add_pass_row(ReportBook& book, const ReportedPass& reported, const CsvRow& row) {
-    // pass_of() has checked both cells.
-    int answered = 0;
-    for (const char c : row.cells[5]) answered = answered * 10 + (c - '0');
-    return book.add(reported, answered, row.cells[6] == TIME_UP_YES);
 }
 
 }  // namespace
@@ -209,7 +202,7 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
                 }
             }
             if (!request.filter.accepts(reported)) return true;
-            if (!add_pass_row(book, reported, row)) {
+            if (!book.add(reported, row)) {
                 full_at = row.line;
                 return false;
             }
@@ -290,24 +283,6 @@ int run_report(const ReportRequest& request, std::ostream& out, std::ostream& er
         }
     }
     return 0;
-}
-
-ReportBook book_of_rows(const std::vector<std::string_view>& rows) {
-    ReportBook book;
-    for (const std::string_view text : rows) {
-        for (const CsvRow& row : parse_csv(text)) {
-            if (const auto mark = void_mark_of(row)) {
-                book.add_void(mark->date_time, mark->name);
-                continue;
-            }
-            const auto pass = pass_of(row);
-            if (const auto* reported = std::get_if<ReportedPass>(&pass)) {
-                add_pass_row(book, *reported, row);
-            }
-        }
-    }
-    book.close();
-    return book;
 }
 
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors) {

@@ -22,11 +22,6 @@ namespace zumplek {
 // page cannot be written.
 int run_report(const ReportRequest& request, std::ostream& out, std::ostream& errors);
 
-// The passes of `rows` (results rows without their header, as a store keeps them, each one
-// row with its CRLF), counted as a report of a file counts them: each pass once, voided ones
-// left out, rows that are no pass passed over. The book is closed.
-ReportBook book_of_rows(const std::vector<std::string_view>& rows);
-
 // The report of `file` with no filter and no page.
 int run_report(const std::filesystem::path& file, std::ostream& out, std::ostream& errors);
 

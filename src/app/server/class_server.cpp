@@ -460,12 +460,14 @@ private:
     // The report page's marks chart and the elements most often answered wrong.
     std::string lesson_summary(const std::string& code) {
         const ReportBook book = lesson_book(code);
-        std::ostringstream out;
+        std::string summary;
+        PageText out([&](std::string_view piece) { summary += piece; });
         out << "<div>\n";
         write_marks(book.all, out);
         out << "</div>\n";
         write_elements(book.all, book.all.most_wrong(TOP_SYMBOLS), out);
-        return out.str();
+        out.flush();
+        return summary;
     }
 
     // The printable report of the lesson: the page --html writes.
@@ -480,7 +482,7 @@ private:
             log(error.what());
             return answer_json(response, 503, {{"error", "store"}});
         }
-        response.set_header("Content-Security-Policy", std::string(REPORT_POLICY));
+        response.set_header("Content-Security-Policy", report_policy());
         response.set_header("Cache-Control", "no-store");
         response.set_content(page.str(), "text/html; charset=utf-8");
     }
@@ -627,15 +629,30 @@ std::string svg_qr_code(const std::string& text) {
     for (int y = 0; y < width; ++y) {
         for (int x = 0; x < width; ++x) {
             if ((code->data[y * width + x] & 1) == 0) continue;
-            path += "M" + std::to_string(x + QUIET) + " " + std::to_string(y + QUIET) + "h1v1h-1z";
+            // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string
+            // when optimising (GCC bug 105651), as the Windows build does.
+            path.append("M")
+                .append(std::to_string(x + QUIET))
+                .append(" ")
+                .append(std::to_string(y + QUIET))
+                .append("h1v1h-1z");
         }
     }
     QRcode_free(code);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(side) + " " +
-           std::to_string(side) +
-           "\" role=\"img\" aria-label=\"QR-kód\" shape-rendering=\"crispEdges\">" +
-           "<rect width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) +
-           "\" fill=\"#fff\"></rect><path fill=\"#000\" d=\"" + path + "\"></path></svg>";
+    const std::string size = std::to_string(side);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+    svg.append(size)
+        .append(" ")
+        .append(size)
+        .append("\" role=\"img\" aria-label=\"QR-kód\" shape-rendering=\"crispEdges\">")
+        .append("<rect width=\"")
+        .append(size)
+        .append("\" height=\"")
+        .append(size)
+        .append("\" fill=\"#fff\"></rect><path fill=\"#000\" d=\"")
+        .append(path)
+        .append("\"></path></svg>");
+    return svg;
 }
 
 std::string terminal_qr_code(const std::string& text) {

@@ -121,6 +121,11 @@ constexpr std::string_view SCRIPT =
   }
   function showProgress(list) {
     const now = performance.now();
+    // The board is sent whole: a pass it no longer holds (pushed off by a flood) goes.
+    const onBoard = new Set(list.map((p) => p.pass));
+    for (const [pass, known] of pupils) {
+      if (!known.finished && !onBoard.has(pass)) pupils.delete(pass);
+    }
     for (const p of list) {
       const known = pupils.get(p.pass);
       if (known && known.finished) continue;
@@ -210,7 +215,7 @@ amelyet a kiszolgáló indításkor kiírt, vagy írja be a tanári oldal kulcs�
 
 std::string dashboard_page(const DashboardHead& head) {
     std::string page(PAGE_HEAD);
-    page += "<body data-csrf=\"";
+    page += "<body class=\"report\" data-csrf=\"";
     page += head.csrf_token;
     page += "\" data-quiet-seconds=\"" + std::to_string(QUIET_AFTER_SECONDS) + "\">\n";
     page += PAGE_TOP;
@@ -227,6 +232,10 @@ std::string_view dashboard_script() {
 
 std::string dashboard_style() {
     return std::string(report_page_style()) + std::string(STYLE);
+}
+
+std::string report_policy() {
+    return report_page_policy() + "; frame-ancestors 'none'; sandbox allow-scripts";
 }
 
 std::string_view dashboard_locked_page() {

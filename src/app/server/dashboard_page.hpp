@@ -13,11 +13,9 @@ inline constexpr std::string_view DASHBOARD_POLICY =
     "default-src 'none'; script-src 'self'; style-src 'self'; connect-src 'self'; "
     "img-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'";
 
-// The policy of the printable report: the report page as --html writes it, with its own style
-// and script inline, in a sandbox that has no part in the dashboard's session.
-inline constexpr std::string_view REPORT_POLICY =
-    "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-    "form-action 'none'; frame-ancestors 'none'; base-uri 'none'; sandbox allow-scripts";
+// The policy of the printable report: the report page as --html writes it, its own style and
+// script named by their hashes, in a sandbox that has no part in the dashboard's session.
+std::string report_policy();
 
 // A pupil whose page has sent no progress for this long, and whose result has not come, is
 // shown as gone quiet. The dashboard's script tells it from when it last heard of them.
@@ -32,7 +30,8 @@ struct DashboardHead {
 
 std::string dashboard_page(const DashboardHead& head);
 std::string_view dashboard_script();
-// The report page's style with the dashboard's own after it.
+// The report page's style with the dashboard's own after it (the page's body is of class
+// "report", which the report's rules are written for).
 std::string dashboard_style();
 // Shown to a browser that has no session: how to get one.
 std::string_view dashboard_locked_page();

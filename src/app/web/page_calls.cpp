@@ -1,6 +1,6 @@
 // What the page calls in the core (declared in page_contract.hpp): the settings block's and the
-// quit word's checks before the results view shows any name, and the kept rows read as the
-// native reader reads them.
+// quit word's checks before the results view shows any name, the kept rows read as the native
+// reader reads them, and the report page of those rows as the native program writes it.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/report/report_book.hpp"
+#include "app/report/report_page.hpp"
 #include "app/results/csv_reader.hpp"
 #include "app/results/row_format.hpp"
 #include "app/web/web_settings.hpp"
@@ -124,6 +126,26 @@ char* zumplek_read_results(const char* rows) {
         }
         json += ']';
         return copy_for_page(json);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+char* zumplek_report_page(const char* rows) {
+    using namespace zumplek;
+    try {
+        // Read as the native report reads a store's rows: void marks and passes, rows that
+        // are no pass left out (the page has no one to warn).
+        ReportBook book = book_of_rows({rows});
+        // The page has no locale: its pupils go in the order its browser gives Hungarian names.
+        book.name_before = [](const std::string& a, const std::string& b) {
+            return page_compare_names(a, b) < 0;
+        };
+        std::string html;
+        PageText page([&](std::string_view piece) { html += piece; });
+        write_report_content(book, ReportRequest{}, page);
+        page.flush();
+        return copy_for_page(html);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -26,6 +26,8 @@ EM_JS(void, js_keep_rows_of, (const char* bytes, int length),
 // The row is copied before the write suspends the core.
 EM_ASYNC_JS(bool, js_store_row, (const char* text, int length),
             { return await zumplekPage.storeRow(UTF8ToString(text, length)); });
+EM_JS(int, js_compare_names, (const char* a, int a_length, const char* b, int b_length),
+      { return zumplekPage.compareNames(UTF8ToString(a, a_length), UTF8ToString(b, b_length)); });
 EM_JS(void, js_pass_progress, (const char* name, int length, int question, int errors),
       { zumplekPage.passProgress(UTF8ToString(name, length), question, errors); });
 // The bytes are copied before the check suspends the core, as its memory may move.
@@ -104,6 +106,10 @@ void page_keep_rows_of(std::string_view owner) {
 
 bool page_store_row(std::string_view row) {
     return js_store_row(row.data(), length_of(row));
+}
+
+int page_compare_names(std::string_view a, std::string_view b) {
+    return js_compare_names(a.data(), length_of(a), b.data(), length_of(b));
 }
 
 void page_pass_progress(std::string_view name, int question, int errors) {

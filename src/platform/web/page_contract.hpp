@@ -38,6 +38,12 @@ ZUMPLEK_PAGE_CALL int zumplek_check_quit_word(const char* typed);
 // "mark", "class"}, rows that are not passes left out. The page frees it; null without memory.
 ZUMPLEK_PAGE_CALL char* zumplek_read_results(const char* rows);
 
+// The report page's content (HTML, for an element of class "report") of `rows`, the kept rows,
+// as `zumplek --report FILE --html OUT.html` writes it of a results file that holds them:
+// voided passes left out and counted, rows that are not passes left out. The page frees it;
+// null without memory.
+ZUMPLEK_PAGE_CALL char* zumplek_report_page(const char* rows);
+
 namespace zumplek {
 
 // --- The page beside the drill
@@ -57,6 +63,10 @@ void page_show_ended();
 // Ties the rows this page keeps and shows to `owner` (bytes that name its quit word), so that
 // a copy of the page with another quit word neither shows nor clears them.
 void page_keep_rows_of(std::string_view owner);
+
+// Below 0 when the name `a` (UTF-8) comes before `b` in the browser's Hungarian order, 0
+// when they are alike, above 0 after: the report's list of pupils has no locale in the page.
+int page_compare_names(std::string_view a, std::string_view b);
 
 // Appends one results row (CSV, ending in CRLF) to the browser's storage for this page. The
 // core is suspended until the browser has written it durably (or failed to); returns false when

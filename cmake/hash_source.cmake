@@ -1,0 +1,42 @@
+# What a Content-Security-Policy names an inline block by: hash_source(TEXT OUT) sets OUT to
+# 'sha256-...' of TEXT as the browser hashes it, with its line ends as the parser leaves them
+# (\r\n and \r as \n). For -P scripts (cmake/make_page.cmake, cmake/embed_report_assets.cmake).
+
+# The base64 form of HEX, an even number of hex digits (a policy's hash is in base64).
+function(hex_to_base64 hex out)
+    set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+    string(LENGTH "${hex}" digits)
+    set(text "")
+    set(at 0)
+    while(at LESS digits)
+        # Three bytes make four characters; a last one or two bytes make two or three and "=".
+        math(EXPR left "${digits} - ${at}")
+        if(left GREATER 6)
+            set(left 6)
+        endif()
+        string(SUBSTRING "${hex}" ${at} ${left} group)
+        string(SUBSTRING "${group}000000" 0 6 group)
+        math(EXPR value "0x${group}")
+        math(EXPR characters "${left} / 2 + 1")
+        foreach(shift 18 12 6 0)
+            if(characters GREATER 0)
+                math(EXPR index "(${value} >> ${shift}) & 63")
+                string(SUBSTRING "${alphabet}" ${index} 1 character)
+                string(APPEND text "${character}")
+            else()
+                string(APPEND text "=")
+            endif()
+            math(EXPR characters "${characters} - 1")
+        endforeach()
+        math(EXPR at "${at} + 6")
+    endwhile()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(hash_source text out)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\r" "\n" text "${text}")
+    string(SHA256 digest "${text}")
+    hex_to_base64(${digest} digest)
+    set(${out} "'sha256-${digest}'" PARENT_SCOPE)
+endfunction()
