@@ -10,7 +10,7 @@ import { createServer as createSecureServer } from 'node:https';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { KEY_NAMES, PAGE, keptIn, parseScript, rowsKey, tempDir } from './support.mjs';
+import { KEY_NAMES, PAGE, REPORT, keptIn, parseScript, rowsKey, tempDir } from './support.mjs';
 import { ENGINES, clockedCopy, firefox, missing, replay, settle } from './engines.mjs';
 
 const CHROMIUM = '/usr/bin/chromium';
@@ -71,9 +71,9 @@ const skipped = (needs) => {
          `not installed: ${absent.join(', ')}`;
 };
 
-async function until(engine, fn, what) {
+async function until(engine, fn, what, arg) {
   for (let round = 0; round < 300; round++) {
-    const value = await engine.evaluate(fn);
+    const value = await engine.evaluate(fn, arg);
     if (value) return value;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
@@ -86,9 +86,11 @@ async function namesInView(engine, url) {
   await until(engine, () => document.activeElement?.id === 'quit-word', 'the word box');
   await engine.type('hoxa');
   await engine.press('Enter');
-  await until(engine, () => document.getElementById('passes') !== null, 'the list of passes');
-  return engine.evaluate(() => Array.from(document.querySelectorAll('#passes tr'))
-    .slice(1).map((tr) => tr.children[1].textContent));
+  await until(engine, (report) => document.querySelector(report) !== null,
+              'the report of the passes', REPORT);
+  return engine.evaluate((report) => Array.from(
+    document.querySelectorAll(`${report} table.passes tbody tr`), (tr) => tr.cells[1].textContent),
+                         REPORT);
 }
 
 // The moment after the results screen when the browser dies: a second after it (as a pupil
