@@ -15,7 +15,12 @@ add_executable(bench_results_file_maker EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/ben
 add_executable(bench_word_check EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/word_check.cpp)
 target_link_libraries(bench_word_check PRIVATE zumplek_settings)
 
+# Many pupils' browsers at once against the class server, and SQLite's own commit rate.
+add_executable(bench_class_load EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/class_load.cpp)
+target_link_libraries(bench_class_load PRIVATE zumplek_server zumplek_warnings)
+
 add_custom_target(bench_tools DEPENDS bench_tone_check bench_start bench_results_file_maker
-                                      bench_word_check zumplek)
-set_target_properties(bench_tone_check bench_start bench_results_file_maker bench_word_check PROPERTIES
+                                      bench_word_check bench_class_load zumplek)
+set_target_properties(bench_tone_check bench_start bench_results_file_maker bench_word_check
+                      bench_class_load PROPERTIES
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "app/server/postgres_store.hpp"
+#include "support/many_puts.hpp"
 #include "support/read_file.hpp"
 #include "support/run_program.hpp"
 #include "support/server_start.hpp"
@@ -179,6 +181,14 @@ TEST(PostgresProgram, TwoServersShareTheLessonAndTheDatabaseRestartLosesNothing)
         ::kill(server->child.pid(), SIGTERM);
         EXPECT_EQ(server->child.finish(20s).exit_code, 0);
     }
+}
+
+TEST(PostgresProgram, ManyPupilsAtOnceAreEachStoredOnceAndToldSo) {
+    Cluster cluster;
+    ASSERT_TRUE(cluster.ready()) << "initdb or pg_ctl of Debian's postgresql did not run";
+    PostgresStore store(cluster.address());
+    store.current_lesson([] { return std::string("K7QM2X"); });
+    testing::expect_many_puts_stored_once(store);
 }
 
 }  // namespace

@@ -182,14 +182,24 @@ TEST(ServerDefences, SlowClientsHoldingManyConnectionsLeaveOtherPupilsServed) {
     const auto connecting = Clock::now();
     std::vector<int> crowd;
     for (int i = 0; i < CROWD; ++i) crowd.push_back(connect_from("127.0.0.9", server.port));
-    std::this_thread::sleep_for(300ms);
-    int refused = 0;
-    for (const int fd : crowd) {
-        char buffer[512];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
-        refused += n > 0 && status_of(std::string(buffer, n)) == 503;
+    const auto crowd_connected = Clock::now() - connecting;
+    // The refusals come at once; a loaded (or sanitized) server may take a moment to send them,
+    // and any more than the share refused would show within the wait as well.
+    const auto count_refused = [&] {
+        int refused = 0;
+        for (const int fd : crowd) {
+            char buffer[512];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+            refused += n > 0 && status_of(std::string(buffer, n)) == 503;
+        }
+        return refused;
+    };
+    for (const auto give_up = Clock::now() + 5s;
+         count_refused() < CROWD - CONNECTIONS_PER_CLIENT && Clock::now() < give_up;) {
+        std::this_thread::sleep_for(50ms);
     }
-    EXPECT_EQ(refused, CROWD - CONNECTIONS_PER_CLIENT);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(count_refused(), CROWD - CONNECTIONS_PER_CLIENT);
 
     // Six more machines take their whole share each, half of it silent, half sending a
     // request a byte at a time: with the first one, more connections than the server has
@@ -200,6 +210,7 @@ TEST(ServerDefences, SlowClientsHoldingManyConnectionsLeaveOtherPupilsServed) {
     const std::string dribble = post_result(result_body(999, server.join));
     std::vector<int> dribbling;
     std::vector<int> silent;
+    const auto machines_connecting = Clock::now();
     for (int machine = 10; machine < 16; ++machine) {
         for (int i = 0; i < CONNECTIONS_PER_CLIENT; ++i) {
             const int fd = connect_from("127.0.0." + std::to_string(machine), server.port);
@@ -213,7 +224,7 @@ TEST(ServerDefences, SlowClientsHoldingManyConnectionsLeaveOtherPupilsServed) {
     }
     // A whole class connects at once without a connection dropped and tried again a second
     // later (which a listening backlog of a few connections would do).
-    EXPECT_LT(Clock::now() - connecting, 1s);
+    EXPECT_LT(crowd_connected + (Clock::now() - machines_connecting), 1s);
     std::atomic<bool> done = false;
     std::thread dribbler([&] {
         for (std::size_t at = 1; !done && at < dribble.size(); ++at) {

@@ -3,9 +3,11 @@
 #include <httplib.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -212,6 +214,86 @@ TEST(ServerProgram, ServesThePageWithHashedWordsAndStoresEachGoodResultOnce) {
         refused.err.find(other.string() + ": the file is a database, but not a results store"),
         std::string::npos)
         << refused.err;
+}
+
+// The bytes of a gzip stream unpacked, or nothing when they are not one whole stream.
+std::optional<std::string> gunzipped(const std::string& bytes) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::nullopt;
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int step = Z_OK;
+    while (step == Z_OK) {
+        char buffer[65536];
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        step = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    if (step != Z_STREAM_END || stream.avail_in != 0) return std::nullopt;
+    return out;
+}
+
+TEST(ServerProgram, SendsThePageGzippedToABrowserThatTakesItAndEveryOtherAnswerAsItIs) {
+    Lesson lesson;
+    RunningServer server(lesson, "gzip");
+    auto client = server.client();
+    client.set_decompress(false);  // the bytes as they came
+    const auto plain = client.Get("/", {{"Accept-Encoding", "identity"}});
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->status, 200);
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    EXPECT_NE(plain->body.find("\"join\":\"" + server.join + "\""), std::string::npos);
+    // What each browser is sent, by the encodings it takes.
+    const struct {
+        const char* accepted;
+        bool gzip;
+    } cases[] = {
+        {"gzip, deflate, br, zstd", true},  // as Chromium asks
+        {"gzip", true},
+        {"br;q=1.0, gzip;q=0.8", true},
+        {"br", false},
+        {"gzip;q=0, br", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const auto page = client.Get("/", {{"Accept-Encoding", c.accepted}});
+        ASSERT_TRUE(page) << c.accepted;
+        EXPECT_EQ(page->status, 200);
+        EXPECT_EQ(page->get_header_value("Vary"), "Accept-Encoding");
+        if (c.gzip) {
+            EXPECT_EQ(page->get_header_value("Content-Encoding"), "gzip") << c.accepted;
+            EXPECT_LT(page->body.size(), plain->body.size()) << c.accepted;
+            EXPECT_EQ(gunzipped(page->body), plain->body) << c.accepted;
+        } else {
+            EXPECT_FALSE(page->has_header("Content-Encoding")) << c.accepted;
+            EXPECT_EQ(page->body, plain->body) << c.accepted;
+        }
+    }
+    // The other answers are small, or made for one request: none is compressed, whatever
+    // the browser takes.
+    const httplib::Headers browser = {{"Accept-Encoding", "gzip, deflate, br, zstd"}};
+    const auto stored =
+        client.Post("/api/result", browser,
+                    nlohmann::json{{"pass", PASS}, {"join", server.join}, {"row", ROW}}.dump(),
+                    "application/json");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 200);
+    EXPECT_EQ(stored->body, R"({"stored":true})");
+    const auto refused = client.Post("/api/result", browser, "{}", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(nlohmann::json::parse(refused->body, nullptr, false).value("error", ""), "malformed");
+    for (const char* path : {"/tanar/tanar.js", "/tanar/stilus.css", "/tanar", "/nincs-ilyen"}) {
+        const auto answer = client.Get(path, browser);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_FALSE(answer->has_header("Content-Encoding")) << path;
+        EXPECT_EQ(answer->get_header_value_count("Content-Type"), 1u) << path;
+        EXPECT_EQ(std::to_string(answer->body.size()), answer->get_header_value("Content-Length"))
+            << path;
+    }
 }
 
 TEST(ServerProgram, TheDashboardOpensOnlyWithTheKeyAndShowsEachResultAsItArrives) {

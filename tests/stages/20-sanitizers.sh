@@ -22,12 +22,13 @@ ctest --test-dir build-asan --output-on-failure --timeout 300 -j "$jobs"
 
 # The tone player's thread against the SDL audio callback (captured on the dummy driver), the
 # termination-signal watcher, the headless backend's use of it, the whole program taking a
-# SIGTERM in a window, and the class server's workers under slow clients, floods and TLS.
+# SIGTERM in a window, the class server's workers under slow clients, floods and TLS, and its
+# results committed together from many threads.
 echo "-- ThreadSanitizer: threads and signals"
 tsan_tests=(test_tone_player test_sdl_platform test_sdl_speaker_idle test_sample_ring
             test_termination_signals test_headless
             test_headless_audio test_headless_audio_program test_program_entry
-            test_server_defences)
+            test_server_defences test_commit_queue)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZUMPLEK_SANITIZE=thread -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build build-tsan --target zumplek "${tsan_tests[@]}"

@@ -3,19 +3,23 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <ifaddrs.h>
+#include <malloc.h>
 #include <net/if.h>
 #include <pthread.h>
 #include <qrencode.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -126,10 +130,72 @@ std::vector<std::string> reachable_hosts(const std::string& host) {
                          : hosts;
 }
 
+// The page as sent: as it is, and compressed once for every browser that takes gzip.
+struct PageBytes {
+    std::string plain;
+    std::string gzip;  // empty when it could not be compressed
+};
+
+// `text` in the gzip format, at the best compression; empty on failure.
+std::string gzipped(std::string_view text) {
+    z_stream stream{};
+    constexpr int GZIP_WINDOW = 15 + 16;  // the largest window, with gzip's header
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int done = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return done == Z_STREAM_END ? out : std::string();
+}
+
+// Whether the request's Accept-Encoding takes gzip (and does not refuse it with q=0).
+bool accepts_gzip(const httplib::Request& request) {
+    const std::string accepted = request.get_header_value("Accept-Encoding");
+    std::string_view rest = accepted;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(',');
+        std::string_view one = rest.substr(0, end);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        const std::size_t semicolon = one.find(';');
+        std::string_view coding = one.substr(0, semicolon);
+        while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+        if (coding == "gzip") {
+            const std::size_t q = one.find("q=", semicolon);
+            return semicolon == std::string_view::npos || q == std::string_view::npos ||
+                   std::strtod(std::string(one.substr(q + 2)).c_str(), nullptr) > 0;
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+// Sets the answer's body, to go out as it is. The library compresses a body set with
+// set_content() again for each request that takes brotli or gzip, as every browser's does:
+// its brotli at the best quality takes most of a second for the page and megabytes for even a
+// small answer. A body from a provider of a known length is left alone.
+void set_body(httplib::Response& response, std::string text, const char* type) {
+    auto body = std::make_shared<const std::string>(std::move(text));
+    response.body.clear();
+    response.headers.erase("Content-Type");
+    response.set_content_provider(
+        body->size(), type,
+        [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+        });
+}
+
 void answer_json(httplib::Response& response, int status, const nlohmann::json& body) {
     response.status = status;
     response.set_header("Cache-Control", "no-store");
-    response.set_content(body.dump(), "application/json");
+    set_body(response, body.dump(), "application/json");
 }
 
 // Headers every answer carries.
@@ -190,10 +256,26 @@ public:
                 GuardedHttp::close_after_answer();
                 return httplib::Server::HandlerResponse::Handled;
             });
-        http_.Get("/", [this](const httplib::Request&, httplib::Response& response) {
-            std::lock_guard lock(page_mutex_);
+        http_.Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+            std::shared_ptr<const PageBytes> sent;
+            {
+                std::lock_guard lock(page_mutex_);
+                sent = page_;
+            }
+            const bool gzip = !sent->gzip.empty() && accepts_gzip(request);
+            // The bytes live as long as `sent`, which the provider holds.
+            const std::string* body = gzip ? &sent->gzip : &sent->plain;
             response.set_header("Cache-Control", "no-store");
-            response.set_content(page_, "text/html; charset=utf-8");
+            response.set_header("Vary", "Accept-Encoding");
+            if (gzip) response.set_header("Content-Encoding", "gzip");
+            // A provider of a known length is sent as it is: the library compresses a body
+            // itself, for every request again (its brotli takes most of a second a page).
+            response.set_content_provider(
+                body->size(), "text/html; charset=utf-8",
+                [sent, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(body->data() + offset,
+                                      std::min(length, body->size() - offset));
+                });
         });
         http_.Post("/api/result",
                    [this](const httplib::Request& request, httplib::Response& response) {
@@ -212,10 +294,10 @@ public:
         });
         http_.Get("/tanar/tanar.js", [](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Security-Policy", std::string(DASHBOARD_POLICY));
-            response.set_content(std::string(dashboard_script()), "text/javascript; charset=utf-8");
+            set_body(response, std::string(dashboard_script()), "text/javascript; charset=utf-8");
         });
         http_.Get("/tanar/stilus.css", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(dashboard_style(), "text/css; charset=utf-8");
+            set_body(response, dashboard_style(), "text/css; charset=utf-8");
         });
         http_.Get("/tanar/jelentes",
                   [this](const httplib::Request& request, httplib::Response& response) {
@@ -238,7 +320,7 @@ public:
                       response.set_header("Cache-Control", "no-store");
                       response.set_header("Content-Disposition",
                                           "attachment; filename=\"zumplek-" + lesson() + ".csv\"");
-                      response.set_content(csv, "text/csv; charset=utf-8");
+                      set_body(response, csv, "text/csv; charset=utf-8");
                   });
         http_.Post("/tanar/api/ora-vege",
                    [this](const httplib::Request& request, httplib::Response& response) {
@@ -250,7 +332,7 @@ public:
                        answer_json(response, 200, {{"join", lesson()}});
                    });
         http_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-            if (response.body.empty()) {
+            if (response.body.empty() && response.content_length_ == 0) {
                 answer_json(response, response.status, {{"error", response.status}});
             }
         });
@@ -287,7 +369,10 @@ private:
 
     void rebuild_page() {
         std::lock_guard lock(page_mutex_);
-        page_ = *served_page(page_template_, settings_lines_, join_code_);
+        auto page = std::make_shared<PageBytes>();
+        page->plain = *served_page(page_template_, settings_lines_, join_code_);
+        page->gzip = gzipped(page->plain);
+        page_ = std::move(page);
     }
 
     void end_lesson() {
@@ -330,8 +415,8 @@ private:
         if (request.has_param("kulcs")) {
             if (!is_the_key(request.get_param_value("kulcs"))) {
                 response.status = 403;
-                response.set_content(std::string(dashboard_locked_page()),
-                                     "text/html; charset=utf-8");
+                set_body(response, std::string(dashboard_locked_page()),
+                         "text/html; charset=utf-8");
                 return;
             }
             const std::string session = random_hex(32);
@@ -350,11 +435,11 @@ private:
         const auto csrf = session_of(request);
         if (!csrf) {
             response.status = 403;
-            response.set_content(std::string(dashboard_locked_page()), "text/html; charset=utf-8");
+            set_body(response, std::string(dashboard_locked_page()), "text/html; charset=utf-8");
             return;
         }
-        response.set_content(dashboard_page({*csrf, address_, address_qr_}),
-                             "text/html; charset=utf-8");
+        set_body(response, dashboard_page({*csrf, address_, address_qr_}),
+                 "text/html; charset=utf-8");
     }
 
     // The lesson's results stored after `after` and where its pupils stand, answered as soon
@@ -484,7 +569,7 @@ private:
         }
         response.set_header("Content-Security-Policy", report_policy());
         response.set_header("Cache-Control", "no-store");
-        response.set_content(page.str(), "text/html; charset=utf-8");
+        set_body(response, page.str(), "text/html; charset=utf-8");
     }
 
     // Whether `name` is one of the teacher's words written plain in the settings: the teacher
@@ -553,9 +638,11 @@ private:
             return answer_json(response, 422, {{"error", "row"}});
         }
         try {
-            switch (store_->put(pass, join, std::get<ReceivedRow>(checked))) {
+            WaitingPut put{pass, join, &std::get<ReceivedRow>(checked)};
+            store_->put(put);
+            switch (put.answer) {
                 case PutAnswer::stored:
-                    note_stored(pass);
+                    note_stored(pass, put.sequence);
                     return answer_json(response, 200, {{"stored", true}});
                 case PutAnswer::already_stored:
                     return answer_json(response, 200, {{"stored", true}});
@@ -568,16 +655,12 @@ private:
         }
     }
 
-    void note_stored(const std::string& pass) {
-        std::int64_t known = 0;
+    // Marks the pupil of `pass` finished and wakes the dashboards waiting for a row newer
+    // than theirs.
+    void note_stored(const std::string& pass, std::int64_t sequence) {
         {
             std::lock_guard lock(wake_mutex_);
-            known = newest_;
-        }
-        const auto stored = store_->results(lesson(), known);
-        {
-            std::lock_guard lock(wake_mutex_);
-            if (!stored.empty()) newest_ = std::max<std::int64_t>(newest_, stored.back().sequence);
+            newest_ = std::max(newest_, sequence);
             board_.finish(pass);
         }
         wake_.notify_all();
@@ -590,7 +673,7 @@ private:
     std::string settings_lines_;
     std::string join_code_;
     mutable std::mutex page_mutex_;
-    std::string page_;
+    std::shared_ptr<const PageBytes> page_;
     std::string key_ = random_hex(16);
     std::optional<std::string> key_hash_;  // DASHBOARD_KEY_HASH, in place of key_
     std::mutex key_check_mutex_;
@@ -680,6 +763,10 @@ std::string terminal_qr_code(const std::string& text) {
 }
 
 int run_class_server(const ServerSetup& setup, std::ostream& out, std::ostream& err) {
+    // Two heaps for all the threads. The C library gives threads up to eight heaps a core
+    // (of the machine, not of the cores the server may use), and each keeps what its threads
+    // freed: a lesson of 1,000 pupils held 130 MB that way, 32 MB with two.
+    ::mallopt(M_ARENA_MAX, 2);
     const auto page = read_whole(setup.page_file);
     if (!page) {
         err << "zumplek: " << setup.page_file.string() << ": "

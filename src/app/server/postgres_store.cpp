@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/results/row_format.hpp"
@@ -131,44 +133,125 @@ void PostgresStore::connect() {
     }
 }
 
-PutAnswer PostgresStore::put(std::string_view pass_id, std::string_view lesson,
-                             const ReceivedRow& row) {
+void PostgresStore::put(WaitingPut& put) {
+    queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
+}
+
+void PostgresStore::commit(std::span<WaitingPut* const> batch) {
     const std::lock_guard lock(mutex_);
     connect();
-    const std::vector<std::string> values = {std::string(pass_id),
-                                             std::string(lesson),
-                                             local_date_time(std::time(nullptr)),
-                                             row.date_time,
-                                             row.name,
-                                             std::to_string(row.errors),
-                                             std::to_string(row.mark),
-                                             row.class_name,
-                                             row.csv};
-    // One statement is its own transaction: committed (with synchronous_commit, on the
-    // server's disk) when the answer comes.
-    const auto insert = [&] {
-        return run(
-            db_,
-            "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, errors, "
-            "mark, class, csv_row) VALUES ($1, $2, $3, $4, $5, $6::integer, $7::integer, $8, $9) "
-            "ON CONFLICT (pass_id) DO NOTHING RETURNING sequence",
-            values);
-    };
-    Result inserted = insert();
-    if (!succeeded(inserted) && PQstatus(db_) == CONNECTION_BAD) {
-        // The server was restarted: the same insert once more on a new connection changes
-        // nothing if the first one did commit.
-        connect();
-        inserted = insert();
+    if (try_commit(batch)) return;
+    // The server was restarted: the same batch once more on a new connection changes
+    // nothing of what the first try did commit.
+    connect();
+    if (!try_commit(batch)) fail(PQerrorMessage(db_));
+}
+
+namespace {
+
+// Texts as one PostgreSQL array literal: {"a","b \"c\""}.
+std::string text_array(const std::vector<std::string_view>& items) {
+    std::string out = "{";
+    for (const std::string_view item : items) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
     }
-    if (!succeeded(inserted)) fail(PQerrorMessage(db_));
-    if (PQntuples(inserted.get()) == 1) return PutAnswer::stored;
-    const Result found = run(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = $1",
-                             {std::string(pass_id)});
-    if (!succeeded(found) || PQntuples(found.get()) != 1) fail(PQerrorMessage(db_));
-    return lesson == PQgetvalue(found.get(), 0, 0) && row.csv == PQgetvalue(found.get(), 0, 1)
-               ? PutAnswer::already_stored
-               : PutAnswer::conflicts;
+    return out + "}";
+}
+
+}  // namespace
+
+bool PostgresStore::try_commit(std::span<WaitingPut* const> batch) {
+    const auto give_up = [&] {
+        if (PQstatus(db_) == CONNECTION_BAD) return false;
+        const std::string why = PQerrorMessage(db_);
+        run(db_, "ROLLBACK");
+        fail(why);
+    };
+    // The batch's rows go in one statement, each pass id once; a pass id stored before (or
+    // twice in the batch, or through another server) is looked up after it.
+    const std::string received = local_date_time(std::time(nullptr));
+    std::vector<std::string_view> columns[9];
+    std::string errors = "{", marks = "{";
+    std::set<std::string_view> seen;
+    for (const WaitingPut* put : batch) {
+        if (!seen.insert(put->pass_id).second) continue;
+        const ReceivedRow& row = *put->row;
+        columns[0].push_back(put->pass_id);
+        columns[1].push_back(put->lesson);
+        columns[2].push_back(received);
+        columns[3].push_back(row.date_time);
+        columns[4].push_back(row.name);
+        columns[7].push_back(row.class_name);
+        columns[8].push_back(row.csv);
+        if (errors.size() > 1) errors += ',', marks += ',';
+        errors += std::to_string(row.errors);
+        marks += std::to_string(row.mark);
+    }
+    errors += '}';
+    marks += '}';
+    if (!succeeded(run(db_, "BEGIN"))) return give_up();
+    const Result inserted = run(
+        db_,
+        "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, errors, mark, "
+        "class, csv_row) SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], "
+        "$5::text[], $6::integer[], $7::integer[], $8::text[], $9::text[]) "
+        "ON CONFLICT (pass_id) DO NOTHING RETURNING pass_id, sequence",
+        {text_array(columns[0]), text_array(columns[1]), text_array(columns[2]),
+         text_array(columns[3]), text_array(columns[4]), errors, marks, text_array(columns[7]),
+         text_array(columns[8])});
+    if (!succeeded(inserted)) return give_up();
+    std::map<std::string, std::int64_t> stored;
+    for (int i = 0; i < PQntuples(inserted.get()); ++i) {
+        stored.emplace(PQgetvalue(inserted.get(), i, 0),
+                       std::atoll(PQgetvalue(inserted.get(), i, 1)));
+    }
+    std::vector<std::string_view> to_find;
+    std::vector<bool> found_stored(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        WaitingPut* put = batch[i];
+        const auto it = stored.find(std::string(put->pass_id));
+        if (it != stored.end() && it->second != 0) {
+            put->answer = PutAnswer::stored;
+            put->sequence = it->second;
+            found_stored[i] = true;
+            it->second = 0;  // a second send of it in the batch is looked up
+        } else {
+            to_find.push_back(put->pass_id);
+        }
+    }
+    if (!to_find.empty()) {
+        const Result found = run(db_,
+                                 "SELECT pass_id, lesson, csv_row FROM zumplek_results WHERE "
+                                 "pass_id = ANY($1::text[])",
+                                 {text_array(to_find)});
+        if (!succeeded(found)) return give_up();
+        std::map<std::string, std::pair<std::string, std::string>> rows;
+        for (int i = 0; i < PQntuples(found.get()); ++i) {
+            rows[PQgetvalue(found.get(), i, 0)] = {PQgetvalue(found.get(), i, 1),
+                                                   PQgetvalue(found.get(), i, 2)};
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (found_stored[i]) continue;
+            WaitingPut* put = batch[i];
+            const auto row = rows.find(std::string(put->pass_id));
+            if (row == rows.end()) {
+                run(db_, "ROLLBACK");
+                fail("a result neither stored nor found: " + std::string(put->pass_id));
+            }
+            put->answer = row->second.first == put->lesson && row->second.second == put->row->csv
+                              ? PutAnswer::already_stored
+                              : PutAnswer::conflicts;
+        }
+    }
+    // With synchronous_commit the rows are on the server's disk when COMMIT is answered.
+    if (!succeeded(run(db_, "COMMIT"))) return give_up();
+    return true;
 }
 
 std::string PostgresStore::current_lesson(const std::function<std::string()>& new_code) {

@@ -27,8 +27,8 @@ public:
     PostgresStore(const PostgresStore&) = delete;
     PostgresStore& operator=(const PostgresStore&) = delete;
 
-    PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                  const ReceivedRow& row) override;
+    using Store::put;
+    void put(WaitingPut& put) override;
     std::string current_lesson(const std::function<std::string()>& new_code) override;
     std::string end_lesson(std::string_view code,
                            const std::function<std::string()>& new_code) override;
@@ -40,12 +40,17 @@ public:
 
 private:
     void connect();
+    // Stores the batch in one transaction (CommitQueue::Commit).
+    void commit(std::span<WaitingPut* const> batch);
+    // The same on the connection as it is; false when the connection was lost on the way.
+    bool try_commit(std::span<WaitingPut* const> batch);
     [[noreturn]] void fail(const std::string& what) const;
 
     std::string address_;
     std::string shown_;
     pg_conn* db_ = nullptr;
     std::mutex mutex_;
+    CommitQueue queue_;
 };
 
 }  // namespace zumplek

@@ -28,6 +28,11 @@ public:
     }
     void bind(int index, std::int64_t number) { sqlite3_bind_int64(statement_, index, number); }
     int step() { return sqlite3_step(statement_); }
+    // Ready to be bound and stepped again.
+    void reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
     std::string text(int column) const {
         const auto* bytes = sqlite3_column_text(statement_, column);
         return bytes == nullptr
@@ -143,48 +148,55 @@ void ResultsStore::execute(const char* sql) const {
     }
 }
 
-PutAnswer ResultsStore::put(std::string_view pass_id, std::string_view lesson,
-                            const ReceivedRow& row) {
+void ResultsStore::put(WaitingPut& put) {
+    queue_.put(put, [this](std::span<WaitingPut* const> batch) { commit(batch); });
+}
+
+void ResultsStore::commit(std::span<WaitingPut* const> batch) {
     const std::lock_guard lock(mutex_);
-    {
-        Statement find(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = ?1");
-        if (!find) fail(sqlite3_errmsg(db_));
-        find.bind(1, pass_id);
-        const int found = find.step();
-        if (found == SQLITE_ROW) {
-            return find.text(0) == lesson && find.text(1) == row.csv ? PutAnswer::already_stored
-                                                                     : PutAnswer::conflicts;
-        }
-        if (found != SQLITE_DONE) fail(sqlite3_errmsg(db_));
-    }
+    Statement find(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = ?1");
     Statement insert(db_,
                      "INSERT INTO zumplek_results (pass_id, lesson, received, date_time, name, "
                      "errors, mark, class, csv_row) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    if (!insert) fail(sqlite3_errmsg(db_));
-    insert.bind(1, pass_id);
-    insert.bind(2, lesson);
-    insert.bind(3, local_date_time(std::time(nullptr)));
-    insert.bind(4, row.date_time);
-    insert.bind(5, row.name);
-    insert.bind(6, std::int64_t{row.errors});
-    insert.bind(7, std::int64_t{row.mark});
-    insert.bind(8, row.class_name);
-    insert.bind(9, row.csv);
-    // One statement outside a transaction is its own transaction: committed (and, with
-    // synchronous=FULL, on disk) when step() returns.
-    const int done = insert.step();
-    if (done == SQLITE_CONSTRAINT) {
-        // Stored by another server on the same file between the look and the insert.
-        Statement find(db_, "SELECT lesson, csv_row FROM zumplek_results WHERE pass_id = ?1");
-        find.bind(1, pass_id);
-        if (find && find.step() == SQLITE_ROW && find.text(0) == lesson &&
-            find.text(1) == row.csv) {
-            return PutAnswer::already_stored;
+    if (!find || !insert) fail(sqlite3_errmsg(db_));
+    // The write lock from the start: another server on the same file cannot store a pass id
+    // between the look and the insert.
+    execute("BEGIN IMMEDIATE");
+    const std::string received = local_date_time(std::time(nullptr));
+    const auto give_up = [&] {
+        const std::string why = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        fail(why);
+    };
+    for (WaitingPut* put : batch) {
+        // A pass id sent twice in one batch finds its first row, not yet committed.
+        find.bind(1, put->pass_id);
+        const int found = find.step();
+        if (found == SQLITE_ROW) {
+            put->answer = find.text(0) == put->lesson && find.text(1) == put->row->csv
+                              ? PutAnswer::already_stored
+                              : PutAnswer::conflicts;
         }
-        return PutAnswer::conflicts;
+        find.reset();
+        if (found == SQLITE_ROW) continue;
+        if (found != SQLITE_DONE) give_up();
+        const ReceivedRow& row = *put->row;
+        insert.bind(1, put->pass_id);
+        insert.bind(2, put->lesson);
+        insert.bind(3, received);
+        insert.bind(4, row.date_time);
+        insert.bind(5, row.name);
+        insert.bind(6, std::int64_t{row.errors});
+        insert.bind(7, std::int64_t{row.mark});
+        insert.bind(8, row.class_name);
+        insert.bind(9, row.csv);
+        if (insert.step() != SQLITE_DONE) give_up();
+        insert.reset();
+        put->answer = PutAnswer::stored;
+        put->sequence = sqlite3_last_insert_rowid(db_);
     }
-    if (done != SQLITE_DONE) fail(sqlite3_errmsg(db_));
-    return PutAnswer::stored;
+    // With synchronous=FULL the rows are on disk when COMMIT returns.
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) give_up();
 }
 
 std::string ResultsStore::current_lesson(const std::function<std::string()>& new_code) {

@@ -14,17 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/server/commit_queue.hpp"
 #include "app/server/received_row.hpp"
 
 struct sqlite3;
 
 namespace zumplek {
-
-// The store cannot be opened or written; what() names the file and the cause.
-class StoreError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The schema this program writes; a store of a later version is refused, an earlier one is
 // brought up to it.
@@ -34,8 +29,6 @@ inline constexpr int STORE_SCHEMA_VERSION = 1;
 // and PostgreSQL but for the type of the rows' sequence column (`sequence_type`: it numbers
 // the rows in the order they were stored).
 std::string store_schema_1(std::string_view sequence_type);
-
-enum class PutAnswer { stored, already_stored, conflicts };
 
 // One stored result.
 struct StoredResult {
@@ -58,9 +51,15 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Stores the row of one pass in its lesson; returns once it is committed.
-    virtual PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                          const ReceivedRow& row) = 0;
+    // Stores the row of one pass in its lesson; returns once it is committed. Rows put while
+    // another commit is going on are committed together in the next transaction.
+    PutAnswer put(std::string_view pass_id, std::string_view lesson, const ReceivedRow& row) {
+        WaitingPut waiting{pass_id, lesson, &row};
+        put(waiting);
+        return waiting.answer;
+    }
+    // The same, with the answer and the stored row's sequence filled in.
+    virtual void put(WaitingPut& put) = 0;
 
     // The join code of the lesson going on: the newest one not ended, or a new one made with
     // `new_code` (called until it gives a code no lesson has had) when there is none. A lesson
@@ -89,8 +88,8 @@ public:
     ResultsStore(const ResultsStore&) = delete;
     ResultsStore& operator=(const ResultsStore&) = delete;
 
-    PutAnswer put(std::string_view pass_id, std::string_view lesson,
-                  const ReceivedRow& row) override;
+    using Store::put;
+    void put(WaitingPut& put) override;
     std::string current_lesson(const std::function<std::string()>& new_code) override;
     std::string end_lesson(std::string_view code,
                            const std::function<std::string()>& new_code) override;
@@ -101,6 +100,8 @@ public:
 
 private:
     void execute(const char* sql) const;
+    // Stores the batch in one transaction (CommitQueue::Commit).
+    void commit(std::span<WaitingPut* const> batch);
     // Opens the store, makes its schema or checks its version; throws StoreError.
     void open();
     [[noreturn]] void fail(const std::string& what) const;
@@ -108,6 +109,7 @@ private:
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     mutable std::mutex mutex_;
+    CommitQueue queue_;
 };
 
 }  // namespace zumplek
