@@ -71,9 +71,9 @@ set(page ${CMAKE_BINARY_DIR}/zumplek.html)
 set(report_room ${CMAKE_SOURCE_DIR}/src/app/report)
 set(page_styles ${web}/page.css ${report_room}/report_page.css)
 string(REPLACE ";" "|" page_styles_arg "${page_styles}")
-set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_results.js
-                 ${report_room}/report_page.js ${web}/page_scorm.js ${web}/page_keys.js
-                 ${web}/page.js ${web}/page_progress.js ${web}/page_outbox.js
+set(page_scripts ${web}/page_audio.js ${web}/page_panels.js ${web}/page_store.js
+                 ${web}/page_results.js ${report_room}/report_page.js ${web}/page_scorm.js
+                 ${web}/page_keys.js ${web}/page.js ${web}/page_progress.js ${web}/page_outbox.js
                  ${web}/page_contract.js)
 string(REPLACE ";" "|" page_scripts_arg "${page_scripts}")
 add_custom_command(

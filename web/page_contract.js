@@ -87,14 +87,12 @@ var zumplekPage = {
   wordMatchesHash: zumplekDrill.wordMatchesHash,
   // The speaker (page_audio.js).
   audio: zumplekAudio,
-  // The passes kept in this browser, under the name of this copy's quit word (page_results.js),
+  // The passes kept in this browser, under the name of this copy's quit word (page_store.js),
   // and sent to the class server that served the page (page_outbox.js), under the id the
-  // pass's progress went with (page_progress.js).
-  keepRowsOf: zumplekResults.own,
-  storeRow: (row) => {
-    zumplekOutbox.add(row, zumplekProgress.takePass());
-    return zumplekResults.append(row);
-  },
+  // pass's progress went with (page_progress.js): a row is kept once the promise says so, with
+  // the browser's write on the disk.
+  keepRowsOf: zumplekStore.own,
+  storeRow: (row) => zumplekOutbox.keep(row, zumplekProgress.takePass()),
   passProgress: zumplekProgress.note,
   // The report's pupils in Hungarian order (page_results.js).
   compareNames: zumplekResults.compareNames,

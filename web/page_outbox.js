@@ -1,13 +1,12 @@
 // The page served by a class server (zumplek --serve): each pass's row goes into an outbox in
-// the page's storage and from there to the server, and leaves the outbox only when the server
-// has answered that it is stored. A failed send is tried again later (waiting longer each
-// time, at once when the browser is back online or the page is shown again, and after a
-// reload). A line under the drill says whether the result has arrived. Without the server's
-// block in the page nothing of this runs.
+// the page's store (page_store.js, in the transaction that keeps the row) and from there to the
+// server, and leaves the outbox only when the server has answered that it is stored. A failed
+// send is tried again later (waiting longer each time, at once when the browser is back online
+// or the page is shown again, and after a reload). A line under the drill says whether the
+// result has arrived. Without the server's block in the page nothing of this runs.
 'use strict';
 
 const zumplekOutbox = (function () {
-  const OUTBOX_KEY = 'zumplek.kimeno';
   const FIRST_WAIT_MS = 1000;
   const LONGEST_WAIT_MS = 30000;
   let server = null;
@@ -19,23 +18,6 @@ const zumplekOutbox = (function () {
     } catch (e) { /* no class server */ }
   }
 
-  function load() {
-    try {
-      const items = JSON.parse(localStorage.getItem(OUTBOX_KEY) || '[]');
-      return Array.isArray(items) ? items : [];
-    } catch (e) {
-      return [];
-    }
-  }
-  function save(items) {
-    try {
-      if (items.length) localStorage.setItem(OUTBOX_KEY, JSON.stringify(items));
-      else localStorage.removeItem(OUTBOX_KEY);
-      return true;
-    } catch (e) {
-      return false;
-    }
-  }
   function passId() {
     const bytes = new Uint8Array(16);
     crypto.getRandomValues(bytes);
@@ -53,19 +35,22 @@ const zumplekOutbox = (function () {
     line.textContent = text;
   }
 
-  // Rows that only this page holds, when the storage refused them (it is full or off).
+  // Rows that only this page holds, when the store refused them (it is full or off), and the
+  // passes the server has answered for, which a store that would not let them go still holds.
   const unsaved = [];
+  const answered = new Set();
   let wait = FIRST_WAIT_MS;
   let timer = null;
   let sending = false;
 
-  function pending() {
-    const kept = load();
+  async function pending() {
+    const kept = (await zumplekStore.waiting()).filter((item) => !answered.has(item.pass));
     for (const item of unsaved) if (!kept.some((k) => k.pass === item.pass)) kept.push(item);
     return kept;
   }
-  function forget(pass) {
-    save(load().filter((item) => item.pass !== pass));
+  async function forget(pass) {
+    answered.add(pass);
+    await zumplekStore.forget(pass);
     const at = unsaved.findIndex((item) => item.pass === pass);
     if (at >= 0) unsaved.splice(at, 1);
   }
@@ -76,7 +61,7 @@ const zumplekOutbox = (function () {
     timer = null;
     sending = true;
     try {
-      for (let items = pending(); items.length; items = pending()) {
+      for (let items = await pending(); items.length; items = await pending()) {
         const item = items[0];
         let status = 0;
         try {
@@ -92,13 +77,13 @@ const zumplekOutbox = (function () {
           status = 0;  // no answer: the server or the network is down
         }
         if (status === 200) {
-          forget(item.pass);
+          await forget(item.pass);
           wait = FIRST_WAIT_MS;
           say('Az eredményed megérkezett a tanárhoz.');
         } else if (status >= 400 && status < 500 && status !== 408 && status !== 429) {
           // Refused for good (another lesson's code, a row the server cannot take): sending it
           // again would change nothing. The row stays among this browser's results.
-          forget(item.pass);
+          await forget(item.pass);
           say('A tanár gépe nem fogadta el az eredményt.');
         } else {
           say('Az eredményed még nem érkezett meg a tanárhoz; a gép újra megpróbálja.');
@@ -112,16 +97,18 @@ const zumplekOutbox = (function () {
     }
   }
 
-  // A pass's row, as the results screen keeps it, under the id its progress was sent with
-  // (when it was).
-  function add(row, pass) {
-    if (!server) return;
-    const item = { pass: pass || passId(), join: server.join, row: row };
-    const items = load();
-    items.push(item);
-    if (!save(items)) unsaved.push(item);
-    say('Az eredményed úton van a tanárhoz…');
-    send();
+  // Keeps a pass's row (as the results screen keeps it), with its outbox item in the same
+  // transaction when a class server served the page, under the id its progress was sent with
+  // (when it was), and sends it; true once it is kept.
+  async function keep(row, pass) {
+    const item = server ? { pass: pass || passId(), join: server.join, row: row } : null;
+    const kept = await zumplekStore.keep(row, item);
+    if (item) {
+      if (!kept) unsaved.push(item);
+      say('Az eredményed úton van a tanárhoz…');
+      send();
+    }
+    return kept;
   }
 
   if (server) {
@@ -129,11 +116,13 @@ const zumplekOutbox = (function () {
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState === 'visible') send();
     });
-    if (load().length) {
+    // What earlier pages left in the outbox.
+    pending().then((items) => {
+      if (items.length === 0) return;
       say('Az eredményed még nem érkezett meg a tanárhoz; a gép újra megpróbálja.');
       send();
-    }
+    });
   }
 
-  return { add: add, served: () => server !== null };
+  return { keep: keep, served: () => server !== null };
 })();

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, parseScript, replay, tempDir } from './support.mjs';
+import { keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
 import { startServer as startWith, stopServer, storedRows as storedIn,
          openServed as openIn } from './class_server.mjs';
 
@@ -33,6 +33,19 @@ const NEXT_PUPIL = 'type pim\nkey Enter\n';
 
 const openServed = (port) => openIn(browser.context, port);
 
+// The outbox's items in the page's store (nothing in localStorage).
+async function outbox(page) {
+  assert.equal(await page.evaluate(() => localStorage.length), 0);
+  return (await page.evaluate(keptIn, null)).outbox;
+}
+async function waitForOutbox(page, test) {
+  for (let round = 0; round < 300; round++) {
+    if (test(await outbox(page))) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error('the outbox never came to be as the test waits for');
+}
+
 const delivery = (page) => page.evaluate(
   () => document.getElementById('delivery')?.textContent ?? '');
 
@@ -53,7 +66,7 @@ test('each pass arrives once, and waits in the outbox across a reload while the 
   assert.equal(rows.length, 1);
   assert.equal(rows[0][1], join);
   assert.equal(rows[0][2], 'Kiss Anna');
-  assert.equal(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')), null);
+  assert.deepEqual(await outbox(page), []);
 
   // The teacher's dashboard, opened with the printed key, lists the lesson's results.
   const dashboard = await browser.context.newPage();
@@ -74,7 +87,7 @@ test('each pass arrives once, and waits in the outbox across a reload while the 
   await replay(page, parseScript(NEXT_PUPIL + PASS('Nagy Béla')));
   await page.waitForFunction(() => /még nem/.test(
     document.getElementById('delivery')?.textContent ?? ''));
-  const waiting = JSON.parse(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')));
+  const waiting = await outbox(page);
   assert.equal(waiting.length, 1);
   assert.equal(waiting[0].join, join);
   assert.match(waiting[0].row, /,Nagy Béla,/);
@@ -84,7 +97,7 @@ test('each pass arrives once, and waits in the outbox across a reload while the 
   server = await startServer(`127.0.0.1:${port}`);
   assert.equal(server.join, join);
   await page.evaluate(() => window.dispatchEvent(new Event('online')));
-  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') === null);
+  await waitForOutbox(page, (items) => items.length === 0);
   assert.match(await delivery(page), /megérkezett/);
   rows = storedRows();
   assert.deepEqual(rows.map((r) => r[2]), ['Kiss Anna', 'Nagy Béla']);
@@ -106,10 +119,10 @@ test('a result kept while the server is down survives a reload and arrives after
   const { page, errors } = await openServed(port);
   await stopServer(server, 'SIGTERM');
   await replay(page, parseScript(PASS('Tóth Cili')));
-  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') !== null);
+  await waitForOutbox(page, (items) => items.length === 1);
   server = await startServer(`127.0.0.1:${port}`);
   await page.reload();
-  await page.waitForFunction(() => localStorage.getItem('zumplek.kimeno') === null);
+  await waitForOutbox(page, (items) => items.length === 0);
   assert.match(await delivery(page), /megérkezett/);
   const names = storedRows().map((r) => r[2]);
   assert.equal(names.filter((n) => n === 'Tóth Cili').length, 1);

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, START, launch, parseScript, replay, tempDir } from './support.mjs';
+import { NATIVE, PAGE, START, keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
 
 let browser;
 let dir;
@@ -75,7 +75,7 @@ async function passOverHttps(server) {
                                  'type H\nkey Enter\nkey Enter\nkey Enter\n'));
   await page.waitForFunction(() => /megérkezett/.test(
     document.getElementById('delivery')?.textContent ?? ''));
-  assert.equal(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')), null);
+  assert.deepEqual((await page.evaluate(keptIn, null)).outbox, []);
   const rows = execFileSync('sqlite3', [path.join(dir, 'data', 'zumplek', 'zumplek.sqlite'),
                                         'SELECT name FROM zumplek_results'],
                             { encoding: 'utf8' }).trim().split('\n');

@@ -6,8 +6,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { NATIVE, PAGE, REPORT, launch, noPassShown, openPage, parseScript, replay, rowsKey,
-         shownPasses, tempDir } from './support.mjs';
+import { NATIVE, PAGE, REPORT, copiesKept, forgetKept, keptIn, launch, noPassShown, openPage,
+         parseScript, replay, rowsKey, shownPasses, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -58,19 +58,25 @@ async function view(file, word) {
   return { page, errors, names };
 }
 
+// What the browser keeps for pages from file://: its localStorage items, and each copy's rows
+// by its name; read from a results view before its word, which opens no store.
 async function storage() {
   const page = await browser.context.newPage();
-  await page.goto(pathToFileURL(PAGE).href);
-  const items = await page.evaluate(() => Object.fromEntries(
+  await page.goto(pathToFileURL(PAGE).href + '#eredmenyek');
+  const local = await page.evaluate(() => Object.fromEntries(
     Object.keys(localStorage).map((key) => [key, localStorage.getItem(key)])));
+  const kept = {};
+  for (const name of await page.evaluate(copiesKept)) {
+    kept[name] = (await page.evaluate(keptIn, name)).rows;
+  }
   await page.close();
-  return items;
+  return { local, kept };
 }
 
 async function clearStorage() {
   const page = await browser.context.newPage();
-  await page.goto(pathToFileURL(PAGE).href);
-  await page.evaluate(() => localStorage.clear());
+  await page.goto(pathToFileURL(PAGE).href + '#eredmenyek');
+  await page.evaluate(forgetKept);
   await page.close();
 }
 
@@ -99,8 +105,11 @@ test('each copy\'s results view shows and clears only the passes that copy kept'
     assert.deepEqual(teacher.names, ['Anna']);
     assert.deepEqual(teacher.errors, []);
     await teacher.page.close();
-    assert.deepEqual(Object.keys(await storage()),
-                     [rowsKey('hash', quitLine.slice(quitLine.indexOf('$')))]);
+    const { local, kept } = await storage();
+    assert.deepEqual(local, {});
+    const teacherKey = rowsKey('hash', quitLine.slice(quitLine.indexOf('$')));
+    assert.deepEqual(Object.keys(kept), [teacherKey]);
+    assert.match(kept[teacherKey], /^[^,]+,Anna,[^\r\n]*\r\n$/);
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -130,7 +139,7 @@ test('passes kept under the page\'s former one name stay where they are, shown b
       assert.deepEqual(shown.errors, []);
       await shown.page.close();
     }
-    assert.deepEqual(await storage(), { 'zumplek.eredmenyek': former });
+    assert.deepEqual((await storage()).local, { 'zumplek.eredmenyek': former });
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }

@@ -15,7 +15,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { KEY_NAMES, START, tempDir } from './support.mjs';
+import { KEY_NAMES, START, canvasBytes, tempDir } from './support.mjs';
 
 export const FIREFOX = '/usr/bin/firefox-esr';
 export const WEBKIT_DRIVER = '/usr/bin/WebKitWebDriver';
@@ -95,15 +95,24 @@ async function freePort() {
   return port;
 }
 
-async function firefox() {
+// `profile`: the folder of a profile to start on (and keep), in place of a fresh one.
+export async function firefox({ profile = undefined } = {}) {
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath: FIREFOX, headless: true,
-    defaultViewport: { width: 1280, height: 720 },
+    defaultViewport: { width: 1280, height: 720 }, userDataDir: profile,
+    acceptInsecureCerts: true,  // the tests' own certificate for https on loopback
   });
   const page = await browser.newPage();
+  const child = browser.process();
   return {
     name: `Firefox ESR ${(await browser.version()).replace(/^firefox\//, '')}`,
-    pid: browser.process().pid,
+    pid: child.pid,
+    // SIGKILL to the browser and every process it started (its own process group).
+    kill: () => new Promise((resolve) => {
+      if (child.exitCode !== null || child.signalCode !== null) { resolve(); return; }
+      child.once('exit', () => resolve());
+      process.kill(-child.pid, 'SIGKILL');
+    }),
     open: (url) => page.goto(url),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
     type: (text) => page.keyboard.type(text),
@@ -156,6 +165,7 @@ async function webkit() {
       try {
         driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
           browserName: 'MiniBrowser',
+          acceptInsecureCerts: true,  // the tests' own certificate for https on loopback
           'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] },
         }).build();
       } catch (error) {
@@ -182,6 +192,47 @@ async function webkit() {
     stopAll();
     throw error;
   }
+}
+
+function pageState() {
+  return { waiting: zumplekPage.state.waiting, left: zumplekPage.state.until - performance.now(),
+           ended: !!zumplekPage.state.ended };
+}
+
+// Lets the drill run until it waits for a key, moving the clock through its timed waits.
+export async function settle(engine) {
+  for (let round = 0; round < 10000; round++) {
+    const state = await engine.evaluate(pageState);
+    if (state.ended || state.waiting === 'key') return state;
+    if (state.waiting === 'until') {
+      await engine.evaluate((ms) => window.testClock.runFor(ms), Math.max(1, Math.ceil(state.left)));
+    } else {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+  }
+  throw new Error('the page never came to wait for a key');
+}
+
+// Types the script's steps with the engine's real key events; each snapshot is the canvas read
+// back (base64 RGBA), by its file name.
+export async function replay(engine, steps) {
+  const snapshots = {};
+  for (const step of steps) {
+    await settle(engine);
+    if (step.kind === 'type') {
+      await engine.type(step.value);
+    } else if (step.kind === 'key') {
+      for (const name of step.value.split(/\s+/)) await engine.press(name);
+    } else if (step.kind === 'wait') {
+      await engine.evaluate((ms) => window.testClock.runFor(ms), Math.round(Number(step.value) * 1000));
+    } else if (step.kind === 'snapshot') {
+      snapshots[step.value] = await engine.evaluate(canvasBytes);
+    } else {
+      throw new Error(`unknown script step ${step.kind}`);
+    }
+  }
+  await settle(engine);
+  return snapshots;
 }
 
 // The engines, each with what it needs on this machine.

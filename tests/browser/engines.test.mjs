@@ -5,8 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { ROOT, PAGE, parseScript, nativeReplay, comparePixels, canvasBytes } from './support.mjs';
-import { ENGINES, missing, clockedCopy, tempDir } from './engines.mjs';
+import { ROOT, PAGE, parseScript, nativeReplay, comparePixels } from './support.mjs';
+import { ENGINES, missing, clockedCopy, replay, settle, tempDir } from './engines.mjs';
 
 // The example pass (a Hungarian name with ő, a right and a wrong answer, six minutes passing
 // over question 3, the time-up and results screens, the quit word), and the line editor's
@@ -19,45 +19,6 @@ const CASES = [
              'key Home Delete', 'type B', 'key End', 'type é', 'snapshot edit2.png',
              'key Escape', 'type Nagy Éva', 'key Enter', 'snapshot welcome.png'].join('\n') + '\n' },
 ];
-
-function pageState() {
-  return { waiting: zumplekPage.state.waiting, left: zumplekPage.state.until - performance.now(),
-           ended: !!zumplekPage.state.ended };
-}
-
-// Lets the drill run until it waits for a key, moving the clock through its timed waits.
-async function settle(engine) {
-  for (let round = 0; round < 10000; round++) {
-    const state = await engine.evaluate(pageState);
-    if (state.ended || state.waiting === 'key') return state;
-    if (state.waiting === 'until') {
-      await engine.evaluate((ms) => window.testClock.runFor(ms), Math.max(1, Math.ceil(state.left)));
-    } else {
-      await new Promise((resolve) => setTimeout(resolve, 5));
-    }
-  }
-  throw new Error('the page never came to wait for a key');
-}
-
-async function replay(engine, steps) {
-  const snapshots = {};
-  for (const step of steps) {
-    await settle(engine);
-    if (step.kind === 'type') {
-      await engine.type(step.value);
-    } else if (step.kind === 'key') {
-      for (const name of step.value.split(/\s+/)) await engine.press(name);
-    } else if (step.kind === 'wait') {
-      await engine.evaluate((ms) => window.testClock.runFor(ms), Math.round(Number(step.value) * 1000));
-    } else if (step.kind === 'snapshot') {
-      snapshots[step.value] = await engine.evaluate(canvasBytes);
-    } else {
-      throw new Error(`unknown script step ${step.kind}`);
-    }
-  }
-  await settle(engine);
-  return snapshots;
-}
 
 for (const engine of ENGINES) {
   const absent = missing(engine);

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, REPORT, launch, noPassShown, openPage, parseScript, replay, rowsKey,
-         shownPasses, tempDir } from './support.mjs';
+import { NATIVE, PAGE, REPORT, forgetKept, keptIn, launch, noPassShown, openPage, parseScript,
+         readCanvas, replay, rowsKey, shownPasses, tempDir } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -102,6 +102,7 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
     page.once('dialog', (dialog) => dialog.accept());
     await page.click('#clear');
     await noPassShown(page);
+    assert.equal((await page.evaluate(keptIn, rowsKey('word', 'hoxa'))).rows, '');
     assert.equal(await page.evaluate(() => localStorage.length), 0);
     assert.deepEqual(errors, []);
     await page.close();
@@ -110,26 +111,84 @@ test('passes are kept, shown behind the quit word, downloaded for --report, and 
   }
 });
 
-test('a pass the browser will not keep is told on the results screen\'s last row', async () => {
+// What becomes of a pass's row when the browser keeps it, or will not: `told` whether the
+// results screen's last row says it was not kept, `kept` what the store then holds of it.
+const NO_INDEXED_DB = () => {
+  Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+};
+const KEEPING = [
+  { name: 'kept by IndexedDB', told: false, init: null, kept: { indexed: 1, local: 0 } },
+  { name: 'its transaction never commits (called off, as a full disk does)', told: true,
+    kept: { indexed: 0, local: 0 },
+    init: () => {
+      const add = IDBObjectStore.prototype.add;
+      IDBObjectStore.prototype.add = function (...args) {
+        const request = add.apply(this, args);
+        this.transaction.abort();
+        return request;
+      };
+    } },
+  { name: 'no IndexedDB: kept by localStorage', told: false, init: NO_INDEXED_DB,
+    kept: { indexed: 0, local: 1 } },
+  { name: 'no IndexedDB and localStorage full', told: true, kept: { indexed: 0, local: 0 },
+    init: () => {
+      Object.defineProperty(window, 'indexedDB', { value: undefined, configurable: true });
+      Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    } },
+  // The drill does not wait for ever: after 10 s (on the page's clock) the row is told as not
+  // kept.
+  { name: 'the browser never answers', told: true, kept: { indexed: 0, local: 0 },
+    init: () => { IDBFactory.prototype.open = () => ({}); } },
+];
+
+test('a pass is counted as kept only once the browser has kept it, and told on the results ' +
+     'screen\'s last row when not', async () => {
+  // Up to the results screen's drawing; then the clock runs on while the page keeps the row.
   const script = 'type Anna\nkey Enter\ntype k\nkey Enter\nwait 361\ntype H\nkey Enter\n' +
-                 'key Enter\nkey Enter\nsnapshot results.png\n';
-  const full = () => {
-    Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+                 'key Enter\n';
+  const toPrompt = async (page) => {
+    await page.keyboard.press('Enter');
+    for (let round = 0; round < 1000; round++) {
+      const state = await page.evaluate(() => ({ waiting: zumplekPage.state.waiting,
+                                                 left: zumplekPage.state.until - performance.now() }));
+      if (state.waiting === 'key') return;
+      await page.clock.runFor(state.waiting === 'until' ? Math.max(1, Math.ceil(state.left)) : 500);
+    }
+    throw new Error('the results screen never came to its prompt');
   };
-  const screens = [];
-  for (const init of [null, full]) {
+  const name = rowsKey('word', 'hoxa');
+  const count = (text) => (text ?? '').split(',Anna,').length - 1;
+  // The store is looked at from the results view before its word: a page that opens no store
+  // (a drill would move rows from localStorage into it).
+  const inView = async (look) => {
+    const { page } = await openPage(browser.context, { hash: '#eredmenyek', clock: false });
+    try { return await page.evaluate(look, name); } finally { await page.close(); }
+  };
+  let keptScreen = null;
+  for (const { name: what, told, init, kept } of KEEPING) {
+    await inView(forgetKept);
     const { page, errors } = await openPage(browser.context, { init });
-    screens.push(Buffer.from((await replay(page, parseScript(script)))['results.png'], 'base64'));
-    assert.deepEqual(errors, []);
+    await replay(page, parseScript(script));
+    await toPrompt(page);
+    const screen = Buffer.from(await readCanvas(page), 'base64');
+    assert.deepEqual(errors, [], what);
     await page.close();
+    const store = await inView(keptIn);
+    const local = await inView((key) => localStorage.getItem(key));
+    assert.deepEqual({ indexed: count(store?.rows), local: count(local) }, kept, what);
+    if (keptScreen === null) {
+      keptScreen = screen;
+      continue;
+    }
+    // The same screen, but for row 25 (y 192 to 199) where the notice stands.
+    const rows = new Set();
+    for (let i = 0; i < screen.length; i += 4) {
+      if (screen.compare(keptScreen, i, i + 4, i, i + 4) !== 0) rows.add(Math.floor(i / 4 / 320));
+    }
+    assert.equal(rows.size > 0, told, what);
+    assert.ok([...rows].every((y) => y >= 192), `${what}: ${[...rows].join(' ')}`);
   }
-  // The same screen but for row 25 (y 192 to 199), where the message stands.
-  const rows = new Set();
-  for (let i = 0; i < screens[0].length; i += 4) {
-    if (screens[0].compare(screens[1], i, i + 4, i, i + 4) !== 0) rows.add(Math.floor(i / 4 / 320));
-  }
-  assert.ok(rows.size > 0);
-  assert.ok([...rows].every((y) => y >= 192), [...rows].join(' '));
+  await inView(forgetKept);
 });
 
 // The results view reads the kept rows as the native report reads a results file: only the
@@ -178,7 +237,7 @@ test('the results view reads the kept rows as zumplek --report does', async () =
     assert.match(report.stderr, /\.csv:4: skipped/);
     assert.deepEqual(errors, []);
   } finally {
-    await page.evaluate(() => localStorage.clear());
+    await page.evaluate(forgetKept);
     await page.close();
     rmSync(dir, { recursive: true, force: true });
   }

@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { ROOT, launch, parseScript, replay, nativeReplay, compareWithPng, rowsKey, tempDir,
-         settle, START } from './support.mjs';
+import { ROOT, launch, parseScript, replay, nativeReplay, compareWithPng, rowsKey, keptIn,
+         tempDir, settle, START } from './support.mjs';
 
 const PACKAGE = process.env.ZUMPLEK_SCORM_PACKAGE ||
                 path.join(path.dirname(process.env.ZUMPLEK_PAGE || path.join(ROOT, 'build-web/zumplek.html')),
@@ -139,7 +139,7 @@ async function openHost(api) {
   // start (a loaded machine): a pause in the past is refused.
   const now = await page.evaluate(() => Date.now());
   await page.clock.pauseAt(new Date(Math.max(START.getTime() + 1000, now + 100)));
-  await frame.evaluate(() => localStorage.clear());  // the rows of the tests before
+  await frame.evaluate(() => zumplekStore.clear());  // the rows of the tests before
   await page.click('#sco');  // the pupil's first click: the frame has the keys
   const drill = { evaluate: (...args) => frame.evaluate(...args), keyboard: page.keyboard,
                   clock: page.clock };
@@ -257,7 +257,7 @@ test('in a platform: each pass\'s score, status, time and answers reach the API,
 
   // The platform's name went to the rows kept in the browser (the screen showed the typed one,
   // as the snapshots compared above show); the hint line says nothing of the platform.
-  const rows = (await opened.frame.evaluate((key) => localStorage.getItem(key), ROWS_KEY))
+  const rows = (await opened.frame.evaluate(keptIn, ROWS_KEY)).rows
     .split('\r\n').filter((r) => r !== '');
   assert.equal(rows.length, 2);
   for (const row of rows) assert.match(row, new RegExp(`^[^,]+,"${LEARNER}",`), row);
@@ -315,10 +315,8 @@ test('a host with no API: the drill runs as usual and calls nothing', async () =
   const { script } = twoPasses();
   const opened = await openHost('none');
   await runDrill(opened, script);
-  const state = await opened.frame.evaluate((key) => ({
-    hint: document.getElementById('hint').hidden,
-    rows: localStorage.getItem(key),
-  }), ROWS_KEY);
+  const state = { hint: await opened.frame.evaluate(() => document.getElementById('hint').hidden),
+                  rows: (await opened.frame.evaluate(keptIn, ROWS_KEY)).rows };
   assert.equal(state.hint, true);
   // The rows keep the name as typed.
   assert.equal(state.rows.split('\r\n').filter((r) => r.includes(`,${TYPED_NAME},`)).length, 2);

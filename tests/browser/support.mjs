@@ -24,6 +24,77 @@ export const rowsKey = (kind, bytes) => 'zumplek.eredmenyek.' +
   createHash('sha256').update(Buffer.concat([Buffer.from(`${kind}\n`), Buffer.from(bytes)]))
     .digest('hex');
 
+// In the page (plain script, for every engine's driver): what the page's store holds for the
+// copy named `copy` (rowsKey): { rows (the text of its rows in order), outbox (the address's
+// items), moved (the notes of what came over from localStorage) }, or null when there is no
+// store yet. Looking creates nothing: an open that would create the database is called off.
+export function keptIn(copy) {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('zumplek');
+    request.onupgradeneeded = () => request.transaction.abort();
+    request.onerror = (event) => {
+      event.preventDefault();
+      if (request.error && request.error.name === 'AbortError') resolve(null);
+      else reject(request.error);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const transaction = db.transaction(['rows', 'outbox', 'moved'], 'readonly');
+      const all = {};
+      transaction.objectStore('rows').getAll().onsuccess = (event) => {
+        all.rows = event.target.result.filter((r) => r.copy === copy).map((r) => r.row).join('');
+      };
+      transaction.objectStore('outbox').getAll().onsuccess = (event) => {
+        all.outbox = event.target.result;
+      };
+      const moved = transaction.objectStore('moved');
+      moved.getAllKeys().onsuccess = (keys) => {
+        moved.getAll().onsuccess = (values) => {
+          all.moved = Object.fromEntries(keys.target.result.map(
+            (key, i) => [key, values.target.result[i]]));
+        };
+      };
+      transaction.oncomplete = () => { db.close(); resolve(all); };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  });
+}
+
+// In the page: the copies that have rows in the page's store, by name.
+export function copiesKept() {
+  return new Promise((resolve, reject) => {
+    const request = indexedDB.open('zumplek');
+    request.onupgradeneeded = () => request.transaction.abort();
+    request.onerror = (event) => {
+      event.preventDefault();
+      if (request.error && request.error.name === 'AbortError') resolve([]);
+      else reject(request.error);
+    };
+    request.onsuccess = () => {
+      const db = request.result;
+      const all = db.transaction(['rows'], 'readonly').objectStore('rows').getAll();
+      all.onsuccess = () => {
+        db.close();
+        resolve([...new Set(all.result.map((r) => r.copy))].sort());
+      };
+      all.onerror = () => reject(all.error);
+    };
+  });
+}
+
+// In the page: every database and localStorage item of the page's address gone, as a
+// browser's "clear site data" leaves it.
+export async function forgetKept() {
+  localStorage.clear();
+  for (const { name } of await indexedDB.databases()) {
+    await new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase(name);
+      request.onsuccess = resolve;
+      request.onerror = () => reject(request.error);
+    });
+  }
+}
+
 export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }

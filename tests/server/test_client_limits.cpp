@@ -100,5 +100,27 @@ TEST(ClientLimits, ManyAddressesForgetTheQuietOnesButNotOneThatHoldsConnections)
     EXPECT_FALSE(limits.open_connection("10.0.0.1", T0 + seconds(20)));
 }
 
+TEST(ClientLimits, TheLongestQuietAddressIsForgottenFirst) {
+    ClientLimits limits;
+    const auto spend_key_attempts = [&](const std::string& address) {
+        while (limits.take(address, RequestKind::key_attempt, T0)) {
+        }
+    };
+    spend_key_attempts("10.0.0.1");  // heard from again below
+    spend_key_attempts("10.0.0.2");  // never again
+    const auto newcomer = [](std::size_t i) {
+        return "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+    };
+    std::size_t next = 0;
+    for (; next + 2 < MOST_CLIENTS; ++next) limits.take(newcomer(next), RequestKind::any, T0);
+    limits.take("10.0.0.1", RequestKind::any, T0);
+    for (const std::size_t until = next + MOST_CLIENTS / 2; next < until; ++next) {
+        limits.take(newcomer(next), RequestKind::any, T0);
+    }
+    // The quiet one starts afresh; the one heard from keeps what it spent.
+    EXPECT_TRUE(limits.take("10.0.0.2", RequestKind::key_attempt, T0));
+    EXPECT_FALSE(limits.take("10.0.0.1", RequestKind::key_attempt, T0));
+}
+
 }  // namespace
 }  // namespace zumplek

@@ -221,14 +221,18 @@ xwininfo -id "$window" | grep -q 'Map State: IsViewable' || fail "the locked dri
 focus "$window"
 
 # The pass goes on: the name, the start key, 30 answers, then the quit word.
-answers=(H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb)
+# The start key, then every question answered right, each judgement passed with Enter.
+answer_every_question() {
+    local answer
+    xdotool type --delay 15 k
+    xdotool key Return
+    for answer in H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Fe Cu Zn Br Ag Sn I Au Hg Pb; do
+        xdotool type --delay 15 "$answer"
+        xdotool key --delay 15 Return Return
+    done
+}
 xdotool key Return
-xdotool type --delay 15 k
-xdotool key Return
-for answer in "${answers[@]}"; do
-    xdotool type --delay 15 "$answer"
-    xdotool key --delay 15 Return Return
-done
+answer_every_question
 for _ in $(seq 100); do
     [[ -s "$work/results.csv" ]] && break
     sleep 0.1
@@ -275,12 +279,7 @@ window=$(find_window)
 focus "$window"
 xdotool type --delay 15 "Béla"
 xdotool key Return
-xdotool type --delay 15 k
-xdotool key Return
-for answer in "${answers[@]}"; do
-    xdotool type --delay 15 "$answer"
-    xdotool key --delay 15 Return Return
-done
+answer_every_question
 for _ in $(seq 100); do
     grep -q "cannot save the results" "$work/drill.err" && break
     sleep 0.1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace zumplek {
 
@@ -18,30 +19,34 @@ double ClientLimits::tokens(Bucket& bucket, RequestKind kind, Clock::time_point 
     return bucket.tokens;
 }
 
-ClientLimits::Client& ClientLimits::client(const std::string& address, Clock::time_point now) {
+ClientLimits::Client& ClientLimits::client(const std::string& address) {
     auto found = clients_.find(address);
-    if (found == clients_.end()) {
-        if (clients_.size() >= MOST_CLIENTS) {
-            // The longest quiet address that holds no connection makes room; a flood of new
-            // addresses forgets only addresses that are doing nothing.
-            auto oldest = clients_.end();
-            for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-                if (it->second.connections == 0 &&
-                    (oldest == clients_.end() || it->second.seen < oldest->second.seen)) {
-                    oldest = it;
-                }
-            }
-            if (oldest != clients_.end()) clients_.erase(oldest);
-        }
-        found = clients_.emplace(address, Client{}).first;
+    if (found != clients_.end()) {
+        order_.splice(order_.end(), order_, found->second.in_order);
+        return found->second;
     }
-    found->second.seen = std::max(found->second.seen, now);
+    if (clients_.size() >= MOST_CLIENTS) {
+        // The longest quiet address that holds no connection makes room; a flood of new
+        // addresses forgets only addresses that are doing nothing. Those holding connections
+        // are few (each holds at most CONNECTIONS_PER_CLIENT, and the server's sockets are
+        // bounded), so the walk past them is short.
+        for (auto at = order_.begin(); at != order_.end(); ++at) {
+            const auto quiet = clients_.find(*at);
+            if (quiet->second.connections != 0) continue;
+            clients_.erase(quiet);
+            order_.erase(at);
+            break;
+        }
+    }
+    order_.push_back(address);
+    found = clients_.emplace(address, Client{}).first;
+    found->second.in_order = std::prev(order_.end());
     return found->second;
 }
 
-bool ClientLimits::open_connection(const std::string& address, Clock::time_point now) {
+bool ClientLimits::open_connection(const std::string& address, Clock::time_point) {
     std::lock_guard lock(mutex_);
-    Client& c = client(address, now);
+    Client& c = client(address);
     if (c.connections >= CONNECTIONS_PER_CLIENT) return false;
     ++c.connections;
     return true;
@@ -55,7 +60,7 @@ void ClientLimits::close_connection(const std::string& address) {
 
 bool ClientLimits::take(const std::string& address, RequestKind kind, Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    Client& c = client(address, now);
+    Client& c = client(address);
     Bucket& own = c.buckets[static_cast<std::size_t>(kind)];
     Bucket& any = c.buckets[static_cast<std::size_t>(RequestKind::any)];
     if (tokens(any, RequestKind::any, now) < 1 || tokens(own, kind, now) < 1) return false;
@@ -67,7 +72,7 @@ bool ClientLimits::take(const std::string& address, RequestKind kind, Clock::tim
 int ClientLimits::seconds_until_free(const std::string& address, RequestKind kind,
                                      Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    Client& c = client(address, now);
+    Client& c = client(address);
     double wait = 0;
     for (const RequestKind k : {RequestKind::any, kind}) {
         const double missing = 1 - tokens(c.buckets[static_cast<std::size_t>(k)], k, now);

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -68,14 +69,17 @@ private:
     struct Client {
         int connections = 0;
         std::array<Bucket, REQUEST_KINDS> buckets;
-        Clock::time_point seen;
+        std::list<std::string>::iterator in_order;  // its place in order_
     };
 
-    Client& client(const std::string& address, Clock::time_point now);
+    Client& client(const std::string& address);
     static double tokens(Bucket& bucket, RequestKind kind, Clock::time_point now);
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Client> clients_;
+    // The addresses from the longest quiet to the last heard: the one that makes room for a
+    // new address is found at the front, whatever the number of addresses.
+    std::list<std::string> order_;
 };
 
 }  // namespace zumplek

@@ -23,8 +23,9 @@ EM_JS(void, js_show_ended, (), { zumplekPage.showEnded(); });
 EM_JS(void, js_full_screen_at_first_key, (), { zumplekPage.fullScreenAtFirstKey(); });
 EM_JS(void, js_keep_rows_of, (const char* bytes, int length),
       { zumplekPage.keepRowsOf(HEAPU8.slice(bytes, bytes + length)); });
-EM_JS(bool, js_store_row, (const char* text, int length),
-      { return zumplekPage.storeRow(UTF8ToString(text, length)); });
+// The row is copied before the write suspends the core.
+EM_ASYNC_JS(bool, js_store_row, (const char* text, int length),
+            { return await zumplekPage.storeRow(UTF8ToString(text, length)); });
 EM_JS(int, js_compare_names, (const char* a, int a_length, const char* b, int b_length),
       { return zumplekPage.compareNames(UTF8ToString(a, a_length), UTF8ToString(b, b_length)); });
 EM_JS(void, js_pass_progress, (const char* name, int length, int question, int errors),

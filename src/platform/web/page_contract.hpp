@@ -68,8 +68,9 @@ void page_keep_rows_of(std::string_view owner);
 // when they are alike, above 0 after: the report's list of pupils has no locale in the page.
 int page_compare_names(std::string_view a, std::string_view b);
 
-// Appends one results row (CSV, ending in CRLF) to the browser's storage for this page.
-// Returns false when the browser would not keep it (storage full or switched off).
+// Appends one results row (CSV, ending in CRLF) to the browser's storage for this page. The
+// core is suspended until the browser has written it durably (or failed to); returns false when
+// the browser would not keep it (storage full or switched off).
 bool page_store_row(std::string_view row);
 
 // Tells the page where the pass stands: the pupil's name (UTF-8), the question being asked (0
