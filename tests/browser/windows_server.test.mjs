@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, START, launch, parseScript, replay, tempDir } from './support.mjs';
+import { PAGE, START, keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
 
 const PROGRAM = process.env.ZUMPLEK_WINDOWS;
 const WINE = process.env.ZUMPLEK_WINE || '/usr/lib/wine/wine64';
@@ -94,7 +94,7 @@ async function pupil(base, name) {
     throw new Error(`${name}'s result did not arrive (the page says "${line}", ` +
                     `its errors: ${errors.join('; ')}); the server printed:\n${server.out()}`);
   }
-  assert.equal(await page.evaluate(() => localStorage.getItem('zumplek.kimeno')), null);
+  assert.deepEqual((await page.evaluate(keptIn, null)).outbox, []);
   assert.deepEqual(errors, []);
   await page.close();
 }
