@@ -176,7 +176,7 @@ cmp -s "$work/xlsx.linux.txt" "$work/xlsx.windows.txt" ||
 echo "80-windows: --report and --xlsx as on Linux"
 
 # --- The class server under Wine on loopback, with Chromium pupils from the Linux side. ---
-ZUMPLEK_WINDOWS=$exe ZUMPLEK_WINE=$wine node --test tests/browser/windows_server.test.mjs \
+ZUMPLEK_WINDOWS=$exe ZUMPLEK_WINE=$wine node --test tests/browser/windows/server.test.mjs \
     >"$work/server.tap" 2>&1 || fail "the class server under Wine: $(grep -v '^ *at ' "$work/server.tap" | tail -n 30)"
 wineserver -k 2>/dev/null || true
 wineserver -w

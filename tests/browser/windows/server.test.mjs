@@ -4,13 +4,13 @@
 // certificate (made here by openssl, in a folder named with Ő) it speaks HTTPS alone, a pupil's
 // row comes back over it and the dashboard's cookie is Secure.
 //   ZUMPLEK_WINDOWS=build-windows/build/zumplek.exe ZUMPLEK_WINE=/usr/lib/wine/wine64 \
-//   WINEPREFIX=... node --test tests/browser/windows_server.test.mjs
+//   WINEPREFIX=... node --test tests/browser/windows/server.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, START, keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
+import { PAGE, START, keptIn, launch, parseScript, replay, tempDir } from '../support.mjs';
 
 const PROGRAM = process.env.ZUMPLEK_WINDOWS;
 const WINE = process.env.ZUMPLEK_WINE || '/usr/lib/wine/wine64';
