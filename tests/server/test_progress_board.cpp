@@ -123,16 +123,16 @@ TEST(ProgressBoard, EachClientSendsAtItsOwnRate) {
     ProgressBoard board(ProgressLimits{.notes_per_second = 2, .burst = 4});
     const Clock::time_point t0{};
     int admitted = 0;
-    for (int i = 0; i < 10; ++i) admitted += board.admit("10.0.0.1", t0) ? 1 : 0;
+    for (int i = 0; i < 10; ++i) admitted += board.admit("192.0.2.1", t0) ? 1 : 0;
     EXPECT_EQ(admitted, 4);  // the burst, then nothing
     // Another client is not held back by the first one's flood.
-    EXPECT_TRUE(board.admit("10.0.0.2", t0));
+    EXPECT_TRUE(board.admit("192.0.2.2", t0));
     // Half a second gives one more note at two a second, and no second one.
-    EXPECT_TRUE(board.admit("10.0.0.1", t0 + 500ms));
-    EXPECT_FALSE(board.admit("10.0.0.1", t0 + 500ms));
+    EXPECT_TRUE(board.admit("192.0.2.1", t0 + 500ms));
+    EXPECT_FALSE(board.admit("192.0.2.1", t0 + 500ms));
     // A long pause fills the burst again, never beyond it.
     admitted = 0;
-    for (int i = 0; i < 10; ++i) admitted += board.admit("10.0.0.1", t0 + 1h) ? 1 : 0;
+    for (int i = 0; i < 10; ++i) admitted += board.admit("192.0.2.1", t0 + 1h) ? 1 : 0;
     EXPECT_EQ(admitted, 4);
 }
 

@@ -63,7 +63,7 @@ bool finder_at(const Modules& m, int x, int y) {
 
 TEST(QrCode, DrawsTheModulesWithTheFindersInsideAQuietZone) {
     for (const std::string address :
-         {"http://192.168.1.5:8437/", "http://[fe80::1]:8437/", "http://10.0.0.200:1/"}) {
+         {"http://192.0.2.5:8437/", "http://[2001:db8::1]:8437/", "http://203.0.113.200:1/"}) {
         const Modules m = read_svg(svg_qr_code(address));
         constexpr int QUIET = 4;
         const int width = m.side - 2 * QUIET;
@@ -82,7 +82,8 @@ TEST(QrCode, DrawsTheModulesWithTheFindersInsideAQuietZone) {
 
 TEST(QrCode, ALongerAddressTakesALargerCode) {
     const auto side = [](const std::string& text) { return read_svg(svg_qr_code(text)).side; };
-    EXPECT_LT(side("http://10.0.0.1:8437/"), side("http://" + std::string(120, 'a') + ":8437/"));
+    EXPECT_LT(side("http://198.51.100.1:8437/"),
+              side("http://" + std::string(120, 'a') + ":8437/"));
 }
 
 }  // namespace
