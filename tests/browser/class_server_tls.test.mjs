@@ -7,18 +7,14 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { NATIVE, PAGE, START, keptIn, launch, parseScript, replay, tempDir } from './support.mjs';
+import { NATIVE, PAGE, START, keptIn, launch, makeCertificate, parseScript, replay, tempDir } from './support.mjs';
 
 let browser;
 let dir;
 before(async () => {
   browser = await launch({ ignoreHTTPSErrors: true });
   dir = tempDir('zumplek-tls-');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt',
-                           'ec_paramgen_curve:prime256v1', '-nodes', '-days', '2',
-                           '-keyout', path.join(dir, 'school.key'),
-                           '-out', path.join(dir, 'school.pem'), '-subj', '/CN=127.0.0.1',
-                           '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+  makeCertificate(path.join(dir, 'school.key'), path.join(dir, 'school.pem'));
   writeFileSync(path.join(dir, 'zumplek.conf'),
                 'RESTART_WORD = pim\nQUIT_WORD = hoxa\nCLASS = 7.b\n' +
                 'TLS_CERT = school.pem\nTLS_KEY = school.key\n');

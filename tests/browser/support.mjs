@@ -95,6 +95,15 @@ export async function forgetKept() {
   }
 }
 
+// A certificate for 127.0.0.1 valid for two days, and its key, as a school's would be, made
+// with openssl into `keyFile` and `certFile`.
+export function makeCertificate(keyFile, certFile) {
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt',
+                           'ec_paramgen_curve:prime256v1', '-nodes', '-days', '2',
+                           '-keyout', keyFile, '-out', certFile, '-subj', '/CN=127.0.0.1',
+                           '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+}
+
 export function tempDir(prefix = 'zumplek-web-') {
   return mkdtempSync(path.join(tmpdir(), prefix));
 }

@@ -7,10 +7,10 @@
 //   WINEPREFIX=... node --test tests/browser/windows/server.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { PAGE, START, keptIn, launch, parseScript, replay, tempDir } from '../support.mjs';
+import { PAGE, START, keptIn, launch, makeCertificate, parseScript, replay, tempDir } from '../support.mjs';
 
 const PROGRAM = process.env.ZUMPLEK_WINDOWS;
 const WINE = process.env.ZUMPLEK_WINE || '/usr/lib/wine/wine64';
@@ -125,11 +125,7 @@ test('with a certificate the Windows server speaks HTTPS alone, and its cookie i
   await stopServer();
   const school = path.join(dir, 'Ő iskola');
   mkdirSync(school);
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt',
-                           'ec_paramgen_curve:prime256v1', '-nodes', '-days', '2',
-                           '-keyout', path.join(school, 'tanári gép.key'),
-                           '-out', path.join(school, 'tanári gép.pem'), '-subj', '/CN=127.0.0.1',
-                           '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+  makeCertificate(path.join(school, 'tanári gép.key'), path.join(school, 'tanári gép.pem'));
   writeFileSync(path.join(school, 'zumplek.conf'),
                 SETTINGS + 'TLS_CERT = tanári gép.pem\nTLS_KEY = tanári gép.key\n');
   server = await startServer(school, 'https');
